@@ -1,0 +1,49 @@
+#include "app/program.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/driver.h"
+#include "host/cp437.h"
+#include "host/posix_file_system.h"
+#include "host/redirected_output.h"
+#include "host/terminal_output.h"
+
+extern char** environ;
+
+namespace rotela {
+namespace {
+
+// The arguments after the program's name, joined by single blanks, in code page 437.
+Text commandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return utf8ToCp437(tail);
+}
+
+std::unique_ptr<ConsoleOutput> consoleOutput() {
+  if (isatty(STDOUT_FILENO)) return std::make_unique<TerminalOutput>(STDOUT_FILENO);
+  return std::make_unique<RedirectedOutput>(STDOUT_FILENO);
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+  const std::unique_ptr<ConsoleOutput> output = consoleOutput();
+  Console console(*output);
+  PosixFileSystem files(DosDrives::fromEnvironment());
+  PosixCommandRunner runner(interpreterPath(environ));
+  PosixClock clock;
+  const std::unique_ptr<Speaker> speaker = speakerFromSetting(std::getenv("ROTELA_SOUND"), clock);
+  NoKeys keys;
+  Services services{console, files, runner, *speaker, clock, keys};
+  Run run{services, commandTail(argc, argv)};
+  return runRotation(run, STDOUT_FILENO);
+}
+
+}  // namespace rotela

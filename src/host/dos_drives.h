@@ -1,0 +1,64 @@
+// DOS drives on host folders: which folder plays which drive, and where a DOS
+// path leads inside it.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rotela {
+
+/// Where a DOS name leads on the host.
+struct HostName {
+  enum class Kind { file, null_device, console };
+  Kind kind = Kind::file;
+  /// The host path (UTF-8) for a file or folder; empty for a device.
+  std::string path;
+  /// Whether an entry of that name is there (matched without regard to case).
+  bool exists = false;
+  bool is_directory = false;
+};
+
+/// The drive letters with their folders, and the current drive.
+class DosDrives {
+ public:
+  /// The drives as the environment gives them: `DOSDRIVE` names the current
+  /// drive (C when unset), `DOSDRIVE_A` to `DOSDRIVE_Z` their folders, and the
+  /// working directory plays the current drive's root when it has none.
+  [[nodiscard]] static DosDrives fromEnvironment();
+
+  /// `folders` holds a host folder (or nothing) for each letter A to Z.
+  DosDrives(char current_drive, std::array<std::optional<std::string>, 26> folders,
+            std::string working_directory);
+
+  /// Resolves a DOS path ("\windows\win.com", "C:LOGOS\", "temp.$$$") below its
+  /// drive's folder: "X:" picks the drive, "\" starts at its root, "." and ".."
+  /// apply, and each name matches its host entry exactly, else without regard to
+  /// case (the first in byte order). A name that matches nothing comes back in
+  /// upper case, as a new file would be named. NUL and CON, with any extension,
+  /// are the devices. Raises 68 for a drive without a folder, 76 for a missing
+  /// folder on the way or a path that would leave the drive, 64 for a name
+  /// the host cannot take.
+  [[nodiscard]] HostName resolve(std::string_view dos_path) const;
+
+  [[nodiscard]] char currentDrive() const { return current_drive_; }
+
+  /// The host folder of `drive`; raises 68 when it has none.
+  [[nodiscard]] std::string driveFolder(char drive) const;
+
+ private:
+  // The current directory of the drive whose folder is `root`, as host names
+  // below it: the working directory when it lies inside, else the root.
+  [[nodiscard]] std::vector<std::string> currentDirectory(const std::string& root) const;
+
+  char current_drive_ = 'C';
+  std::array<std::optional<std::string>, 26> folders_;
+  std::string working_directory_;
+};
+
+/// Whether a file name names a DOS device (`NUL`, `CON`), with any extension.
+[[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);
+
+}  // namespace rotela

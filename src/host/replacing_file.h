@@ -1,0 +1,38 @@
+// A file written beside its destination and put in its place only when whole,
+// so that a failed write never leaves a damaged destination.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rotela {
+
+class ReplacingFile {
+ public:
+  /// Starts a new file that will replace (or create) the host file `host_path`.
+  /// Raises 75 when the destination is read-only or a folder, else the code of
+  /// the host's refusal.
+  explicit ReplacingFile(std::string host_path);
+  /// Removes the unfinished file unless `commit` has run.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  /// Appends `bytes`; raises 61 when the disk is full, 57 on another fault.
+  void write(std::string_view bytes);
+
+  /// Puts the finished file in place of the destination, keeping the
+  /// destination's permissions; raises the code of a fault, leaving the
+  /// destination as it was.
+  void commit();
+
+  [[nodiscard]] int descriptor() const { return fd_; }
+
+ private:
+  std::string destination_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace rotela

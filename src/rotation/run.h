@@ -1,0 +1,56 @@
+// One run of the rotation: the services it uses and the state it keeps.
+#pragma once
+
+#include <vector>
+
+#include "host/alert.h"
+#include "host/checkpoint.h"
+#include "host/command_runner.h"
+#include "host/console.h"
+#include "host/dos_error.h"
+#include "host/file_system.h"
+#include "host/text.h"
+
+namespace rotela {
+
+/// What the machine provides to a run.
+struct Services {
+  Console& console;
+  FileSystem& files;
+  CommandRunner& runner;
+  Speaker& speaker;
+  Clock& clock;
+  KeyWatch& keys;
+};
+
+/// Where the run goes on after a stage or the failure trap.
+enum class Next {
+  stage,   ///< the next row of the stage table
+  finish,  ///< the finish, which removes TEMP.$$$
+  end,     ///< the end of the program, without the finish
+};
+
+/// The state of one run; nothing of it outlives the run.
+struct Run {
+  Services& host;
+  /// The arguments after the program's name, joined by blanks (code page 437).
+  Text command_tail;
+  bool quiet = false;
+  Text logo_dir{};
+  bool backup_found = false;
+  std::vector<Text> logo_names{};
+  Text last_logo{};
+  Text chosen_logo{};
+  Checkpoint checkpoint{};
+  ErrorCode error_code{};
+
+  /// Sounds the alert under label 16000.
+  void alert() {
+    FinishLabelScope label(checkpoint);
+    soundAlert(host.speaker, host.clock, host.keys);
+  }
+  /// Runs one command line through the interpreter.
+  void command(std::string_view text) { runCommand(host.runner, host.console, text); }
+};
+
+}  // namespace rotela

@@ -1,0 +1,28 @@
+// The checks of the Windows files that WIN.COM is rebuilt from, and the
+// one-time backup of the first WIN.COM.
+#pragma once
+
+#include <string_view>
+
+#include "rotation/run.h"
+
+namespace rotela {
+
+inline constexpr std::string_view kWinCnfPath = "\\windows\\system\\win.cnf";
+inline constexpr std::string_view kBackupPath = "\\windows\\wincom.sav";
+inline constexpr std::string_view kWinComPath = "\\windows\\win.com";
+inline constexpr std::string_view kBackupCommand = "copy \\windows\\win.com \\windows\\wincom.sav > nul";
+
+/// Opens the file for reading and closes it at once; raises the opening's code.
+void probeFile(FileSystem& files, std::string_view dos_path);
+
+/// Label 50: WIN.CNF must be there.
+Next probeWinCnf(Run& run);
+/// Label 100: whether the backup is there already.
+Next probeBackup(Run& run);
+/// Label 125: WIN.COM must be there.
+Next probeWinCom(Run& run);
+/// Label 150: unless the backup was found, says so and copies WIN.COM to WINCOM.SAV.
+Next backupWinCom(Run& run);
+
+}  // namespace rotela
