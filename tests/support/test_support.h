@@ -1,0 +1,54 @@
+// Helpers for tests that run the built programs on a drive folder made in a
+// temporary directory.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rotela::test {
+
+/// The folder that holds the built `rotela`, and the folder of its helpers.
+std::string binaryDir();
+std::string helperDir();
+
+/// A fresh temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::string& path() const { return path_; }
+  /// The host path of `relative` inside the folder.
+  [[nodiscard]] std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+/// Writes `bytes` to the host file `path`, making its folders.
+void writeFile(const std::string& path, const std::string& bytes);
+/// The bytes of the host file `path`; std::nullopt when it cannot be read.
+std::optional<std::string> readFile(const std::string& path);
+bool exists(const std::string& path);
+
+struct ProcessResult {
+  int exit_status = -1;  ///< -1 when the process did not exit normally
+  std::string output;    ///< what it wrote to standard output
+  double seconds = 0;    ///< how long it ran
+};
+
+struct ProcessOptions {
+  std::string working_dir = ".";
+  /// Entries set for the child; the rest of the environment is this process's,
+  /// less COMSPEC and the DOSDRIVE entries, so tests start from a known host.
+  std::map<std::string, std::string> env;
+  std::string input;  ///< standard input
+};
+
+/// Runs `argv` (argv[0] a host path) and waits for it.
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+}  // namespace rotela::test
