@@ -1,1 +1,149 @@
+#include "host/dos_drives.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "host/dos_error.h"
+#include "host/posix_file_system.h"
+#include "support/test_support.h"
+
+namespace rotela {
+namespace {
+
+using test::TempDir;
+
+ErrorCode codeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return ErrorCode{};
+}
+
+class DosDrivesTest : public testing::Test {
+ protected:
+  DosDrivesTest() {
+    test::writeFile(c_ / "WINDOWS/System/win.cnf", "cnf");
+    test::writeFile(c_ / "WINDOWS/WIN.COM", "com");
+    test::writeFile(d_ / "LOGOS/rle.zip", "zip");
+    mkdir((c_ / "work").c_str(), 0755);
+  }
+  DosDrives drives(const std::string& working) const {
+    std::array<std::optional<std::string>, 26> folders;
+    folders['C' - 'A'] = c_.path();
+    folders['D' - 'A'] = d_.path();
+    return DosDrives('C', folders, working);
+  }
+  TempDir c_, d_, elsewhere_;
+};
+
+TEST_F(DosDrivesTest, ResolvesNamesWithoutRegardToCase) {
+  const DosDrives c = drives(c_.path());
+  struct Case {
+    const char* dos;
+    std::string host;
+    bool exists;
+  };
+  for (const Case& k : {
+           Case{"\\windows\\system\\win.cnf", c_ / "WINDOWS/System/win.cnf", true},
+           Case{"\\WINDOWS\\win.com", c_ / "WINDOWS/WIN.COM", true},
+           Case{"/windows/./system/../WIN.COM", c_ / "WINDOWS/WIN.COM", true},
+           Case{"C:\\windows\\wincom.sav", c_ / "WINDOWS/WINCOM.SAV", false},
+           Case{"temp.$$$", c_ / "TEMP.$$$", false},
+           Case{"d:logos\\RLE.ZIP", d_ / "LOGOS/rle.zip", true},
+           Case{"D:\\LOGOS\\new.rle", d_ / "LOGOS/NEW.RLE", false},
+           Case{"\\windows\\\x84t\x82.txt", c_ / "WINDOWS/\xC3\xA4T\xC3\xA9.TXT", false},
+       }) {
+    SCOPED_TRACE(k.dos);
+    const HostName name = c.resolve(k.dos);
+    EXPECT_EQ(name.kind, HostName::Kind::file);
+    EXPECT_EQ(name.path, k.host);
+    EXPECT_EQ(name.exists, k.exists);
+  }
+}
+
+TEST_F(DosDrivesTest, ExactNameWinsThenFirstInByteOrder) {
+  test::writeFile(c_ / "ab", "1");
+  test::writeFile(c_ / "aB", "2");
+  test::writeFile(c_ / "Ab", "3");
+  const DosDrives c = drives(c_.path());
+  EXPECT_EQ(c.resolve("aB").path, c_ / "aB");
+  EXPECT_EQ(c.resolve("AB").path, c_ / "Ab");
+}
+
+TEST_F(DosDrivesTest, RelativeNamesStartAtTheWorkingDirectoryInsideTheDrive) {
+  EXPECT_EQ(drives(c_ / "work").resolve("temp.$$$").path, c_ / "work/TEMP.$$$");
+  EXPECT_EQ(drives(c_ / "work").resolve("..\\windows\\win.com").path, c_ / "WINDOWS/WIN.COM");
+  // Outside the drive folder the current directory is the root.
+  EXPECT_EQ(drives(elsewhere_.path()).resolve("temp.$$$").path, c_ / "TEMP.$$$");
+}
+
+TEST_F(DosDrivesTest, NulAndConAreDevicesInAnyFolder) {
+  const DosDrives c = drives(c_.path());
+  for (const char* name : {"nul", "NUL.TXT", "\\missing\\nul", "d:\\logos\\Nul.$$$"}) {
+    EXPECT_EQ(c.resolve(name).kind, HostName::Kind::null_device) << name;
+  }
+  EXPECT_EQ(c.resolve("con").kind, HostName::Kind::console);
+  EXPECT_EQ(c.resolve("nulx").kind, HostName::Kind::file);
+}
+
+TEST_F(DosDrivesTest, RefusesWhatCannotBeReached) {
+  const DosDrives c = drives(c_ / "work");
+  struct Case {
+    const char* dos;
+    ErrorCode code;
+  };
+  for (const Case& k : {Case{"\\..\\etc\\passwd", ErrorCode::path_not_found},
+                        Case{"..\\..\\x", ErrorCode::path_not_found},
+                        Case{"\\nofolder\\x", ErrorCode::path_not_found},
+                        Case{"\\windows\\win.com\\x", ErrorCode::path_not_found},
+                        Case{"e:\\x", ErrorCode::device_unavailable},
+                        Case{"a*.txt", ErrorCode::bad_file_name}}) {
+    EXPECT_EQ(codeOf([&] { (void)c.resolve(k.dos); }), k.code) << k.dos;
+  }
+}
+
+TEST_F(DosDrivesTest, WithoutFolderTheCurrentDriveIsTheWorkingDirectory) {
+  const DosDrives only_working('C', {}, c_.path());
+  EXPECT_EQ(only_working.resolve("\\windows\\win.com").path, c_ / "WINDOWS/WIN.COM");
+  EXPECT_EQ(codeOf([&] { (void)only_working.resolve("d:x"); }), ErrorCode::device_unavailable);
+}
+
+TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
+  PosixFileSystem files(drives(c_.path()));
+  test::writeFile(c_ / "LOCKED.TXT", "x");
+  chmod((c_ / "LOCKED.TXT").c_str(), 0444);
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {"read missing", [&] { (void)files.openForReading("missing"); }, ErrorCode::file_not_found},
+      {"read in missing folder", [&] { (void)files.openForReading("\\no\\x"); }, ErrorCode::path_not_found},
+      {"read folder", [&] { (void)files.openForReading("\\windows"); }, ErrorCode::path_file_access_error},
+      {"write read-only", [&] { (void)files.openForWriting("locked.txt"); }, ErrorCode::path_file_access_error},
+      {"write folder", [&] { (void)files.openForWriting("windows"); }, ErrorCode::path_file_access_error},
+      {"delete read-only", [&] { files.remove("LOCKED.TXT"); }, ErrorCode::path_file_access_error},
+      {"delete missing", [&] { files.remove("missing"); }, ErrorCode::file_not_found},
+      {"delete in missing folder", [&] { files.remove("\\no\\x"); }, ErrorCode::file_not_found},
+      {"read read-only", [&] { (void)files.openForReading("locked.txt"); }, ErrorCode{}},
+      {"write nul", [&] { files.openForWriting("\\no\\nul")->write("gone"); }, ErrorCode{}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(codeOf(k.action), k.code) << k.what;
+  EXPECT_EQ(test::readFile(c_ / "LOCKED.TXT"), "x");
+}
+
+TEST_F(DosDrivesTest, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {
+  PosixFileSystem files(drives(c_.path()));
+  files.openForWriting("temp.$$$")->write("new");
+  files.openForWriting("\\windows\\system\\WIN.CNF")->write("changed");
+  EXPECT_EQ(test::readFile(c_ / "TEMP.$$$"), "new");
+  EXPECT_EQ(test::readFile(c_ / "WINDOWS/System/win.cnf"), "changed");
+  files.remove("Temp.$$$");
+  EXPECT_FALSE(test::exists(c_ / "TEMP.$$$"));
+}
+
+}  // namespace
+}  // namespace rotela

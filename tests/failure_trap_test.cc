@@ -1,1 +1,154 @@
+// The run through its stage table, on a drive folder, with the console, the
+// interpreter and the speaker replaced.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/driver.h"
+#include "host/console.h"
+#include "host/posix_file_system.h"
+#include "support/fakes.h"
+#include "support/test_support.h"
+
+namespace rotela {
+namespace {
+
+using test::TempDir;
+
+const std::string kReportPrefix = "<alert> \r\nError = ";
+
+class RunTest : public testing::Test {
+ protected:
+  RunTest() {
+    test::writeFile(drive_ / "WINDOWS/SYSTEM/WIN.CNF", "cnf");
+    test::writeFile(drive_ / "WINDOWS/WIN.COM", "com");
+  }
+
+  int run(const std::string& tail) {
+    Console console(output_);
+    PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+    test::MarkingSpeaker speaker(output_);
+    test::TestClock clock;
+    NoKeys keys;
+    Services services{console, files, runner_, speaker, clock, keys};
+    rotela::Run state{services, tail};
+    return runRotation(state, fatal_pipe_[1]);
+  }
+
+  // What the run printed after the banner.
+  std::string afterBanner() const { return output_.bytes.substr(banner_bytes_); }
+
+  void SetUp() override { ASSERT_EQ(pipe(fatal_pipe_), 0); }
+  void TearDown() override {
+    close(fatal_pipe_[0]);
+    close(fatal_pipe_[1]);
+  }
+
+  TempDir drive_;
+  test::StringOutput output_;
+  test::RecordingRunner runner_;
+  int fatal_pipe_[2] = {-1, -1};
+  // Four rows of 36 characters and their line ends.
+  std::size_t banner_bytes_ = 4 * 38;
+};
+
+TEST_F(RunTest, MissingWinCnfStopsAfterTheAlertWithoutTheFinish) {
+  std::remove((drive_ / "WINDOWS/SYSTEM/WIN.CNF").c_str());
+  test::writeFile(drive_ / "TEMP.$$$", "left");
+  EXPECT_EQ(run(""), 0);
+  EXPECT_EQ(afterBanner(), "<alert>Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_EQ(output_.colours, (std::vector<int>{15 * 16, 7 * 16}));
+  EXPECT_TRUE(runner_.commands.empty());
+  EXPECT_EQ(test::readFile(drive_ / "TEMP.$$$"), "left");
+}
+
+TEST_F(RunTest, WinCnfRefusedForAnyReasonGivesTheSameMessage) {
+  std::remove((drive_ / "WINDOWS/SYSTEM/WIN.CNF").c_str());
+  mkdir((drive_ / "WINDOWS/SYSTEM/WIN.CNF").c_str(), 0755);  // a folder: error 75
+  EXPECT_EQ(run("{*}"), 0);
+  EXPECT_EQ(output_.bytes, "<alert>Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+}
+
+TEST_F(RunTest, MissingWinComStopsAfterTheBackupProbe) {
+  std::remove((drive_ / "WINDOWS/WIN.COM").c_str());
+  test::writeFile(drive_ / "WINDOWS/WINCOM.SAV", "saved");
+  EXPECT_EQ(run("{*}"), 0);
+  EXPECT_EQ(output_.bytes, "<alert>Cannot find WIN.COM -- aborting!\r\n");
+  EXPECT_TRUE(runner_.commands.empty());
+}
+
+TEST_F(RunTest, FirstRunMakesTheBackupQuietOrNot) {
+  for (const std::string tail : {"", "{*}"}) {
+    output_.bytes.clear();
+    runner_.commands.clear();
+    EXPECT_EQ(run(tail), 0);
+    const std::size_t skip = tail.empty() ? banner_bytes_ : 0;
+    EXPECT_EQ(output_.bytes.substr(skip),
+              "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n");
+    EXPECT_EQ(runner_.commands, (std::vector<std::string>{"copy \\windows\\win.com \\windows\\wincom.sav > nul"}));
+    EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  }
+}
+
+TEST_F(RunTest, ExistingBackupIsNeverMadeAgain) {
+  test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
+  test::writeFile(drive_ / "TEMP.$$$", "left");
+  EXPECT_EQ(run("{*}"), 0);
+  EXPECT_EQ(output_.bytes, "");
+  EXPECT_TRUE(runner_.commands.empty());
+  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+}
+
+TEST_F(RunTest, InterpreterThatCannotStartIsReportedAtLabel150ThenFinishes) {
+  runner_.action = [](std::string_view) { raiseFailure(ErrorCode::illegal_function_call); };
+  test::writeFile(drive_ / "TEMP.$$$", "left");
+  EXPECT_EQ(run("{*}"), 0);
+  EXPECT_EQ(output_.bytes,
+            "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n"
+            "Unexpected error saving WIN.COM to WINCOM.SAV\r\n" +
+                kReportPrefix + " 5    @ Line =  150 \r\n \r\n");
+  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+}
+
+TEST_F(RunTest, FailingFinishIsReportedOnceAndTheRunEnds) {
+  test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
+  test::writeFile(drive_ / "TEMP.$$$", "left");
+  chmod((drive_ / "TEMP.$$$").c_str(), 0444);
+  EXPECT_EQ(run("{*}"), 0);
+  EXPECT_EQ(output_.bytes, kReportPrefix + " 75   @ Line =  16000 \r\n \r\n");
+  EXPECT_EQ(test::readFile(drive_ / "TEMP.$$$"), "left");
+}
+
+TEST_F(RunTest, FailureBeforeTheFirstCheckpointReportsLabelZero) {
+  EXPECT_EQ(run(std::string(40000, 'a')), 0);
+  EXPECT_EQ(output_.bytes, kReportPrefix + " 5    @ Line =  0 \r\n \r\n");
+}
+
+// A console whose writes fail once the trap has begun to report.
+class FailingOutput final : public test::StringOutput {
+ public:
+  void write(std::string_view text) override {
+    if (text.starts_with("Error")) raiseFailure(ErrorCode::device_io_error);
+    StringOutput::write(text);
+  }
+};
+
+TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
+  FailingOutput failing;
+  Console console(failing);
+  PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+  SilentSpeaker speaker;
+  test::TestClock clock;
+  NoKeys keys;
+  runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
+  Services services{console, files, runner_, speaker, clock, keys};
+  rotela::Run state{services, "{*}"};
+  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
+  char buffer[256];
+  const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got),
+            "\r\nDevice I/O error in the failure trap, handling error 7 @ line 150\r\n");
+}
+
+}  // namespace
+}  // namespace rotela

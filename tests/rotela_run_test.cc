@@ -1,1 +1,120 @@
+// The built `rotela` on a drive folder, its output compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "support/test_support.h"
+
+namespace rotela {
+namespace {
+
+using test::TempDir;
+
+const std::string kFrame(33, '\xCD');
+const std::string kBanner = " \xC9" + kFrame + "\xBB\r\n \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
+                            " \xBA       for Windows 3.1           \xBA\r\n \xC8" + kFrame + "\xBC\r\n";
+const std::string kBackupLines = "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
+
+class RotelaRun : public testing::Test {
+ protected:
+  test::ProcessResult rotela(const std::vector<std::string>& args,
+                             std::map<std::string, std::string> env = {}) {
+    std::vector<std::string> argv = {test::binaryDir() + "/rotela"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.emplace("ROTELA_SOUND", "log:" + (logs_ / "tones"));
+    return test::runProcess(argv, {drive_.path(), env, ""});
+  }
+  void windowsFiles() {
+    test::writeFile(drive_ / "windows/system/Win.Cnf", "cnf");
+    test::writeFile(drive_ / "windows/win.com", "com");
+  }
+  // An interpreter that records its arguments, one a line.
+  std::string recordingInterpreter() {
+    const std::string path = logs_ / "comspec";
+    test::writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                              (logs_ / "arguments") + "\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+  TempDir drive_, logs_;
+};
+
+TEST_F(RotelaRun, NoWindowsFolderStopsAfterTheAlert) {
+  const test::ProcessResult run = rotela({});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  // Two cycles of the alert, 2.2 s in all, before the message.
+  EXPECT_GE(run.seconds, 2.1);
+  const std::string tones = test::readFile(logs_ / "tones").value_or("");
+  EXPECT_EQ(std::count(tones.begin(), tones.end(), '\n'), 4) << tones;
+  EXPECT_NE(tones.find(" 250 0.110\n"), std::string::npos) << tones;
+  EXPECT_NE(tones.find(" 100 0.220\n"), std::string::npos) << tones;
+}
+
+TEST_F(RotelaRun, QuietPrefixLeavesOnlyTheMessage) {
+  const test::ProcessResult run = rotela({"{*}", "logos"}, {{"ROTELA_SOUND", "none"}});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+}
+
+TEST_F(RotelaRun, MissingWinComIsReported) {
+  test::writeFile(drive_ / "WINDOWS/SYSTEM/WIN.CNF", "cnf");
+  const test::ProcessResult run = rotela({"{*}"}, {{"ROTELA_SOUND", "none"}});
+  EXPECT_EQ(run.output, "Cannot find WIN.COM -- aborting!\r\n");
+}
+
+TEST_F(RotelaRun, FirstRunHandsTheBackupCommandToComspec) {
+  windowsFiles();
+  test::writeFile(drive_ / "TEMP.$$$", "old");
+  const test::ProcessResult run = rotela({}, {{"COMSPEC", recordingInterpreter()}});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, kBanner + kBackupLines);
+  EXPECT_EQ(test::readFile(logs_ / "arguments"),
+            "/C\ncopy \\windows\\win.com \\windows\\wincom.sav > nul\n");
+  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  EXPECT_FALSE(test::exists(logs_ / "tones"));
+}
+
+TEST_F(RotelaRun, ExistingBackupRunsNoCommand) {
+  windowsFiles();
+  test::writeFile(drive_ / "windows/WinCom.Sav", "com");
+  const test::ProcessResult run = rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}});
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(test::exists(logs_ / "arguments"));
+}
+
+TEST_F(RotelaRun, InterpreterThatCannotStartIsReportedAndTheFinishRuns) {
+  windowsFiles();
+  test::writeFile(drive_ / "TEMP.$$$", "old");
+  const test::ProcessResult run = rotela({"{*}"}, {{"COMSPEC", drive_ / "no-such-interpreter"}});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, kBackupLines + "Unexpected error saving WIN.COM to WINCOM.SAV\r\n \r\n" +
+                            "Error =  5    @ Line =  150 \r\n \r\n");
+  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  EXPECT_GE(run.seconds, 2.1);
+}
+
+TEST_F(RotelaRun, ReadOnlyScratchFileMakesTheFinishFailOnce) {
+  windowsFiles();
+  test::writeFile(drive_ / "windows/WINCOM.SAV", "com");
+  test::writeFile(drive_ / "TEMP.$$$", "old");
+  chmod((drive_ / "TEMP.$$$").c_str(), 0444);
+  const test::ProcessResult run = rotela({"{*}"}, {{"ROTELA_SOUND", "none"}});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, " \r\nError =  75   @ Line =  16000 \r\n \r\n");
+  EXPECT_EQ(test::readFile(drive_ / "TEMP.$$$"), "old");
+}
+
+TEST_F(RotelaRun, DriveFolderFromTheEnvironment) {
+  TempDir elsewhere;
+  test::writeFile(elsewhere / "WINDOWS/SYSTEM/WIN.CNF", "cnf");
+  std::vector<std::string> argv = {test::binaryDir() + "/rotela", "{*}"};
+  const test::ProcessResult run = test::runProcess(
+      argv, {drive_.path(), {{"DOSDRIVE", "d"}, {"DOSDRIVE_D", elsewhere.path()}, {"ROTELA_SOUND", "none"}}, ""});
+  EXPECT_EQ(run.output, "Cannot find WIN.COM -- aborting!\r\n");
+}
+
+}  // namespace
+}  // namespace rotela

@@ -1,0 +1,78 @@
+// Stand-ins for the machine, for tests that run stages in this process.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/command_runner.h"
+#include "host/console_output.h"
+#include "host/speaker.h"
+
+namespace rotela::test {
+
+/// Console output kept in a string, as redirected output would write it.
+class StringOutput : public ConsoleOutput {
+ public:
+  void write(std::string_view text) override {
+    for (char c : text) {
+      if (c == '\n' || c == '\r') {
+        lineEnd();
+      } else {
+        bytes += c;
+        ++column_;
+      }
+    }
+  }
+  void lineEnd() override {
+    bytes += "\r\n";
+    column_ = 0;
+  }
+  void setColours(int foreground, int background) override {
+    colours.push_back(foreground * 16 + background);
+  }
+  [[nodiscard]] int column() const override { return column_; }
+  [[nodiscard]] int width() const override { return 80; }
+
+  std::string bytes;
+  std::vector<int> colours;
+
+ private:
+  int column_ = 0;
+};
+
+/// A clock that jumps to each deadline instead of sleeping.
+class TestClock final : public Clock {
+ public:
+  Duration now() override { return now_; }
+  void sleepUntil(Duration deadline) override { now_ = std::max(now_, deadline); }
+  Duration now_{};
+};
+
+/// Marks each alert (four tones) in the console output, so tests see its place.
+class MarkingSpeaker final : public Speaker {
+ public:
+  explicit MarkingSpeaker(StringOutput& output) : output_(output) {}
+  void play(int, Duration) override {
+    if (tones_++ % 4 == 0) output_.bytes += "<alert>";
+  }
+
+ private:
+  StringOutput& output_;
+  int tones_ = 0;
+};
+
+/// Records the command lines and runs `action` for each, if set.
+class RecordingRunner final : public CommandRunner {
+ public:
+  void run(std::string_view command_text) override {
+    commands.emplace_back(command_text);
+    if (action) action(command_text);
+  }
+  std::vector<std::string> commands;
+  std::function<void(std::string_view)> action;
+};
+
+}  // namespace rotela::test
