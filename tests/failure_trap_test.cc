@@ -16,12 +16,17 @@ namespace {
 using test::TempDir;
 
 const std::string kReportPrefix = "<alert> \r\nError = ";
+const std::string kEmptyCatalogue = "<alert>No RLE's found -- check command line = \\windows\\rle\\\r\n";
 
 class RunTest : public testing::Test {
  protected:
   RunTest() {
     test::writeFile(drive_ / "WINDOWS/SYSTEM/WIN.CNF", "cnf");
     test::writeFile(drive_ / "WINDOWS/WIN.COM", "com");
+    // The listing of an archive that is not there: nothing at all.
+    runner_.action = [this](std::string_view command) {
+      if (command.starts_with("pkunzip -v")) test::writeFile(drive_ / "TEMP.$$$", "");
+    };
   }
 
   int run(const std::string& tail) {
@@ -84,8 +89,10 @@ TEST_F(RunTest, FirstRunMakesTheBackupQuietOrNot) {
     EXPECT_EQ(run(tail), 0);
     const std::size_t skip = tail.empty() ? banner_bytes_ : 0;
     EXPECT_EQ(output_.bytes.substr(skip),
-              "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n");
-    EXPECT_EQ(runner_.commands, (std::vector<std::string>{"copy \\windows\\win.com \\windows\\wincom.sav > nul"}));
+              "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n" + kEmptyCatalogue);
+    EXPECT_EQ(runner_.commands,
+              (std::vector<std::string>{"copy \\windows\\win.com \\windows\\wincom.sav > nul",
+                                        "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
     EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
   }
 }
@@ -94,8 +101,8 @@ TEST_F(RunTest, ExistingBackupIsNeverMadeAgain) {
   test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
   test::writeFile(drive_ / "TEMP.$$$", "left");
   EXPECT_EQ(run("{*}"), 0);
-  EXPECT_EQ(output_.bytes, "");
-  EXPECT_TRUE(runner_.commands.empty());
+  EXPECT_EQ(output_.bytes, kEmptyCatalogue);
+  EXPECT_EQ(runner_.commands, (std::vector<std::string>{"pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }
 
@@ -114,8 +121,9 @@ TEST_F(RunTest, FailingFinishIsReportedOnceAndTheRunEnds) {
   test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
   test::writeFile(drive_ / "TEMP.$$$", "left");
   chmod((drive_ / "TEMP.$$$").c_str(), 0444);
+  runner_.action = nullptr;
   EXPECT_EQ(run("{*}"), 0);
-  EXPECT_EQ(output_.bytes, kReportPrefix + " 75   @ Line =  16000 \r\n \r\n");
+  EXPECT_EQ(output_.bytes, kEmptyCatalogue + kReportPrefix + " 75   @ Line =  16000 \r\n \r\n");
   EXPECT_EQ(test::readFile(drive_ / "TEMP.$$$"), "left");
 }
 

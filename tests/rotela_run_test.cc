@@ -32,7 +32,7 @@ class RotelaRun : public testing::Test {
   // An interpreter that records its arguments, one a line.
   std::string recordingInterpreter() {
     const std::string path = logs_ / "comspec";
-    test::writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+    test::writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
                               (logs_ / "arguments") + "\"\n");
     chmod(path.c_str(), 0755);
     return path;
@@ -70,19 +70,22 @@ TEST_F(RotelaRun, FirstRunHandsTheBackupCommandToComspec) {
   test::writeFile(drive_ / "TEMP.$$$", "old");
   const test::ProcessResult run = rotela({}, {{"COMSPEC", recordingInterpreter()}});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, kBanner + kBackupLines);
+  // This interpreter writes no listing; the old TEMP.$$$ reads as an empty one.
+  EXPECT_EQ(run.output, kBanner + kBackupLines + "No RLE's found -- check command line = \\windows\\rle\\\r\n");
   EXPECT_EQ(test::readFile(logs_ / "arguments"),
-            "/C\ncopy \\windows\\win.com \\windows\\wincom.sav > nul\n");
+            "/C\ncopy \\windows\\win.com \\windows\\wincom.sav > nul\n"
+            "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
-  EXPECT_FALSE(test::exists(logs_ / "tones"));
 }
 
-TEST_F(RotelaRun, ExistingBackupRunsNoCommand) {
+TEST_F(RotelaRun, ExistingBackupIsNotMadeAgain) {
   windowsFiles();
   test::writeFile(drive_ / "windows/WinCom.Sav", "com");
-  const test::ProcessResult run = rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}});
-  EXPECT_EQ(run.output, "");
-  EXPECT_FALSE(test::exists(logs_ / "arguments"));
+  test::writeFile(drive_ / "TEMP.$$$", "");
+  const test::ProcessResult run =
+      rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}, {"ROTELA_SOUND", "none"}});
+  EXPECT_EQ(run.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_EQ(test::readFile(logs_ / "arguments"), "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
 }
 
 TEST_F(RotelaRun, InterpreterThatCannotStartIsReportedAndTheFinishRuns) {
@@ -101,9 +104,11 @@ TEST_F(RotelaRun, ReadOnlyScratchFileMakesTheFinishFailOnce) {
   test::writeFile(drive_ / "windows/WINCOM.SAV", "com");
   test::writeFile(drive_ / "TEMP.$$$", "old");
   chmod((drive_ / "TEMP.$$$").c_str(), 0444);
-  const test::ProcessResult run = rotela({"{*}"}, {{"ROTELA_SOUND", "none"}});
+  const test::ProcessResult run =
+      rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}, {"ROTELA_SOUND", "none"}});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, " \r\nError =  75   @ Line =  16000 \r\n \r\n");
+  EXPECT_EQ(run.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n"
+                        " \r\nError =  75   @ Line =  16000 \r\n \r\n");
   EXPECT_EQ(test::readFile(drive_ / "TEMP.$$$"), "old");
 }
 

@@ -6,6 +6,9 @@
 #include "app/command_line.h"
 #include "app/failure_trap.h"
 #include "host/banner.h"
+#include "rotation/catalogue.h"
+#include "rotation/installation.h"
+#include "rotation/logo_order.h"
 #include "rotation/windows_files.h"
 
 namespace rotela {
@@ -19,8 +22,9 @@ struct Stage {
 constexpr std::array kStageTable = {
     Stage{Label::start, readCommandLine},  Stage{Label::win_cnf, probeWinCnf},
     Stage{Label::backup_probe, probeBackup}, Stage{Label::win_com, probeWinCom},
-    Stage{Label::backup, backupWinCom},    Stage{Label::listing, prepareLogoDir},
-    Stage{Label::finish, finishRun},
+    Stage{Label::backup, backupWinCom},    Stage{Label::listing, listArchive},
+    Stage{Label::rotation, readCatalogue}, Stage{Label::rotation, orderAndChoose},
+    Stage{Label::rotation, installLogo},   Stage{Label::finish, finishRun},
 };
 constexpr std::size_t kFinishRow = kStageTable.size() - 1;
 
@@ -33,11 +37,6 @@ Next readCommandLine(Run& run) {
   run.quiet = line.quiet;
   run.logo_dir = line.logo_dir;
   if (!run.quiet) showBanner(run.host.console, run.checkpoint);
-  return Next::stage;
-}
-
-Next prepareLogoDir(Run& run) {
-  run.logo_dir = normaliseLogoDir(run.logo_dir);
   return Next::stage;
 }
 

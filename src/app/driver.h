@@ -14,8 +14,6 @@ inline constexpr int kFatalExitStatus = 255;
 
 /// Label 0: the command text, the quiet prefix and the banner.
 Next readCommandLine(Run& run);
-/// Label 200: the logo directory made whole.
-Next prepareLogoDir(Run& run);
 /// Label 16000: creates, closes and deletes TEMP.$$$, then ends.
 Next finishRun(Run& run);
 

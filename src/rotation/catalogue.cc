@@ -1,0 +1,111 @@
+#include "rotation/catalogue.h"
+
+#include "app/command_line.h"
+#include "rotation/listing_reader.h"
+#include "rotation/size_field.h"
+
+namespace rotela {
+namespace {
+
+constexpr std::string_view kCommentMarker = "SEARCHING ZIP:";
+constexpr std::string_view kRleMarker = ".RLE";
+constexpr std::size_t kDashColumn = 14;
+constexpr std::size_t kSizeColumns = 7;
+constexpr std::size_t kNameFieldBytes = 8;
+
+}  // namespace
+
+ListingLine readListingLine(std::string_view line) {
+  ListingLine result;
+  if (line.find(kCommentMarker) != std::string_view::npos) {
+    const std::size_t dash = line.find('-', kDashColumn - 1);
+    if (dash != std::string_view::npos) {
+      // The text starts two columns after the dash; a dash in the last column
+      // leaves no place to start from.
+      if (dash + 2 > line.size()) raiseFailure(ErrorCode::illegal_function_call);
+      result.kind = ListingLine::Kind::comment;
+      result.last_logo = Text(line.substr(dash + 2));
+      return result;
+    }
+  }
+  const std::size_t rle = line.find(kRleMarker, kNameColumn - 1);
+  if (rle == std::string_view::npos) return result;
+  Text field(line.substr(kNameColumn - 1, rle - (kNameColumn - 1)));
+  field.append(kNameFieldBytes, ' ');
+  field.resize(kNameFieldBytes);
+  result.kind = ListingLine::Kind::member;
+  result.entry = field + Text(kRleMarker);
+  result.size = readSizeField(line.substr(0, kSizeColumns));
+  return result;
+}
+
+bool entryHoldsSyntax(std::string_view entry) {
+  constexpr std::string_view kSpecial = "\\/:*?\"<>|+,;=%&^";
+  for (char c : entry) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127 || kSpecial.find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool logoDirHoldsSyntax(std::string_view logo_dir) {
+  for (char c : logo_dir) {
+    if (static_cast<unsigned char>(c) < 32 || c == '<' || c == '>' || c == '|' || c == '"') return true;
+  }
+  return false;
+}
+
+Text listingCommand(std::string_view logo_dir) {
+  return "pkunzip -v " + Text(logo_dir) + "rle.zip > temp.$$$";
+}
+
+Next listArchive(Run& run) {
+  run.logo_dir = normaliseLogoDir(run.logo_dir);
+  if (logoDirHoldsSyntax(run.logo_dir)) {
+    run.alert();
+    run.host.console.printText("Logo directory not usable -- check command line = ");
+    run.host.console.printLine(run.logo_dir);
+    return Next::finish;
+  }
+  run.command(listingCommand(run.logo_dir));
+  return Next::stage;
+}
+
+Next readCatalogue(Run& run) {
+  Console& console = run.host.console;
+  {
+    ListingReader listing(run.host.files.openForReading("temp.$$$"));
+    while (!listing.atEnd()) {
+      const ListingLine line = readListingLine(upperCase(listing.readLine()));
+      if (line.kind == ListingLine::Kind::comment) {
+        run.last_logo = line.last_logo;
+        continue;
+      }
+      if (line.kind != ListingLine::Kind::member) continue;
+      if (entryHoldsSyntax(line.entry)) {
+        if (!run.quiet) {
+          console.printText(line.entry);
+          console.printLine(" name not usable in a command line: skipping");
+        }
+        continue;
+      }
+      if (line.size <= kMaxLogoSize && run.logo_names.size() < kMaxLogoCount) {
+        run.logo_names.push_back(line.entry);
+      }
+      if (line.size > kMaxLogoSize && !run.quiet) {
+        console.printText(line.entry);
+        console.printText(" filesize of ");
+        console.printNumber(line.size);
+        console.printLine(" greater than 47608: skipping");
+      }
+    }
+  }
+  if (!run.logo_names.empty()) return Next::stage;
+  run.alert();
+  console.printText("No RLE's found -- check command line = ");
+  console.printLine(run.logo_dir);
+  return Next::finish;
+}
+
+}  // namespace rotela

@@ -1,0 +1,54 @@
+// The archive catalogue: the listing of RLE.ZIP, the logo names it holds and
+// the name that the previous run recorded in its comment.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "rotation/run.h"
+
+namespace rotela {
+
+inline constexpr std::size_t kMaxLogoCount = 50;
+inline constexpr double kMaxLogoSize = 47608;
+
+/// Column (from 1) where member names begin in the listing.
+inline constexpr std::size_t kNameColumn = 62;
+
+/// What one upper-cased listing line says.
+struct ListingLine {
+  enum class Kind { other, comment, member };
+  Kind kind = Kind::other;
+  /// The comment line's text after the dash and the byte after it.
+  Text last_logo{};
+  /// The member's 12-character entry: the name field padded or cut to 8, then ".RLE".
+  Text entry{};
+  /// The member's size, rounded to single precision.
+  float size = 0;
+};
+
+/// Reads one upper-cased line: a comment line holds "SEARCHING ZIP:" and a dash
+/// at or after column 14; a member line ".RLE" at or after column 62. Raises 5
+/// when the dash is the line's last byte, 6 for a size beyond range.
+[[nodiscard]] ListingLine readListingLine(std::string_view line);
+
+/// Whether an entry holds a character that a command interpreter or the file
+/// system reads specially, so that it cannot go into a command line as a name.
+[[nodiscard]] bool entryHoldsSyntax(std::string_view entry);
+
+/// Whether a logo directory holds a character that the interpreter reads as
+/// syntax (redirection, pipe, quote, a control code).
+[[nodiscard]] bool logoDirHoldsSyntax(std::string_view logo_dir);
+
+/// The listing command line for `logo_dir`.
+[[nodiscard]] Text listingCommand(std::string_view logo_dir);
+
+/// Label 200: normalises the logo directory and lists the archive into
+/// "temp.$$$"; refuses a directory that holds interpreter syntax.
+Next listArchive(Run& run);
+
+/// Label 300: reads "temp.$$$" into `logo_names` and `last_logo`; with no name,
+/// the alert and the empty-catalogue message, then the finish.
+Next readCatalogue(Run& run);
+
+}  // namespace rotela

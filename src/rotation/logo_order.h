@@ -1,0 +1,25 @@
+// The order of the logos and the choice of the next one.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "rotation/run.h"
+
+namespace rotela {
+
+/// Removes every blank from each entry.
+void stripLogoNames(std::vector<Text>& names);
+
+/// Sorts the entries in ascending byte order by halving gaps (a Shell sort).
+void sortLogoNames(std::vector<Text>& names);
+
+/// The entry after `last_logo` (upper-cased and trimmed; the last entry when
+/// empty), wrapping round; entry 2 when nothing matches, entry 1 for a single
+/// name. `last_logo` is left in its normalised form.
+[[nodiscard]] Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo);
+
+/// Label 300: strip, sort under label 16000, and choose.
+Next orderAndChoose(Run& run);
+
+}  // namespace rotela
