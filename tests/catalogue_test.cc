@@ -1,0 +1,177 @@
+#include "rotation/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "rotation/listing_reader.h"
+#include "rotation/size_field.h"
+
+namespace rotela {
+namespace {
+
+ErrorCode codeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return ErrorCode{};
+}
+
+// A member line with the size field as given and the name from column 62.
+std::string memberLine(const std::string& size, const std::string& name) {
+  std::string line = size;
+  line.resize(61, ' ');
+  return line + name;
+}
+
+struct LineCase {
+  const char* what;
+  std::string line;
+  ListingLine::Kind kind;
+  std::string text;  // last_logo or entry
+  float size = 0;
+};
+
+class ListingLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ListingLineTest, ReadsTheColumns) {
+  const LineCase& c = GetParam();
+  const ListingLine line = readListingLine(c.line);
+  EXPECT_EQ(line.kind, c.kind);
+  if (c.kind == ListingLine::Kind::comment) {
+    EXPECT_EQ(line.last_logo, c.text);
+  }
+  if (c.kind == ListingLine::Kind::member) {
+    EXPECT_EQ(line.entry, c.text);
+    EXPECT_EQ(line.size, c.size);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ListingLineTest,
+    testing::Values(
+        LineCase{"comment", "SEARCHING ZIP: X - ABC.RLE", ListingLine::Kind::comment, "ABC.RLE"},
+        LineCase{"first dash at or after 14 wins", "SEARCHING ZIP: \\MY-LOGOS\\RLE.ZIP - ABC.RLE",
+                 ListingLine::Kind::comment, "OGOS\\RLE.ZIP - ABC.RLE"},
+        LineCase{"dash before column 14 is not looked at", "A-SEARCHING ZIP: RLE.ZIP - X.RLE",
+                 ListingLine::Kind::comment, "X.RLE"},
+        LineCase{"marker anywhere", "  PKUNZIP SEARCHING ZIP: RLE.ZIP - X.RLE ",
+                 ListingLine::Kind::comment, "X.RLE "},
+        LineCase{"dash next to last", "SEARCHING ZIP: RLE.ZIP -X", ListingLine::Kind::comment, ""},
+        LineCase{"marker without dash is tried as a member",
+                 memberLine("  100", "SEARCHING ZIP:.RLE"), ListingLine::Kind::member,
+                 "SEARCHIN.RLE", 100},
+        LineCase{"member", memberLine("  12000", "BIG.RLE"), ListingLine::Kind::member,
+                 "BIG     .RLE", 12000},
+        LineCase{"marker right at column 62", memberLine("1", ".RLE"), ListingLine::Kind::member,
+                 "        .RLE", 1},
+        LineCase{"long name is cut", memberLine("2", "LOGOS/ABC.RLE"), ListingLine::Kind::member,
+                 "LOGOS/AB.RLE", 2},
+        LineCase{"inside a longer word", memberLine("3", "ABC.RLEX"), ListingLine::Kind::member,
+                 "ABC     .RLE", 3},
+        LineCase{"marker before column 62 only", std::string(40, ' ') + "ABC.RLE" + std::string(30, ' '),
+                 ListingLine::Kind::other, ""},
+        LineCase{"short line", "ABC.RLE", ListingLine::Kind::other, ""},
+        LineCase{"size of a short line is the whole line", std::string(61, ' ') + ".RLE",
+                 ListingLine::Kind::member, "        .RLE", 0}));
+
+TEST(ListingLineTest, DashAsLastByteRaisesIllegalFunctionCall) {
+  EXPECT_EQ(codeOf([] { (void)readListingLine("SEARCHING ZIP: RLE.ZIP -"); }),
+            ErrorCode::illegal_function_call);
+}
+
+struct SizeCase {
+  std::string field;
+  float value;
+};
+
+class SizeFieldTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeFieldTest, ReadsTheNumber) { EXPECT_EQ(readSizeField(GetParam().field), GetParam().value); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SizeFieldTest,
+    testing::Values(SizeCase{"  47608", 47608}, SizeCase{"47608.5", 47608.5f}, SizeCase{"1 2", 12},
+                    SizeCase{" \t1\r\n2 ", 12}, SizeCase{"-12", -12}, SizeCase{"+ 7", 7},
+                    SizeCase{"1.5.5", 1.5f}, SizeCase{"1E3", 1000}, SizeCase{"1D+3", 1000},
+                    SizeCase{"25E-1", 2.5f}, SizeCase{"1E", 1}, SizeCase{"12AB", 12},
+                    SizeCase{"", 0}, SizeCase{"       ", 0}, SizeCase{"ABC", 0}, SizeCase{".", 0},
+                    SizeCase{".5", 0.5f}, SizeCase{"1.235E8", 1.235e8f}, SizeCase{"12345678", 12345678},
+                    SizeCase{"&H1F", 31}, SizeCase{"&HFFFF", 65535}, SizeCase{"&O17", 15},
+                    SizeCase{"&17", 15}, SizeCase{"& 17", 0}, SizeCase{"&H", 0},
+                    SizeCase{"100#", 100}, SizeCase{"1E-99", 0}));
+
+TEST(SizeFieldTest, BeyondRangeRaisesOverflow) {
+  for (const char* field : {"1E999", "1D309", "-1E39"}) {
+    EXPECT_EQ(codeOf([&] { (void)readSizeField(field); }), ErrorCode::overflow) << field;
+  }
+}
+
+// An input file over a fixed text, handed out a few bytes at a time.
+class TextFile final : public InputFile {
+ public:
+  explicit TextFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min({size, std::size_t{3}, bytes_.size() - at_});
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+std::vector<std::string> lines(const std::string& bytes) {
+  ListingReader reader(std::make_unique<TextFile>(bytes));
+  std::vector<std::string> result;
+  while (!reader.atEnd()) result.push_back(reader.readLine());
+  return result;
+}
+
+TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    V lines;
+  };
+  const Case cases[] = {
+      {"", V{}},
+      {"a\r\nb\r\n", V{"a", "b"}},
+      {"a\rb", V{"a", "b"}},
+      {"a\r\rb", V{"a", "", "b"}},
+      {"a\nb\nc", V{"a\nb\nc"}},           // LF alone ends nothing
+      {"a\n\r\nb", V{"a\n\r\nb"}},         // a CR after a kept LF is kept
+      {std::string("a\0b\r\n", 5), V{"ab"}},
+      {"\x1a" "a\r\n", V{}},
+      {"a\r\nb\x1a" "c\r\nd", V{"a", "b"}},  // nothing after a Ctrl-Z
+      {"last", V{"last"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+TEST(ListingReaderTest, LineLengthLimit) {
+  EXPECT_EQ(lines(std::string(32766, 'x') + "\r\n").front().size(), 32766u);
+  EXPECT_EQ(codeOf([] { (void)lines(std::string(32767, 'x')); }), ErrorCode::illegal_function_call);
+}
+
+TEST(NameSyntaxTest, OnlyPlainNamesGoIntoCommandLines) {
+  for (const char* plain : {"ABC     .RLE", "A-B_1.RLE", "\x80\x81.RLE"}) EXPECT_FALSE(entryHoldsSyntax(plain));
+  for (const char* bad : {"A|B.RLE", "A>B.RLE", "A<B.RLE", "..\\A.RLE", "C:A.RLE", "A/B.RLE",
+                          "A*.RLE", "A?.RLE", "\"A\".RLE", "A+B.RLE", "A,B.RLE", "A;B.RLE",
+                          "A=B.RLE", "%A%.RLE", "A&B.RLE", "A^B.RLE", "A\tB.RLE", "A\x1a.RLE"}) {
+    EXPECT_TRUE(entryHoldsSyntax(bad)) << bad;
+  }
+  EXPECT_FALSE(logoDirHoldsSyntax("\\MY LOGOS\\"));
+  EXPECT_FALSE(logoDirHoldsSyntax("\\X {*}\\"));
+  for (const char* bad : {"\\A>B\\", "\\A|B\\", "\\A<B\\", "\\\"A\\", "\\\tA\\"}) {
+    EXPECT_TRUE(logoDirHoldsSyntax(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace rotela
