@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds Rotela, makes a small demo drive in demo/drive and runs a rotation on it.
+# Builds Rotela, copies the demo drive that the build makes to demo/drive, and
+# rotates its logo twice, showing which logo each run installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-drive="$PWD/demo/drive"
+top=$PWD
+drive="$top/demo/drive"
 rm -rf "$drive"
-mkdir -p "$drive/WINDOWS/SYSTEM"
-# Stand-ins for the Windows files: bytes of our own, not Windows' code.
-printf 'ROTELA STAND-IN FOR WIN.CNF\r\n' > "$drive/WINDOWS/SYSTEM/WIN.CNF"
-printf 'ROTELA STAND-IN FOR WIN.COM\r\n' > "$drive/WINDOWS/WIN.COM"
+mkdir -p "$top/demo"
+cp -R "$top/build/demo-drive" "$drive"
 cd "$drive"
+export DOSDRIVE_C="$drive"
+export ROTELA_SOUND=${ROTELA_SOUND:-bell}
 for run in 1 2; do
-  echo "--- run $run of rotela in $drive"
-  ROTELA_SOUND=${ROTELA_SOUND:-bell} "$OLDPWD/build/bin/rotela"
+  echo "--- run $run: rotela in $drive"
+  "$top/build/bin/rotela"
+  comment=$(unzip -zq WINDOWS/RLE/RLE.ZIP)
+  echo "--- installed: ${comment% } (WINDOWS/WIN.COM is now $(stat -c %s WINDOWS/WIN.COM) bytes)"
 done
-echo "--- WINDOWS/ now holds: $(ls "$drive/WINDOWS" | tr '\n' ' ')"
