@@ -3,7 +3,8 @@
 # Does nothing when everything is there already.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libzip-dev zip unzip)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
+  libzip-dev zip unzip)
 
 missing=()
 for package in "${packages[@]}"; do
