@@ -1,0 +1,49 @@
+#include "command/interpreter.h"
+
+#include <unistd.h>
+
+#include "command/command_parser.h"
+#include "command/messages.h"
+#include "command/pipeline.h"
+#include "host/cp437.h"
+#include "host/dos_error.h"
+#include "host/posix_file_system.h"
+
+namespace rotela::interpreter {
+
+std::optional<Text> commandText(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return std::nullopt;
+  const std::string_view first = arguments[0];
+  if (first.size() < 2 || !sameIgnoringCase(first.substr(0, 2), "/C")) return std::nullopt;
+  // "/Ccopy a b" is read as "/C copy a b".
+  std::string text(first.substr(2));
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (i > 1 || !text.empty()) text += ' ';
+    text += arguments[i];
+  }
+  return utf8ToCp437(text);
+}
+
+int runInterpreter(int argc, char** argv) {
+  const std::optional<Text> text = commandText(std::vector<std::string>(argv + 1, argv + argc));
+  if (!text) {
+    writeLine(STDOUT_FILENO, "Usage: command /C TEXT");
+    return 1;
+  }
+  const ParsedLine line = parseCommandLine(*text);
+  try {
+    if (line.error != ParseError::none) {
+      writeLine(STDOUT_FILENO, "Syntax error");
+      return 1;
+    }
+    PosixFileSystem files(DosDrives::fromEnvironment());
+    return runPipeline(line.pipeline, files, StageIo{});
+  } catch (const CommandError& error) {
+    writeLine(STDOUT_FILENO, error.message());
+  } catch (const Failure& failure) {
+    writeLine(STDOUT_FILENO, dosMessage(failure.code()));
+  }
+  return 1;
+}
+
+}  // namespace rotela::interpreter
