@@ -3,7 +3,7 @@
 # Does nothing when everything is there already.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libzip-dev zip unzip)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libzip-dev zip unzip p7zip-full python3)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -19,7 +19,8 @@ Text withDefaultExtension(std::string_view dos_path) {
 
 Text shownFileName(std::string_view host_path) {
   const std::size_t slash = host_path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
+  const std::string_view name =
+      slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
   return upperCase(utf8ToCp437(name));
 }
 

@@ -70,7 +70,8 @@ bool ArchiveSource::finishReplacement() {
       raiseFailure(ErrorCode::device_io_error);
     }
     if (found != placeholder_) {
-      zip_error_set(&error_, ZIP_ER_INTERNAL, 0);  // libzip no longer ends the archive with its comment
+      // libzip no longer ends the archive with its comment: write nothing.
+      zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
       return false;
     }
     if (lseek(fd, at, SEEK_SET) < 0) raiseFailure(errorFromErrno(errno));
@@ -101,8 +102,8 @@ zip_int64_t ArchiveSource::handle(void* data, zip_uint64_t length, zip_source_cm
     case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_ACCEPT_EMPTY: return 0;  // an empty file is no archive
     case ZIP_SOURCE_SUPPORTS: {
-      zip_int64_t supported = ZIP_SOURCE_SUPPORTS_SEEKABLE |
-                              ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+      zip_int64_t supported =
+          ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
       if (writable_) supported |= ZIP_SOURCE_SUPPORTS_WRITABLE;
       return supported;
     }
@@ -118,7 +119,8 @@ zip_int64_t ArchiveSource::handle(void* data, zip_uint64_t length, zip_source_cm
       replacement_ = std::make_unique<ReplacingFile>(host_path_);
       return 0;
     case ZIP_SOURCE_WRITE:
-      writeAll(replacement_->descriptor(), std::string_view(static_cast<const char*>(data), length));
+      writeAll(replacement_->descriptor(),
+               std::string_view(static_cast<const char*>(data), length));
       return static_cast<zip_int64_t>(length);
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
@@ -138,9 +140,7 @@ zip_int64_t ArchiveSource::handle(void* data, zip_uint64_t length, zip_source_cm
       // libzip deletes an archive that is left without members; ours never is.
       zip_error_set(&error_, ZIP_ER_REMOVE, 0);
       return -1;
-    default:
-      zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 

@@ -37,7 +37,8 @@ class ArchiveSource {
   [[nodiscard]] std::optional<ErrorCode> writeFailure() const { return write_failure_; }
 
  private:
-  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command);
   zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t fromFile(zip_int64_t result);
   zip_int64_t failWrite(ErrorCode code);

@@ -22,7 +22,7 @@ void recordComment(const DosDrives& drives, std::string_view archive, std::strin
   const Text path = withDefaultExtension(archive);
   const std::string host_path = resolveArchive(drives, path);
   // Read-only as the DOS attribute is: refused whoever runs the tool.
-  if (struct stat st {}; stat(host_path.c_str(), &st) == 0 && isReadOnly(host_path, st)) {
+  if (struct stat st{}; stat(host_path.c_str(), &st) == 0 && isReadOnly(host_path, st)) {
     giveUp(path + " is read-only; its comment was left as it was");
   }
   const Text comment = commentFromInput(input);

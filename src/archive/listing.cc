@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace rotela {
@@ -44,6 +45,11 @@ Text columns(std::string_view size, std::string_view method, std::string_view co
 }
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+Text cutToReadableLine(Text line) {
+  if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+  return line;
+}
 
 }  // namespace
 
@@ -93,7 +99,8 @@ Text methodName(std::uint16_t method) {
 Text formatRatio(std::uint64_t size_bytes, std::uint64_t compressed_bytes) {
   long long percent = 0;
   if (size_bytes > 0) {
-    const double saved = 1.0 - static_cast<double>(compressed_bytes) / static_cast<double>(size_bytes);
+    const double saved =
+        1.0 - static_cast<double>(compressed_bytes) / static_cast<double>(size_bytes);
     percent = std::clamp(std::llround(saved * 100.0), -999LL, 100LL);
   }
   return padLeft(std::to_string(percent) + "%", 5);
@@ -131,7 +138,7 @@ Text headerLine() { return "PKUNZIP for Rotela: verbose listing of a ZIP archive
 Text commentLine(std::string_view archive_name, std::optional<std::string_view> comment) {
   Text line = "Searching ZIP: " + singleLine(archive_name);
   if (comment && !comment->empty()) line += " - " + singleLine(*comment);
-  return line;
+  return cutToReadableLine(std::move(line));
 }
 
 Text columnHeading() {
@@ -149,14 +156,16 @@ Text memberLine(const MemberRecord& member) {
   const Text time = twoDigits(t.hour) + ":" + twoDigits(t.minute);
   char crc[12];
   std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(member.crc));
-  return columns(formatSize(member.size_bytes), methodName(member.method),
-                 formatSize(member.compressed_bytes),
-                 formatRatio(member.size_bytes, member.compressed_bytes), date, time, crc,
-                 member.encrypted ? '*' : ' ') +
-         listedName(member.name);
+  return cutToReadableLine(columns(formatSize(member.size_bytes), methodName(member.method),
+                                   formatSize(member.compressed_bytes),
+                                   formatRatio(member.size_bytes, member.compressed_bytes), date,
+                                   time, crc, member.encrypted ? '*' : ' ') +
+                           listedName(member.name));
 }
 
-Text totalsRule() { return columns("-------", "", "-------", "-----", "", "", "", ' ') + "-------"; }
+Text totalsRule() {
+  return columns("-------", "", "-------", "-----", "", "", "", ' ') + "-------";
+}
 
 Text totalsLine(const ListingTotals& totals) {
   const Text count = std::to_string(totals.members) + (totals.members == 1 ? " file" : " files");

@@ -16,6 +16,9 @@ namespace rotela {
 inline constexpr std::size_t kNameColumn = 62;
 /// The width of the size fields.
 inline constexpr std::size_t kSizeColumns = 7;
+/// The longest line the catalogue reader takes; a longer one would stop every
+/// run there, so the comment line and member lines are cut to it.
+inline constexpr std::size_t kMaxLineBytes = 32766;
 
 /// A date and time as an archive keeps them, in local time.
 struct DosTime {
@@ -70,15 +73,16 @@ struct ListingTotals {
 [[nodiscard]] Text headerLine();
 
 /// "Searching ZIP: " + `archive_name` + " - " + the comment on one line; without
-/// a comment (or an empty one) the line ends after the name.
-[[nodiscard]] Text commentLine(std::string_view archive_name, std::optional<std::string_view> comment);
+/// a comment (or an empty one) the line ends after the name. At most kMaxLineBytes.
+[[nodiscard]] Text commentLine(std::string_view archive_name,
+                               std::optional<std::string_view> comment);
 
 /// The two lines that head the member lines.
 [[nodiscard]] Text columnHeading();
 [[nodiscard]] Text columnRule();
 
 /// One member's line: size, method, compressed size, ratio, date, time, CRC-32,
-/// and the name from column 62.
+/// and the name from column 62. At most kMaxLineBytes.
 [[nodiscard]] Text memberLine(const MemberRecord& member);
 
 /// The rule under the member lines and the line of totals.

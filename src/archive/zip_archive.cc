@@ -11,7 +11,8 @@ namespace {
 DosTime localTime(std::time_t when) {
   std::tm parts{};
   if (!localtime_r(&when, &parts)) return {};
-  return DosTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min};
+  return DosTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                 parts.tm_min};
 }
 
 // The text of a libzip error, with its system part.
@@ -138,10 +139,12 @@ void ZipArchive::setComment(std::string_view bytes) {
     // libzip is given a plain placeholder of the same length, different from
     // the comment there is now, and the real bytes go in at the very end.
     const Text placeholder(bytes.size(), current == Text(bytes.size(), 'x') ? 'y' : 'x');
-    result = zip_set_archive_comment(zip_, placeholder.data(), static_cast<zip_uint16_t>(bytes.size()));
+    result =
+        zip_set_archive_comment(zip_, placeholder.data(), static_cast<zip_uint16_t>(bytes.size()));
     source_->replaceTail(placeholder, Text(bytes));
   }
-  if (result != 0) giveUp("Cannot set the comment of " + shown_name_ + ": " + describe(zip_get_error(zip_)));
+  if (result != 0)
+    giveUp("Cannot set the comment of " + shown_name_ + ": " + describe(zip_get_error(zip_)));
   changed_ = true;
 }
 
