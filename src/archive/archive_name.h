@@ -1,0 +1,25 @@
+// Naming the archive on the command line: the default extension, the host
+// file it leads to, and the name the listing shows.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/dos_drives.h"
+#include "host/text.h"
+
+namespace rotela {
+
+/// `dos_path` with ".ZIP" added when its file name has no extension.
+[[nodiscard]] Text withDefaultExtension(std::string_view dos_path);
+
+/// The file name of `host_path` without its folders, in code page 437 and
+/// upper case, as the comment line shows it.
+[[nodiscard]] Text shownFileName(std::string_view host_path);
+
+/// The host path of the existing archive file that `dos_path` (the default
+/// extension already added) names. Gives up with a message when the path
+/// cannot be resolved, names a device or a folder, or nothing is there.
+[[nodiscard]] std::string resolveArchive(const DosDrives& drives, std::string_view dos_path);
+
+}  // namespace rotela

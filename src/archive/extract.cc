@@ -1,0 +1,70 @@
+#include <unistd.h>
+
+#include <optional>
+
+#include "archive/archive_error.h"
+#include "archive/archive_name.h"
+#include "archive/archive_tools.h"
+#include "archive/member_name.h"
+#include "archive/zip_archive.h"
+#include "host/dos_error.h"
+#include "host/posix_file_system.h"
+#include "host/replacing_file.h"
+
+namespace rotela {
+namespace {
+
+// The member that `wanted` names: the first whose full name matches, else the
+// first file whose name without folders does.
+std::optional<std::uint64_t> findMember(const ZipArchive& zip, std::string_view wanted) {
+  std::optional<std::uint64_t> by_base_name;
+  const std::uint64_t count = zip.memberCount();
+  for (std::uint64_t index = 0; index < count; ++index) {
+    const Text name = zip.member(index).name;
+    if (sameMemberName(name, wanted)) return index;
+    if (!by_base_name && !isFolderName(name) && sameMemberName(baseName(name), wanted)) {
+      by_base_name = index;
+    }
+  }
+  return by_base_name;
+}
+
+void writeMember(const DosDrives& drives, const ZipArchive& zip, std::uint64_t index,
+                 const Text& file_name, ToolOutput& out) {
+  const HostName target = drives.resolve(file_name);
+  if (target.kind == HostName::Kind::null_device) {
+    zip.readMember(index, [](std::string_view) {});
+  } else if (target.kind == HostName::Kind::console) {
+    out.flush();
+    zip.readMember(index, [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); });
+  } else {
+    ReplacingFile file(target.path);
+    zip.readMember(index, [&file](std::string_view bytes) { file.write(bytes); });
+    file.commit();
+  }
+}
+
+}  // namespace
+
+void extractMember(const DosDrives& drives, std::string_view archive, std::string_view member,
+                   ToolOutput& out) {
+  const Text path = withDefaultExtension(archive);
+  const ZipArchive zip(resolveArchive(drives, path), path, ZipArchive::Access::read);
+  const std::optional<std::uint64_t> index = findMember(zip, member);
+  if (!index) giveUp("No member " + Text(member) + " in " + path);
+
+  const Text name = zip.member(*index).name;
+  if (const std::string_view reason = hostileReason(name); !reason.empty()) {
+    giveUp("Refused to extract " + name + ": " + Text(reason));
+  }
+  const Text file_name(baseName(name));
+  if (file_name.empty() || file_name == ".") giveUp(name + " is a folder, not a file");
+  try {
+    writeMember(drives, zip, *index, file_name, out);
+  } catch (const Failure& failure) {
+    giveUp("Cannot write " + file_name + ": " + Text(errorMessage(failure.code())));
+  }
+  out.line("Extracted " + file_name);
+}
+
+}  // namespace rotela

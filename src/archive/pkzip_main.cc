@@ -1,0 +1,3 @@
+#include "archive/tool_run.h"
+
+int main(int argc, char** argv) { return rotela::runPkzip(argc, argv); }

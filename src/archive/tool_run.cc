@@ -1,0 +1,89 @@
+#include "archive/tool_run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <new>
+
+#include "archive/archive_error.h"
+#include "archive/archive_tools.h"
+#include "archive/command_lines.h"
+#include "archive/zip_archive.h"
+#include "host/cp437.h"
+#include "host/dos_error.h"
+
+namespace rotela {
+namespace {
+
+// Host arguments arrive as UTF-8 and are code page 437 from here on.
+std::vector<Text> argumentsOf(int argc, char** argv) {
+  std::vector<Text> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(utf8ToCp437(argv[i]));
+  return arguments;
+}
+
+void showLines(ToolOutput& out, const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) out.line(line);
+}
+
+// Runs `work`, turning every way it can give up into its message and status 1.
+int guarded(ToolOutput& out, const std::function<void()>& work) {
+  try {
+    work();
+    return 0;
+  } catch (const ArchiveError& error) {
+    out.line(error.what());
+  } catch (const Failure& failure) {
+    out.line(errorMessage(failure.code()));
+  } catch (const std::bad_alloc&) {
+    out.line(errorMessage(ErrorCode::out_of_memory));
+  }
+  return 1;
+}
+
+// Standard input whole, or as much as shows that it is too long for a comment.
+Text readInput() {
+  Text input;
+  char buffer[16 * 1024];
+  while (input.size() <= kMaxCommentBytes + 2) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) giveUp("Cannot read standard input");
+    if (got == 0) break;
+    input.append(buffer, static_cast<std::size_t>(got));
+  }
+  return input;
+}
+
+}  // namespace
+
+int runPkunzip(int argc, char** argv) {
+  ToolOutput out(STDOUT_FILENO);
+  const ToolCommand command = parsePkunzipArguments(argumentsOf(argc, argv));
+  switch (command.action) {
+    case ToolCommand::Action::help: showLines(out, pkunzipHelp()); return 0;
+    case ToolCommand::Action::list:
+      return guarded(out, [&] { listArchive(DosDrives::fromEnvironment(), command.archive, out); });
+    case ToolCommand::Action::extract:
+      return guarded(out, [&] {
+        extractMember(DosDrives::fromEnvironment(), command.archive, command.member, out);
+      });
+    default: showLines(out, pkunzipUsage()); return 1;
+  }
+}
+
+int runPkzip(int argc, char** argv) {
+  ToolOutput out(STDOUT_FILENO);
+  const ToolCommand command = parsePkzipArguments(argumentsOf(argc, argv));
+  switch (command.action) {
+    case ToolCommand::Action::help: showLines(out, pkzipHelp()); return 0;
+    case ToolCommand::Action::comment:
+      return guarded(out, [&] {
+        recordComment(DosDrives::fromEnvironment(), command.archive, readInput(), out);
+      });
+    default: showLines(out, pkzipUsage()); return 1;
+  }
+}
+
+}  // namespace rotela

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+#include "archive/listing.h"
+
+namespace rotela {
+namespace {
+
+// The catalogue reader's view of a size field: the number in columns 1 to 7,
+// blanks skipped.
+double sizeFieldValue(std::string_view line) {
+  std::string field;
+  for (char c : line.substr(0, kSizeColumns)) {
+    if (c != ' ') field += c;
+  }
+  return std::strtod(field.c_str(), nullptr);
+}
+
+TEST(ArchiveListingTest, SizeFieldsAreSevenColumnsAndNeverCut) {
+  struct Case {
+    std::uint64_t bytes;
+    std::string_view field;
+  };
+  const Case cases[] = {
+      {0, "      0"},
+      {47608, "  47608"},
+      {9999999, "9999999"},
+      {10000000, "1.000E7"},
+      {123456789, "1.235E8"},
+      {999960000, "1.000E9"},   // rounding up carries into the exponent
+      {9999999999, "1.00E10"},  // and a longer exponent takes a digit
+      {std::numeric_limits<std::uint64_t>::max(), "1.84E19"},
+  };
+  for (const Case& c : cases) {
+    const Text field = formatSize(c.bytes);
+    EXPECT_EQ(field, c.field) << c.bytes;
+    const double read = sizeFieldValue(field);
+    EXPECT_NEAR(read, static_cast<double>(c.bytes), static_cast<double>(c.bytes) * 0.005) << field;
+  }
+}
+
+TEST(ArchiveListingTest, MemberLineKeepsItsColumns) {
+  MemberRecord member;
+  member.name = "logos/abc.rle";
+  member.size_bytes = 1234;
+  member.compressed_bytes = 567;
+  member.method = 8;
+  member.crc = 0x1a2b3c;
+  member.modified = DosTime{1993, 3, 5, 9, 7};
+  const Text line = memberLine(member);
+  EXPECT_EQ(line, "   1234  Deflate      567    54%  03-05-93  09:07  001a2b3c  logos/abc.rle");
+  EXPECT_EQ(line.substr(kNameColumn - 1), "logos/abc.rle");
+
+  // Wide fields, an encrypted member and odd names leave the name where it is.
+  member.size_bytes = 123456789012;
+  member.compressed_bytes = 0;
+  member.method = 12345;
+  member.encrypted = true;
+  member.name = "x";
+  const Text wide = memberLine(member);
+  EXPECT_EQ(wide.substr(0, kSizeColumns), "1.23E11");
+  EXPECT_EQ(wide.substr(kNameColumn - 2), "*x");
+  EXPECT_EQ(columnHeading().substr(kNameColumn - 1), "Name");
+}
+
+TEST(ArchiveListingTest, Ratios) {
+  EXPECT_EQ(formatRatio(0, 0), "   0%");
+  EXPECT_EQ(formatRatio(1000, 460), "  54%");
+  EXPECT_EQ(formatRatio(1000, 0), " 100%");
+  EXPECT_EQ(formatRatio(10, 15), " -50%");
+  EXPECT_EQ(formatRatio(1, 100000), "-999%");
+}
+
+TEST(ArchiveListingTest, MethodNamesFitTheirColumn) {
+  EXPECT_EQ(methodName(0), "Stored");
+  EXPECT_EQ(methodName(8), "Deflate");
+  EXPECT_EQ(methodName(9), "Defl64");
+  EXPECT_EQ(methodName(65535), "#65535");
+}
+
+TEST(ArchiveListingTest, CommentLineIsOneLineWithTheMarkerOnce) {
+  struct Case {
+    std::string_view name;
+    std::optional<std::string_view> comment;
+    std::string_view line;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"RLE.ZIP", "ABC.RLE ", "Searching ZIP: RLE.ZIP - ABC.RLE "},
+      {"RLE.ZIP", std::nullopt, "Searching ZIP: RLE.ZIP"},
+      {"RLE.ZIP", "", "Searching ZIP: RLE.ZIP"},
+      {"RLE.ZIP", "one\r\ntwo\nthree\rfour", "Searching ZIP: RLE.ZIP - one two three four"},
+      {"RLE.ZIP",
+       "a\x1a"
+       "b\0c\td"sv,
+       "Searching ZIP: RLE.ZIP - a?b?c?d"},
+      {"RLE.ZIP", "\r\n\r\n", "Searching ZIP: RLE.ZIP -   "},
+      {"RLE.ZIP", "\x82t\xe9", "Searching ZIP: RLE.ZIP - \x82t\xe9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(commentLine(c.name, c.comment), c.line);
+  }
+  // Longer than the reader takes: cut, so that it still reads the listing.
+  const Text longest = commentLine("RLE.ZIP", Text(65535, 'x'));
+  EXPECT_EQ(longest.size(), kMaxLineBytes);
+  EXPECT_TRUE(longest.starts_with("Searching ZIP: RLE.ZIP - xxx"));
+  MemberRecord member;
+  member.name = Text(65535, 'n');
+  EXPECT_EQ(memberLine(member).size(), kMaxLineBytes);
+}
+
+TEST(ArchiveListingTest, NamesCannotFakeLinesOrTheCommentMarker) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(listedName("Caf\x82.RLE"), "Caf\x82.RLE");
+  EXPECT_EQ(listedName("a\r\nb\x1a\0c"sv), "a??b??c");
+  EXPECT_EQ(listedName("searching zip: x - y.rle"), "searching zip? x - y.rle");
+  EXPECT_EQ(listedName("SEARCHING ZIP:SEARCHING ZIP:"), "SEARCHING ZIP?SEARCHING ZIP?");
+  for (const Text& line : {headerLine(), columnHeading(), columnRule(), totalsRule()}) {
+    EXPECT_EQ(upperCase(line).find("SEARCHING ZIP:"), Text::npos) << line;
+    EXPECT_EQ(upperCase(line).find(".RLE"), Text::npos) << line;
+  }
+}
+
+TEST(ArchiveListingTest, TotalsAddUpAndAreNoMemberLine) {
+  ListingTotals totals;
+  MemberRecord member;
+  member.size_bytes = 6000000;
+  member.compressed_bytes = 3000000;
+  totals.add(member);
+  totals.add(member);
+  const Text line = totalsLine(totals);
+  EXPECT_EQ(line.substr(0, kSizeColumns), "1.200E7");
+  EXPECT_EQ(line.substr(18, kSizeColumns), "6000000");
+  EXPECT_EQ(line.substr(kNameColumn - 1), "2 files");
+}
+
+}  // namespace
+}  // namespace rotela
