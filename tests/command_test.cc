@@ -179,7 +179,7 @@ TEST_F(CommandTest, NulShowsNothingAndCreatesNothing) {
 
 TEST_F(CommandTest, RedirectionMakesFilesInTheCurrentDirectory) {
   std::filesystem::create_directories(drive("WORK"));
-  command({"/C", "pkunzip -v x.zip > temp.$$$"}, "", drive("WORK"));  // no such program
+  command({"/C", "nosuchtool -v x.zip > temp.$$$"}, "", drive("WORK"));
   EXPECT_FALSE(exists(drive("WORK/TEMP.$$$")));
   command({"/C", "echo hi > temp.$$$"}, "", drive("WORK"));
   EXPECT_EQ(readFile(drive("WORK/TEMP.$$$")), "hi \r\n");
