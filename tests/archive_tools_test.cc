@@ -20,27 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::ProcessResult;
 using test::readFile;
+using test::snapshot;
 using test::writeFile;
-
-// The host path of a program on PATH; a missing one fails the test with the
-// package that brings it.
-std::string program(const std::string& name, const std::string& package) {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const std::size_t colon = dirs.find(':');
-    const std::string candidate = std::string(dirs.substr(0, colon)) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    dirs.remove_prefix(colon == std::string_view::npos ? dirs.size() : colon + 1);
-  }
-  throw std::runtime_error(name + " is not on PATH: install " + package +
-                           " (scripts/install-deps.sh)");
-}
 
 ProcessResult run(const std::string& name, const std::string& package,
                   std::vector<std::string> args, const std::string& dir,
                   const std::string& input = "") {
-  args.insert(args.begin(), program(name, package));
+  args.insert(args.begin(), test::hostProgram(name, package));
   test::ProcessOptions options;
   options.working_dir = dir;
   options.input = input;
@@ -66,16 +52,6 @@ std::string repeated(std::string_view text, std::size_t count) {
   while (bytes.size() < count) bytes += text;
   bytes.resize(count);
   return bytes;
-}
-
-// Every file below `root` with its bytes, and every folder, to see what a run wrote.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string path = entry.path().string();
-    entries[path] = entry.is_directory() ? "<folder>" : readFile(path).value_or("<unreadable>");
-  }
-  return entries;
 }
 
 // What libzip finds in an archive: each member's stored bytes as they are, and the comment.

@@ -21,15 +21,6 @@ const std::string kRebuild =
     "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE \\windows\\WIN.COM";
 
 // Every file below `folder` with its bytes, to show that a command touched nothing.
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string path = entry.path().string().substr(folder.size());
-    files[path] = entry.is_directory() ? "<dir>" : readFile(entry.path().string()).value_or("?");
-  }
-  return files;
-}
-
 // A drive folder C: inside a temporary folder, with the Windows files in the
 // letter cases a real disk copied to a host might have.
 class CommandTest : public ::testing::Test {

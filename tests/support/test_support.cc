@@ -59,6 +59,29 @@ bool exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    entries[path.substr(root.size())] =
+        entry.is_directory() ? "<folder>" : readFile(path).value_or("<unreadable>");
+  }
+  return entries;
+}
+
+std::string hostProgram(const std::string& name, const std::string& package) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string candidate = std::string(dirs.substr(0, colon)) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    dirs.remove_prefix(colon == std::string_view::npos ? dirs.size() : colon + 1);
+  }
+  throw std::runtime_error(name + " is not on PATH: install " + package +
+                           " (scripts/install-deps.sh)");
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   std::vector<std::string> env_strings;
   for (char** entry = environ; *entry; ++entry) {

@@ -34,6 +34,14 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::optional<std::string> readFile(const std::string& path);
 bool exists(const std::string& path);
 
+/// Every file below `root` with its bytes, and every folder, keyed by the path
+/// below `root`: to see what a run wrote.
+std::map<std::string, std::string> snapshot(const std::string& root);
+
+/// The host path of a program on PATH; throws, naming the Debian package that
+/// brings it, when it is missing.
+std::string hostProgram(const std::string& name, const std::string& package);
+
 struct ProcessResult {
   int exit_status = -1;  ///< -1 when the process did not exit normally
   std::string output;    ///< what it wrote to standard output
