@@ -108,10 +108,22 @@ TEST_F(RotationTest, LogoDirWithInterpreterSyntaxIsRefusedBeforeAnyCommand) {
 }
 
 TEST_F(RotationTest, FailureWhileReadingTheListingStillLetsTheFinishRemoveIt) {
-  listing_ = "Searching ZIP: RLE.ZIP -";
-  EXPECT_EQ(run("{*}"), 0);
-  EXPECT_EQ(output_.bytes, kReportPrefix + " 5    @ Line =  300 \r\n \r\n");
-  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  struct Case {
+    std::string listing;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"Searching ZIP: RLE.ZIP -", " 5    @ Line =  300 "},
+      {"1D999" + std::string(56, ' ') + "HUGE.RLE\r\n", " 6    @ Line =  300 "},
+      {std::string(32767, 'x'), " 5    @ Line =  300 "},
+  };
+  for (const Case& c : cases) {
+    output_.bytes.clear();
+    listing_ = c.listing;
+    EXPECT_EQ(run("{*}"), 0);
+    EXPECT_EQ(output_.bytes, kReportPrefix + c.report + "\r\n \r\n");
+    EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  }
 }
 
 }  // namespace

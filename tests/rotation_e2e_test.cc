@@ -1,0 +1,166 @@
+// Whole rotations with the built programs: rotela, its interpreter and its
+// archive tools, on a drive folder with an RLE.ZIP made by Info-ZIP's zip.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace rotela::test {
+namespace {
+
+const std::string kWinCnf = std::string("CNF\x1a\0", 5) + std::string(100, 'c');
+const std::string kVgaLogo = std::string("LGO\0\x1a", 5) + std::string(50, 'v');
+const std::string kFirstWinCom = "the first WIN.COM";
+
+// WIN.COM holds the two pieces and then `logo`, byte for byte.
+testing::AssertionResult joined(const std::optional<std::string>& win_com, const std::string& logo) {
+  const std::string expected = kWinCnf + kVgaLogo + logo;
+  if (win_com == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "WIN.COM has " << (win_com ? win_com->size() : 0)
+                                     << " bytes, not the " << expected.size() << " expected";
+}
+
+std::string image(char fill, std::size_t size) { return std::string("BM\x1a\0", 4) + std::string(size - 4, fill); }
+
+class RotationE2E : public testing::Test {
+ protected:
+  RotationE2E() {
+    writeFile(drive_ / "windows/system/win.cnf", kWinCnf);
+    writeFile(drive_ / "windows/system/VGALOGO.LGO", kVgaLogo);
+    writeFile(drive_ / "windows/win.com", kFirstWinCom);
+  }
+
+  // Zips `members` (name, bytes) into `archive` with Info-ZIP's zip.
+  void zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& members) {
+    TempDir sources;
+    std::filesystem::create_directories(std::filesystem::path(archive).parent_path());
+    std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", archive};
+    for (const auto& [name, bytes] : members) {
+      writeFile(sources / name, bytes);
+      argv.push_back(name);
+    }
+    ASSERT_EQ(runProcess(argv, {sources.path(), {}, ""}).exit_status, 0);
+  }
+
+  std::string comment(const std::string& archive) {
+    return runProcess({hostProgram("unzip", "unzip"), "-zq", archive}, {".", {}, ""}).output;
+  }
+
+  ProcessResult rotela(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    std::vector<std::string> argv = {binaryDir() + "/rotela"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.emplace("ROTELA_SOUND", "none");
+    return runProcess(argv, {drive_.path(), env, ""});
+  }
+
+  // An interpreter that writes down each command line, then hands it to ours.
+  std::string recordingInterpreter() {
+    const std::string path = logs_ / "comspec";
+    writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> \"" + (logs_ / "commands") + "\"\nexec \"" +
+                        helperDir() + "/command\" \"$@\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  TempDir drive_, logs_;
+};
+
+TEST_F(RotationE2E, SuccessiveRunsInstallEveryFittingLogoInOrderAndWrapRound) {
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  zip(archive, {{"c.rle", image('c', 3000)}, {"big.rle", image('b', 50000)},
+                {"a.rle", image('a', 47608)}, {"b.rle", image('x', 10)}});
+  const std::string oversize = "BIG     .RLE filesize of  50000  greater than 47608: skipping\r\n";
+  const std::string backup = "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"A.RLE", image('a', 47608)}, {"B.RLE", image('x', 10)}, {"C.RLE", image('c', 3000)},
+      {"A.RLE", image('a', 47608)}};
+  for (std::size_t run = 0; run < expected.size(); ++run) {
+    SCOPED_TRACE(run);
+    const ProcessResult result = rotela({"{*}"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, (run == 0 ? backup : "") + "");
+    EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), expected[run].second));
+    EXPECT_EQ(comment(archive), expected[run].first + " \n");
+    EXPECT_EQ(readFile(drive_ / "windows/WINCOM.SAV"), kFirstWinCom);
+    EXPECT_FALSE(exists(drive_ / expected[run].first));
+    EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
+  }
+  // Not quiet: the banner and the oversize message.
+  const ProcessResult loud = rotela({});
+  EXPECT_EQ(loud.output.substr(4 * 38), oversize);
+  EXPECT_EQ(comment(archive), "B.RLE \n");
+  EXPECT_EQ(runProcess({hostProgram("unzip", "unzip"), "-tq", archive}, {".", {}, ""}).exit_status, 0);
+}
+
+TEST_F(RotationE2E, InterpreterReceivesTheFourCommandLines) {
+  zip(drive_ / "windows/RLE/RLE.ZIP", {{"abc.rle", image('a', 100)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  ASSERT_EQ(rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}}).output, "");
+  EXPECT_EQ(readFile(logs_ / "commands"),
+            "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n"
+            "ECHO ABC.RLE | PKZIP -Z \\windows\\rle\\RLE > nul\n"
+            "PKUNZIP \\windows\\rle\\RLE ABC.RLE > nul\n"
+            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE \\windows\\WIN.COM > nul\n");
+  EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
+}
+
+TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
+  TempDir d;
+  zip(d / "Logos/Rle.Zip", {{"one.rle", image('1', 100)}, {"two.rle", image('2', 200)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const ProcessResult result =
+      rotela({"{*}", "d:\\logos"}, {{"COMSPEC", recordingInterpreter()}, {"DOSDRIVE_D", d.path()}});
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(readFile(logs_ / "commands"),
+            "pkunzip -v D:\\LOGOS\\rle.zip > temp.$$$\n"
+            "ECHO ONE.RLE | PKZIP -Z D:\\LOGOS\\RLE > nul\n"
+            "PKUNZIP D:\\LOGOS\\RLE ONE.RLE > nul\n"
+            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ONE.RLE \\windows\\WIN.COM > nul\n");
+  EXPECT_EQ(comment(d / "Logos/Rle.Zip"), "ONE.RLE \n");
+  EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('1', 100)));
+}
+
+TEST_F(RotationE2E, MemberThatCannotBeExtractedLeavesWinComAsItWas) {
+  // The listing shows the name cut to eight characters, which the archive lacks.
+  zip(drive_ / "windows/rle/rle.zip", {{"longname1.rle", image('l', 100)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const ProcessResult result = rotela({"{*}"});
+  EXPECT_EQ(result.output, " \r\nError =  53   @ Line =  300 \r\n \r\n");
+  EXPECT_EQ(readFile(drive_ / "windows/win.com"), kFirstWinCom);
+  EXPECT_EQ(comment(drive_ / "windows/rle/rle.zip"), "LONGNAME.RLE \n");
+  EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
+}
+
+TEST_F(RotationE2E, ReportsOfFailures) {
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const std::string quiet_interpreter = logs_ / "silent";
+  writeFile(quiet_interpreter, "#!/bin/sh\nexit 0\n");
+  chmod(quiet_interpreter.c_str(), 0755);
+  // No listing at all.
+  EXPECT_EQ(rotela({"{*}"}, {{"COMSPEC", quiet_interpreter}}).output,
+            " \r\nError =  53   @ Line =  300 \r\n \r\n");
+  // A logo directory of 96 characters makes the listing line too long.
+  EXPECT_EQ(rotela({"{*}\\" + std::string(94, 'L') + "\\"}).output,
+            " \r\nError =  5    @ Line =  200 \r\n \r\n");
+  EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
+}
+
+TEST_F(RotationE2E, NamesHoldingInterpreterSyntaxRunNoCommandAndChangeNothing) {
+  zip(drive_ / "windows/rle/rle.zip", {{"a|b.rle", image('p', 100)}, {"x>y.rle", image('r', 100)},
+                                       {"a&del.rle", image('d', 100)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const auto before = snapshot(drive_.path());
+  const ProcessResult result = rotela({}, {{"COMSPEC", recordingInterpreter()}});
+  EXPECT_EQ(result.output.substr(4 * 38),
+            "A|B     .RLE name not usable in a command line: skipping\r\n"
+            "X>Y     .RLE name not usable in a command line: skipping\r\n"
+            "A&DEL   .RLE name not usable in a command line: skipping\r\n"
+            "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_EQ(readFile(logs_ / "commands"), "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
+  EXPECT_EQ(snapshot(drive_.path()), before);
+}
+
+}  // namespace
+}  // namespace rotela::test
