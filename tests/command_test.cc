@@ -244,3 +244,18 @@ TEST_F(CommandTest, RotelaUsesThisInterpreterWithoutComspec) {
 
 }  // namespace
 }  // namespace rotela::test
+
+namespace rotela::test {
+namespace {
+
+TEST_F(CommandTest, HelpAndUsage) {
+  const ProcessResult help = command({"/?"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.output.starts_with("COMMAND for Rotela: runs one DOS command line.\r\n"));
+  const ProcessResult usage = command({});
+  EXPECT_EQ(usage.exit_status, 1);
+  EXPECT_EQ(usage.output, "Usage: command /C TEXT\r\n");
+}
+
+}  // namespace
+}  // namespace rotela::test

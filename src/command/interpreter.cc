@@ -24,7 +24,24 @@ std::optional<Text> commandText(const std::vector<std::string>& arguments) {
   return utf8ToCp437(text);
 }
 
+constexpr std::string_view kHelp[] = {
+    "COMMAND for Rotela: runs one DOS command line.",
+    "",
+    "Usage: COMMAND /C TEXT",
+    "",
+    "TEXT is read as DOS reads a command line: pipes (|), redirection (<, >, >>),",
+    "NUL and CON, and the built-in commands COPY (with /A, /B and + to join files),",
+    "ECHO, DEL, ERASE, TYPE and REM. Other commands are programs found in this",
+    "program's own folder, then on PATH. Paths lie on the DOS drives that",
+    "DOSDRIVE and DOSDRIVE_C, DOSDRIVE_D, ... give; none leaves its drive.",
+    "Exit status: 0, or 1 when the command failed.",
+};
+
 int runInterpreter(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "/?") {
+    for (std::string_view line : kHelp) writeLine(STDOUT_FILENO, line);
+    return 0;
+  }
   const std::optional<Text> text = commandText(std::vector<std::string>(argv + 1, argv + argc));
   if (!text) {
     writeLine(STDOUT_FILENO, "Usage: command /C TEXT");
