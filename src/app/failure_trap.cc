@@ -1,8 +1,8 @@
 #include "app/failure_trap.h"
 
-#include <unistd.h>
-
 #include <string>
+
+#include "host/posix_file_system.h"
 
 namespace rotela {
 
@@ -53,12 +53,7 @@ void fatalReport(int fd, ErrorCode code, ErrorCode handling, Label label) {
                              " in the failure trap, handling error " +
                              std::to_string(static_cast<int>(handling)) + " @ line " +
                              std::to_string(static_cast<int>(label)) + "\r\n";
-  std::string_view rest = report;
-  while (!rest.empty()) {
-    const ssize_t put = ::write(fd, rest.data(), rest.size());
-    if (put <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(put));
-  }
+  writeIgnoringFailure(fd, report);
 }
 
 }  // namespace rotela

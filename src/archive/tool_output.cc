@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "host/cp437.h"
+#include "host/posix_file_system.h"
 
 namespace rotela {
 namespace {
@@ -25,13 +26,7 @@ void ToolOutput::line(std::string_view text) {
 }
 
 void ToolOutput::flush() {
-  std::string_view bytes = held_;
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  writeIgnoringFailure(fd_, held_);
   held_.clear();
 }
 

@@ -1,14 +1,13 @@
 #include "command/program_lookup.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 
 #include "command/drive_paths.h"
 #include "host/command_runner.h"
 #include "host/cp437.h"
+#include "host/dos_drives.h"
 #include "host/dos_error.h"
 #include "host/text.h"
 
@@ -23,20 +22,9 @@ bool isProgram(const std::string& path) {
 // The program `name` (UTF-8) in `folder`: the exact name, else the first
 // case-blind match in byte order.
 std::optional<std::string> programIn(const std::string& folder, const std::string& name) {
-  if (isProgram(folder + "/" + name)) return folder + "/" + name;
-  struct CloseDir {
-    void operator()(DIR* dir) const { closedir(dir); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string candidate = entry->d_name;
-    if (!sameIgnoringCase(candidate, name) || !isProgram(folder + "/" + candidate)) continue;
-    if (!best || candidate < *best) best = candidate;
-  }
-  if (!best) return std::nullopt;
-  return folder + "/" + *best;
+  const std::optional<std::string> entry = matchFolderEntry(folder, name, isProgram);
+  if (!entry) return std::nullopt;
+  return folder + "/" + *entry;
 }
 
 // The names that a command word may stand for: itself, and without a DOS

@@ -43,25 +43,6 @@ std::string joinHost(const std::string& root, const std::vector<std::string>& na
   return path;
 }
 
-// The entry of `folder` that `name` (UTF-8) names: the exact name when it is
-// there, else the first case-blind match in byte order.
-std::optional<std::string> matchEntry(const std::string& folder, const std::string& name) {
-  struct stat st {};
-  if (lstat(joinHost(folder, {name}).c_str(), &st) == 0) return name;
-  struct CloseDir {
-    void operator()(DIR* dir) const { closedir(dir); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view candidate = entry->d_name;
-    if (!sameIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::string(candidate);
-  }
-  return best;
-}
-
 bool isDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -75,6 +56,29 @@ void checkHostName(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::string> matchFolderEntry(const std::string& folder, const std::string& name,
+                                            const std::function<bool(const std::string&)>& accept) {
+  const auto taken = [&](const std::string& entry) {
+    const std::string path = joinHost(folder, {entry});
+    if (accept) return accept(path);
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+  };
+  if (taken(name)) return name;
+  struct CloseDir {
+    void operator()(DIR* dir) const { closedir(dir); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string candidate = entry->d_name;
+    if (!sameIgnoringCase(candidate, name) || (best && candidate >= *best) || !taken(candidate)) continue;
+    best = candidate;
+  }
+  return best;
+}
 
 std::optional<HostName::Kind> deviceName(std::string_view name) {
   const std::string_view base = name.substr(0, name.find('.'));
@@ -161,7 +165,7 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
     checkHostName(part);
     const std::string name = cp437ToUtf8(part);
     const std::string folder = joinHost(root, names);
-    std::optional<std::string> entry = matchEntry(folder, name);
+    std::optional<std::string> entry = matchFolderEntry(folder, name);
     if (!last) {
       if (!entry || !isDirectory(joinHost(folder, {*entry}))) raiseFailure(ErrorCode::path_not_found);
       names.push_back(*entry);

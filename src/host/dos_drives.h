@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,14 @@ class DosDrives {
   std::array<std::optional<std::string>, 26> folders_;
   std::string working_directory_;
 };
+
+/// The entry of host folder `folder` that `name` (UTF-8) names: the exact name
+/// when `accept` takes its path, else the first entry in byte order that matches
+/// without regard to the case of a to z and that `accept` takes. Without
+/// `accept`, any entry that is there.
+[[nodiscard]] std::optional<std::string> matchFolderEntry(
+    const std::string& folder, const std::string& name,
+    const std::function<bool(const std::string& path)>& accept = {});
 
 /// Whether a file name names a DOS device (`NUL`, `CON`), with any extension.
 [[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);

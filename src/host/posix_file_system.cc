@@ -74,6 +74,15 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+void writeIgnoringFailure(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
 bool isReadOnly(const std::string& host_path, const struct stat& st) {
   if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   return access(host_path.c_str(), W_OK) != 0 && errno == EACCES;
