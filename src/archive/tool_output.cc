@@ -1,8 +1,6 @@
 #include "archive/tool_output.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 
 #include "host/cp437.h"
 #include "host/posix_file_system.h"
