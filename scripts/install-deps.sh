@@ -3,7 +3,10 @@
 # Does nothing when everything is there already.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libzip-dev zip unzip)
+# libasound2-dev: the alert's tones through the sound device (optional for the build);
+# tmux and sox: the tests of the screen and of the tones.
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libzip-dev zip unzip
+  libasound2-dev tmux sox)
 
 missing=()
 for package in "${packages[@]}"; do
