@@ -147,7 +147,8 @@ CursorAnswer askCursorPosition(int out_fd, int in_fd, Clock& clock, Duration tim
       return CursorAnswer::answered;
     }
   }
-  putBack(in_fd, got);
+  // The start of an answer cut short by the deadline is no key of the user's.
+  putBack(in_fd, std::string_view(got).substr(0, findCursorReport(got).start));
   return CursorAnswer::unanswered;
 }
 
