@@ -66,6 +66,7 @@ TmuxWindow::TmuxWindow(int columns, int rows, const std::string& script) {
   socket_ = "rotela-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
   tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows),
         onPath("bash") + " " + script});
+  socket_path_ = format("#{socket_path}");
 }
 
 TmuxWindow::~TmuxWindow() {
@@ -73,6 +74,8 @@ TmuxWindow::~TmuxWindow() {
     tmux({"kill-server"});
   } catch (...) {
   }
+  // The server leaves its socket behind.
+  if (!socket_path_.empty()) ::unlink(socket_path_.c_str());
 }
 
 std::string TmuxWindow::tmux(const std::vector<std::string>& args) const {

@@ -43,6 +43,7 @@ class TmuxWindow {
   std::string tmux(const std::vector<std::string>& args) const;  // its standard output
 
   std::string socket_;
+  std::string socket_path_;
 };
 
 /// Polls `done` until it holds or `limit` has passed; true when it held.
