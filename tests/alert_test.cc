@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
+
+#include "support/test_support.h"
+#include "support/wav_analysis.h"
 
 namespace rotela {
 namespace {
@@ -83,6 +87,60 @@ TEST(AlertTest, KeyInFirstPauseStartsSecondCycleOnceLowToneHasEnded) {
     EXPECT_EQ(speaker.tones[2], (Tone{c.second_cycle, 250, ticks(2)}));
     EXPECT_EQ(speaker.tones[3].start, c.second_cycle + ticks(2));
     EXPECT_EQ(clock.now(), c.second_cycle + ticks(20));
+  }
+}
+
+// The length of a sound file as sox, a reader of our own making, tells it.
+double soxSeconds(const std::string& path) {
+  std::string out;
+  if (FILE* sox = popen(("sox --i -D '" + path + "' 2>/dev/null").c_str(), "r")) {
+    char buffer[64];
+    while (fgets(buffer, sizeof buffer, sox)) out += buffer;
+    pclose(sox);
+  }
+  return out.empty() ? -1 : std::stod(out);
+}
+
+TEST(AlertTest, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
+  struct Expected {
+    int start_ticks;
+    int tone_hz;
+    int length_ticks;
+  };
+  struct Case {
+    std::optional<Duration> key;
+    std::vector<Expected> tones;
+  };
+  // A key while the 100 Hz tone sounds: the second cycle follows directly upon it.
+  const Case cases[] = {
+      {std::nullopt, {{0, 250, 2}, {2, 100, 4}, {20, 250, 2}, {22, 100, 4}}},
+      {ticks(3), {{0, 250, 2}, {2, 100, 4}, {6, 250, 2}, {8, 100, 4}}},
+  };
+  const double tick_s = std::chrono::duration<double>(kTick).count();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key ? "key" : "no key");
+    test::TempDir dir;
+    const std::string path = dir / "alert.wav";
+    {
+      TestClock clock;
+      KeyAt keys(c.key);
+      WavSpeaker speaker(path, clock);
+      soundAlert(speaker, clock, keys);
+    }
+    const std::optional<test::Wav> wav = test::readWav(path);
+    ASSERT_TRUE(wav);
+    const std::vector<test::MeasuredTone> tones = test::measureTones(*wav);
+    ASSERT_EQ(tones.size(), c.tones.size());
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Good to a half period of 250 Hz (2 ms), where tones meet; a tick is 55 ms.
+      EXPECT_NEAR(tones[i].start_s, c.tones[i].start_ticks * tick_s, 0.003);
+      EXPECT_NEAR(tones[i].length_s, c.tones[i].length_ticks * tick_s, 0.003);
+      EXPECT_NEAR(tones[i].tone_hz, c.tones[i].tone_hz, c.tones[i].tone_hz * 0.01);
+    }
+    const Expected& last = c.tones.back();
+    EXPECT_NEAR(soxSeconds(path), (last.start_ticks + last.length_ticks) * tick_s, 0.001)
+        << "sox reads the file (scripts/install-deps.sh installs sox)";
   }
 }
 

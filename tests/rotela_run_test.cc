@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/test_support.h"
+#include "support/wav_analysis.h"
 
 namespace rotela {
 namespace {
@@ -51,6 +52,51 @@ TEST_F(RotelaRun, NoWindowsFolderStopsAfterTheAlert) {
   EXPECT_EQ(std::count(tones.begin(), tones.end(), '\n'), 4) << tones;
   EXPECT_NE(tones.find(" 250 0.110\n"), std::string::npos) << tones;
   EXPECT_NE(tones.find(" 100 0.220\n"), std::string::npos) << tones;
+}
+
+TEST_F(RotelaRun, WithoutSoundDeviceOrTerminalTheAlertStillTakesItsTime) {
+  // The sound device is the default; an empty ALSA configuration has none,
+  // even on a machine with a sound card.
+  test::writeFile(logs_ / "asound.conf", "");
+  // runProcess gives it no terminal, so neither the bell nor a key reaches it.
+  const test::ProcessResult run = test::runProcess(
+      {test::binaryDir() + "/rotela"},
+      {drive_.path(), {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}}, ""});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_EQ(run.errors, "");  // what the sound library reports stays off the console
+  EXPECT_GE(run.seconds, 2.1);
+}
+
+TEST_F(RotelaRun, AlertThroughTheSoundDevice) {
+#ifndef ROTELA_TEST_SOUND_DEVICE
+  GTEST_SKIP() << "built without an audio library";
+#endif
+  // ALSA's own file device keeps what the program plays: the tones one after
+  // the other, without the silence between them.
+  const std::string played = logs_ / "played.raw";
+  test::writeFile(logs_ / "asound.conf", "pcm.!default { type file slave.pcm \"null\" file \"" + played +
+                                             "\" format \"raw\" }\npcm.null { type null }\n");
+  const test::ProcessResult run = rotela(
+      {"{*}"}, {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}});
+  EXPECT_EQ(run.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_EQ(run.errors, "");
+  test::Wav wav{44100, {}};
+  const std::string bytes = test::readFile(played).value_or("");
+  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    wav.samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                    static_cast<unsigned char>(bytes[at + 1]) << 8));
+  }
+  const std::vector<test::MeasuredTone> tones = test::measureTones(wav);
+  ASSERT_EQ(tones.size(), 4u);
+  const double tick_s = 1 / 18.2;
+  const int tones_hz[] = {250, 100, 250, 100};
+  const int ticks[] = {2, 4, 2, 4};
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(tones[i].tone_hz, tones_hz[i], tones_hz[i] * 0.01);
+    EXPECT_NEAR(tones[i].length_s, ticks[i] * tick_s, 0.003);
+  }
 }
 
 TEST_F(RotelaRun, QuietPrefixLeavesOnlyTheMessage) {

@@ -8,8 +8,8 @@
 #include "app/driver.h"
 #include "host/cp437.h"
 #include "host/posix_file_system.h"
-#include "host/redirected_output.h"
-#include "host/terminal_output.h"
+#include "host/standard_console.h"
+#include "host/terminal_keys.h"
 
 extern char** environ;
 
@@ -26,21 +26,16 @@ Text commandTail(int argc, char** argv) {
   return utf8ToCp437(tail);
 }
 
-std::unique_ptr<ConsoleOutput> consoleOutput() {
-  if (isatty(STDOUT_FILENO)) return std::make_unique<TerminalOutput>(STDOUT_FILENO);
-  return std::make_unique<RedirectedOutput>(STDOUT_FILENO);
-}
-
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-  const std::unique_ptr<ConsoleOutput> output = consoleOutput();
+  const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
   PosixCommandRunner runner(interpreterPath(environ));
   PosixClock clock;
   const std::unique_ptr<Speaker> speaker = speakerFromSetting(std::getenv("ROTELA_SOUND"), clock);
-  NoKeys keys;
+  TerminalKeyWatch keys;
   Services services{console, files, runner, *speaker, clock, keys};
   Run run{services, commandTail(argc, argv)};
   return runRotation(run, STDOUT_FILENO);

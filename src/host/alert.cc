@@ -5,6 +5,7 @@
 namespace rotela {
 
 void soundAlert(Speaker& speaker, Clock& clock, KeyWatch& keys) {
+  speaker.prepare();
   Duration tone_end = clock.now();
   for (int cycle = 0; cycle < 2; ++cycle) {
     clock.sleepUntil(tone_end);

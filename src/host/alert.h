@@ -14,8 +14,8 @@ inline constexpr int kPause_ticks = 18;
 
 /// Two cycles of a 250 Hz tone for 2 ticks, then a 100 Hz tone for 4 ticks
 /// with an 18-tick pause beginning at the same moment. A key going down ends a
-/// pause; a tone never starts before the one before it has ended. Returns when
-/// the second pause ends.
+/// pause; a tone never starts before the one before it has ended. The speaker
+/// is made ready before the first tone. Returns when the second pause ends.
 void soundAlert(Speaker& speaker, Clock& clock, KeyWatch& keys);
 
 }  // namespace rotela

@@ -45,6 +45,7 @@ std::string hostProgram(const std::string& name, const std::string& package);
 struct ProcessResult {
   int exit_status = -1;  ///< -1 when the process did not exit normally
   std::string output;    ///< what it wrote to standard output
+  std::string errors;    ///< what it wrote to standard error
   double seconds = 0;    ///< how long it ran
 };
 
@@ -54,6 +55,9 @@ struct ProcessOptions {
   /// less COMSPEC and the DOSDRIVE entries, so tests start from a known host.
   std::map<std::string, std::string> env;
   std::string input;  ///< standard input
+  /// Runs the child in a session of its own, without a controlling terminal,
+  /// so that no test reaches the terminal that the tests were started from.
+  bool new_session = true;
 };
 
 /// Runs `argv` (argv[0] a host path) and waits for it.
