@@ -74,13 +74,14 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-void writeIgnoringFailure(int fd, std::string_view bytes) {
+bool writeIgnoringFailure(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
+    if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+  return true;
 }
 
 bool isReadOnly(const std::string& host_path, const struct stat& st) {

@@ -8,6 +8,8 @@
 #include <climits>
 #include <string>
 
+#include "host/posix_file_system.h"
+
 #include "host/terminal_guard.h"
 
 namespace rotela {
@@ -42,15 +44,6 @@ void putBack(int fd, std::string_view keys) {
 #endif
 }
 
-bool sendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -130,7 +123,7 @@ CursorAnswer askCursorPosition(int out_fd, int in_fd, Clock& clock, Duration tim
   const RawInput raw(in_fd);
   // Keys that wait would have to be read to get at the answer behind them.
   if (!raw.active() || pendingInput(in_fd) > 0) return CursorAnswer::not_asked;
-  if (!sendAll(out_fd, kAskCursor)) return CursorAnswer::unanswered;
+  if (!writeIgnoringFailure(out_fd, kAskCursor)) return CursorAnswer::unanswered;
   const Duration deadline = clock.now() + timeout;
   std::string got;
   // One byte at a time, so that nothing after the answer is taken.

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "host/cp437.h"
+#include "host/posix_file_system.h"
 #include "host/terminal_guard.h"
 #include "host/terminal_io.h"
 
@@ -74,14 +75,7 @@ bool TerminalOutput::defaultColours() const {
   return foreground_ == kLightGrey && background_ == kBlack;
 }
 
-void TerminalOutput::send(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
+void TerminalOutput::send(std::string_view bytes) const { writeIgnoringFailure(fd_, bytes); }
 
 // Before output: after a stop (Ctrl-Z) the terminal was put back, so the
 // colours and the region are made again; the cursor is asked for where needed.
