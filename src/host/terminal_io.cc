@@ -9,7 +9,6 @@
 #include <string>
 
 #include "host/posix_file_system.h"
-
 #include "host/terminal_guard.h"
 
 namespace rotela {
