@@ -1,15 +1,14 @@
 #include "host/alert.h"
 
-#include <algorithm>
-
 namespace rotela {
 
 void soundAlert(Speaker& speaker, Clock& clock, KeyWatch& keys) {
   speaker.prepare();
   Duration tone_end = clock.now();
   for (int cycle = 0; cycle < 2; ++cycle) {
+    // A tone never starts before the one before it has ended.
     clock.sleepUntil(tone_end);
-    const Duration high_start = std::max(clock.now(), tone_end);
+    const Duration high_start = clock.now();
     speaker.play(kHighTone_hz, kHighTone_ticks * kTick);
     const Duration low_start = high_start + kHighTone_ticks * kTick;
     clock.sleepUntil(low_start);
