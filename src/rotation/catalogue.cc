@@ -85,8 +85,9 @@ Next readCatalogue(Run& run) {
   Console& console = run.host.console;
   {
     ListingReader listing(run.host.files.openForReading("temp.$$$"));
+    Text text;
     while (!listing.atEnd()) {
-      Text text = listing.readLine();
+      listing.readLine(text);
       upperCaseInPlace(text);
       const ListingLine line = readListingLine(text);
       if (line.kind == ListingLine::Kind::comment) {

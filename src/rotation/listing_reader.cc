@@ -41,6 +41,12 @@ bool ListingReader::atEnd() {
 
 Text ListingReader::readLine() {
   Text line;
+  readLine(line);
+  return line;
+}
+
+void ListingReader::readLine(Text& line) {
+  line.clear();
   bool after_kept_lf = false;
   for (int c = peek(); c >= 0 && c != kCtrlZ; c = peek()) {
     // The bytes up to the next CR, NUL or Ctrl-Z need no rule of their own:
@@ -64,7 +70,6 @@ Text ListingReader::readLine() {
     line += '\r';
     after_kept_lf = false;
   }
-  return line;
 }
 
 }  // namespace rotela
