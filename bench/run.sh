@@ -16,10 +16,11 @@ source_dir=$PWD
 rounds=${ROUNDS:-3}
 runs=${RUNS:-100}
 
-# What the benchmark needs beyond the build: hyperfine, and GNU time for peak memory.
+# What the benchmark needs beyond the build: hyperfine, GNU time for peak memory,
+# strace for the time spent waiting for the disk.
 bash scripts/install-deps.sh
 missing=()
-for package in hyperfine time; do
+for package in hyperfine time strace; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -46,6 +47,9 @@ export ROTELA_SOUND=none
 # The floor, built as any small C program is (and, for comparison, linked statically).
 cc -O2 -o "$work/floor" bench/floor.c
 cc -O2 -static -o "$work/floor-static" bench/floor.c 2>/dev/null || cp "$work/floor" "$work/floor-static"
+# The same do-nothing program linked to libzip, as the archive tools are: its start-up alone.
+echo 'int main(void) { return 0; }' >"$work/nothing.c"
+cc -O2 -o "$work/nothing-libzip" "$work/nothing.c" -Wl,--no-as-needed $(pkg-config --libs libzip)
 
 # Median seconds of a command in hyperfine's JSON (pooled over several files).
 median() {
@@ -91,37 +95,58 @@ for round in $(seq "$rounds"); do
     -n rotela "$build/bin/rotela" \
     -n by-hand "bash $source_dir/bench/by_hand.sh $work/hand-drive" \
     -n floor "$work/floor" \
-    -n floor-static "$work/floor-static" >/dev/null
+    -n floor-static "$work/floor-static" \
+    -n floor-libzip "$work/floor $work/nothing-libzip" >/dev/null
   rotation_files+=("$results/rotation-$round.json")
 done
 rotela_s=$(median rotela "${rotation_files[@]}")
 hand_s=$(median by-hand "${rotation_files[@]}")
 floor_s=$(median floor "${rotation_files[@]}")
 floor_static_s=$(median floor-static "${rotation_files[@]}")
+floor_libzip_s=$(median floor-libzip "${rotation_files[@]}")
 rotela_kib=$(DOSDRIVE_C="$work/rotela-drive" peak_kib "$build/bin/rotela")
 hand_kib=$(peak_kib bash bench/by_hand.sh "$work/hand-drive")
 floor_kib=$(peak_kib "$work/floor")
 
 # --- The steps of a rotation, one by one ---------------------------------------
 echo "bench: the steps of a rotation" >&2
-# Each command line as rotela runs it, through the interpreter. The comment is
-# taken from a file that flips between two names, so every run writes one.
+# Each command line as rotela runs it, through the interpreter; the comment comes
+# from TYPE of a file (not ECHO) that flips between two names, so every run writes one.
 # flip.sh FILE: the other of two names, as ECHO would write it.
 cat >"$work/flip.sh" <<'SH'
 if grep -q A "$1"; then printf 'B.RLE \r\n' >"$1"; else printf 'A.RLE \r\n' >"$1"; fi
 SH
 printf 'A.RLE \r\n' >"$work/rotela-drive/COMMENT.TXT"
 helper="$build/libexec/rotela"
-(cd "$work/rotela-drive" && DOSDRIVE_C="$work/rotela-drive" hyperfine -N --warmup 10 --runs 100 \
-  --style none --export-json "$results/steps.json" \
-  -n list "$helper/command /C 'pkunzip -v \\windows\\rle\\rle.zip > temp.\$\$\$'" \
-  -n extract "$helper/command /C 'PKUNZIP \\windows\\rle\\RLE BANDS.RLE > nul'" \
-  -n join "$helper/command /C 'COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+BANDS.RLE \\windows\\WIN.COM > nul'" \
-  -n interpreter "$helper/command /C REM" >/dev/null)
-(cd "$work/rotela-drive" && DOSDRIVE_C="$work/rotela-drive" hyperfine -N --warmup 10 --runs 100 \
-  --style none --prepare "sh $work/flip.sh $work/rotela-drive/COMMENT.TXT" --export-json "$results/steps-record.json" \
-  -n record "$helper/command /C 'TYPE \\COMMENT.TXT | PKZIP -Z \\windows\\rle\\RLE > nul'" >/dev/null)
+steps() {
+  local name=$1
+  shift
+  (cd "$work/rotela-drive" && DOSDRIVE_C="$work/rotela-drive" hyperfine -N --warmup 10 --runs 100 \
+    --style none --export-json "$results/steps-$name.json" "$@" >/dev/null)
+}
+steps start \
+  -n nothing "$work/floor tool" \
+  -n nothing-libzip "$work/nothing-libzip" \
+  -n interpreter "$helper/command /C REM" \
+  -n tool-start "$helper/pkunzip /?" \
+  -n list "$helper/command /C 'pkunzip -v \\windows\\rle\\rle.zip > temp.\$\$\$'"
+steps record --prepare "sh $work/flip.sh $work/rotela-drive/COMMENT.TXT" \
+  -n record "$helper/command /C 'TYPE \\COMMENT.TXT | PKZIP -Z \\windows\\rle\\RLE > nul'"
+# In a rotation the image is a new file each time.
+steps extract --prepare "rm -f $work/rotela-drive/BANDS.RLE" \
+  -n extract "$helper/command /C 'PKUNZIP \\windows\\rle\\RLE BANDS.RLE > nul'"
+steps join \
+  -n join "$helper/command /C 'COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+BANDS.RLE \\windows\\WIN.COM > nul'"
 rm -f "$work/rotela-drive/BANDS.RLE" "$work/rotela-drive/TEMP.\$\$\$" "$work/rotela-drive/COMMENT.TXT"
+# The time a rotation waits for the disk: its fsync calls (strace slows the
+# rest, not the disk), median over 20 rotations.
+for run in $(seq 20); do
+  DOSDRIVE_C="$work/rotela-drive" strace -f -T -e trace=fsync -o "$work/fsync.txt" \
+    "$build/bin/rotela" >/dev/null
+  grep -o '<[0-9.]*>' "$work/fsync.txt" | tr -d '<>' | awk '{ s += $1 } END { print s + 0, NR }'
+done >"$work/fsync-sums.txt"
+fsync_s=$(sort -n "$work/fsync-sums.txt" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+fsync_count=$(awk 'NR == 1 { print $2 }' "$work/fsync-sums.txt")
 
 # --- The catalogue reader ------------------------------------------------------
 echo "bench: the catalogue reader" >&2
@@ -178,7 +203,7 @@ for mib in "${sizes[@]}"; do
 done
 
 # --- The table -----------------------------------------------------------------
-step_ms() { ms "$(median "$1" "$results/steps.json" "$results/steps-record.json")"; }
+step_ms() { ms "$(median "$1" "$results"/steps-*.json)"; }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.2f}')" "$1" "$2"; }
 {
   echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), Linux $(uname -r)"
@@ -190,11 +215,16 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
   echo "| by_hand.sh, whole rotation | $(ms "$hand_s") ms | $hand_kib KiB |"
   echo "| floor: 1 + 4 + 3 processes doing nothing | $(ms "$floor_s") ms | $floor_kib KiB |"
   echo "| floor, linked statically | $(ms "$floor_static_s") ms | |"
-  echo "| step: interpreter alone (REM) | $(step_ms interpreter) ms | |"
+  echo "| floor with the three tools linked to libzip | $(ms "$floor_libzip_s") ms | |"
+  echo "| start-up: do-nothing program | $(step_ms nothing) ms | |"
+  echo "| start-up: the same, linked to libzip | $(step_ms nothing-libzip) ms | |"
+  echo "| start-up: interpreter (command /C REM) | $(step_ms interpreter) ms | |"
+  echo "| start-up: archive tool (pkunzip /?) | $(step_ms tool-start) ms | |"
   echo "| step: list (pkunzip -v > temp.\$\$\$) | $(step_ms list) ms | |"
   echo "| step: record (... \| PKZIP -Z) | $(step_ms record) ms | |"
   echo "| step: extract (PKUNZIP) | $(step_ms extract) ms | |"
   echo "| step: join (COPY /B) | $(step_ms join) ms | |"
+  echo "| waiting for the disk in a rotation ($fsync_count fsync) | $(ms "$fsync_s") ms | |"
   for lines in 10000 100000 1000000; do
     echo "| catalogue reader, $lines lines (in-process) | ${listing_ms[$lines]} ms | ${listing_kib[$lines]} KiB |"
   done
@@ -203,7 +233,9 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
   done
   echo
   echo "rotela / by_hand.sh = $(ratio "$rotela_s" "$hand_s") (goal: at most 0.70)"
-  echo "rotela / floor = $(ratio "$rotela_s" "$floor_s") (goal: at most 2.00; against the static floor $(ratio "$rotela_s" "$floor_static_s"))"
+  echo "rotela / floor = $(ratio "$rotela_s" "$floor_s") (goal: at most 2.00; against the static floor" \
+    "$(ratio "$rotela_s" "$floor_static_s"), against the floor with libzip-linked tools" \
+    "$(ratio "$rotela_s" "$floor_libzip_s"))"
   echo "catalogue reader, 100,000 lines: ${listing_ms[100000]} ms (goal: under 50 ms);" \
     "peak memory ${listing_kib[10000]} KiB at 10,000 lines, ${listing_kib[1000000]} KiB at 1,000,000"
 } | tee "$results/results.md"
