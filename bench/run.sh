@@ -21,13 +21,15 @@ runs=${RUNS:-100}
 bash scripts/install-deps.sh
 missing=()
 for package in hyperfine time strace; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
 fi
 
 # The shipping build (same type as scripts/build.sh), with the in-process reader benchmark.
@@ -46,7 +48,8 @@ export ROTELA_SOUND=none
 
 # The floor, built as any small C program is (and, for comparison, linked statically).
 cc -O2 -o "$work/floor" bench/floor.c
-cc -O2 -static -o "$work/floor-static" bench/floor.c 2>/dev/null || cp "$work/floor" "$work/floor-static"
+cc -O2 -static -o "$work/floor-static" bench/floor.c 2>/dev/null ||
+  cp "$work/floor" "$work/floor-static"
 # The same do-nothing program linked to libzip, as the archive tools are: its start-up alone.
 echo 'int main(void) { return 0; }' >"$work/nothing.c"
 cc -O2 -o "$work/nothing-libzip" "$work/nothing.c" -Wl,--no-as-needed $(pkg-config --libs libzip)
@@ -135,9 +138,9 @@ steps record --prepare "sh $work/flip.sh $work/rotela-drive/COMMENT.TXT" \
 # In a rotation the image is a new file each time.
 steps extract --prepare "rm -f $work/rotela-drive/BANDS.RLE" \
   -n extract "$helper/command /C 'PKUNZIP \\windows\\rle\\RLE BANDS.RLE > nul'"
-steps join \
-  -n join "$helper/command /C 'COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+BANDS.RLE \\windows\\WIN.COM > nul'"
-rm -f "$work/rotela-drive/BANDS.RLE" "$work/rotela-drive/TEMP.\$\$\$" "$work/rotela-drive/COMMENT.TXT"
+join_line='COPY /B \windows\system\win.cnf+\windows\system\vgalogo.lgo+BANDS.RLE \windows\WIN.COM > nul'
+steps join -n join "$helper/command /C '$join_line'"
+(cd "$work/rotela-drive" && rm -f BANDS.RLE 'TEMP.$$$' COMMENT.TXT)
 # The time a rotation waits for the disk: its fsync calls (strace slows the
 # rest, not the disk), median over 20 rotations.
 for run in $(seq 20); do
@@ -161,7 +164,8 @@ make_listing() {
     printf "-------  -------  -------  -----  --------  -----  --------  ----\r\n"
     for (i = 0; i < n - 8; i++) {
       size = (i * 37) % 47000 + 100
-      printf "%7d  Deflate  %7d  %4d%%  12-20-26  20:21  %08x  l%07d.rle\r\n", size, size / 2, 50, (i * 2654435761) % 4294967296, i
+      crc = (i * 2654435761) % 4294967296
+      printf "%7d  Deflate  %7d  %4d%%  12-20-26  20:21  %08x  l%07d.rle\r\n", size, size / 2, 50, crc, i
     }
     printf "-------           -------  -----                             -------\r\n"
     printf "%7d           %7d  %4d%%                             %7d files\r\n", 0, 0, 50, n - 8
@@ -170,8 +174,11 @@ make_listing() {
 declare -A listing_ms listing_kib
 for lines in 10000 100000 1000000; do
   make_listing "$lines" "$work/listing-$lines"
-  read -r counted _ median_ms _ self_kib kept < <("$build/bench/listing_bench" "$work/listing-$lines" 20)
-  [ "$counted" -eq "$lines" ] && [ "$kept" -eq 50 ] || { echo "listing of $lines lines misread" >&2; exit 1; }
+  read -r counted _ median_ms _ _ kept < <("$build/bench/listing_bench" "$work/listing-$lines" 20)
+  if [ "$counted" -ne "$lines" ] || [ "$kept" -ne 50 ]; then
+    echo "listing of $lines lines misread" >&2
+    exit 1
+  fi
   listing_ms[$lines]=$median_ms
   listing_kib[$lines]=$(peak_kib "$build/bench/listing_bench" "$work/listing-$lines" 1)
   rm -rf "$work/listing-$lines"
@@ -206,7 +213,8 @@ done
 step_ms() { ms "$(median "$1" "$results"/steps-*.json)"; }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.2f}')" "$1" "$2"; }
 {
-  echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), Linux $(uname -r)"
+  cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')
+  echo "Machine: $(nproc) CPUs, $cpu, Linux $(uname -r)"
   echo "Rotation: median of $((rounds * runs)) runs each ($rounds rounds of $runs); steps: median of 100 runs"
   echo
   echo "| What | Time | Peak memory |"
@@ -226,7 +234,8 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
   echo "| step: join (COPY /B) | $(step_ms join) ms | |"
   echo "| waiting for the disk in a rotation ($fsync_count fsync) | $(ms "$fsync_s") ms | |"
   for lines in 10000 100000 1000000; do
-    echo "| catalogue reader, $lines lines (in-process) | ${listing_ms[$lines]} ms | ${listing_kib[$lines]} KiB |"
+    echo "| catalogue reader, $lines lines (in-process) | ${listing_ms[$lines]} ms |" \
+      "${listing_kib[$lines]} KiB |"
   done
   for mib in "${sizes[@]}"; do
     echo "| PKZIP -Z, $mib MiB archive | $(ms "${zip_s[$mib]}") ms | ${zip_kib[$mib]} KiB |"
