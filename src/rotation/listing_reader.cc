@@ -60,7 +60,7 @@ void ListingReader::readLine(Text& line) {
       position_ += plain;
       continue;
     }
-    take();
+    take();  // a NUL or a CR
     if (c == 0) continue;
     if (!after_kept_lf) {  // a CR that ends the line
       if (peek() == '\n') take();
