@@ -1,23 +1,46 @@
 #!/usr/bin/env bash
 # The rotation done by hand with Info-ZIP's unzip and zip and cat, for the
-# benchmark: read the comment, list, sort, choose, write the comment, extract,
-# join, delete. Run it in the drive folder (the folder that plays C:).
+# benchmark: the same job as one run of rotela, with the tools a person would
+# reach for. Check the Windows files and keep the first WIN.COM, read the
+# comment, list, sort, choose, write the comment, extract, join, delete.
+# Usage: by_hand.sh [DRIVE_FOLDER]   (default: the current folder, which plays C:)
 set -euo pipefail
+# Bytes, not letters: names sort and upper-case as rotela's do.
+export LC_ALL=C
+cd "${1:-.}"
+
+[ -f WINDOWS/SYSTEM/WIN.CNF ] || { echo 'Cannot find \WINDOWS\SYSTEM\WIN.CNF -- aborting!'; exit 0; }
+[ -f WINDOWS/WIN.COM ] || { echo 'Cannot find WIN.COM -- aborting!'; exit 0; }
+[ -f WINDOWS/WINCOM.SAV ] || cp WINDOWS/WIN.COM WINDOWS/WINCOM.SAV
+
 archive=WINDOWS/RLE/RLE.ZIP
-last=$(unzip -zq "$archive" | tr -d ' \r\n' | tr a-z A-Z)
-mapfile -t names < <(unzip -Zl "$archive" | awk '$4 <= 47608 && toupper($NF) ~ /\.RLE$/ { print toupper($NF) }' | LC_ALL=C sort)
-[ ${#names[@]} -gt 0 ] || { echo "No RLE's found"; exit 1; }
-chosen=${names[1]:-${names[0]}}
+# The name the last run recorded: the comment in upper case, without blanks or line ends.
+last=$(unzip -zq "$archive")
+last=${last//[$' \r\n']/}
+last=${last^^}
+
+# The logos that fit, as "NAME<tab>stored name", sorted by NAME.
+mapfile -t members < <(unzip -Zl "$archive" |
+  awk '$4 <= 47608 && toupper($NF) ~ /\.RLE$/ { print toupper($NF) "\t" $NF }' | sort)
+count=${#members[@]}
+[ "$count" -gt 0 ] || { echo "No RLE's found -- check command line = \\windows\\rle\\"; exit 0; }
+names=("${members[@]%%$'\t'*}")
+
+# The name after the last one, wrapping round; after an unknown name, the second.
+[ -n "$last" ] || last=${names[count - 1]}
+pick=$((count > 1 ? 1 : 0))
 for i in "${!names[@]}"; do
-  if [ "${names[$i]}" = "$last" ]; then
-    chosen=${names[$(( (i + 1) % ${#names[@]} ))]}
+  if [ "${names[i]}" = "$last" ]; then
+    pick=$(((i + 1) % count))
     break
   fi
 done
-[ -n "$last" ] || chosen=${names[0]}
+chosen=${names[pick]}
+member=${members[pick]#*$'\t'}
+file=${member##*/}
+
 echo "$chosen" | zip -qz "$archive" >/dev/null
-member=$(unzip -Z1 "$archive" | awk -v want="$chosen" 'toupper($0) == want { print; exit }')
-unzip -qo "$archive" "$member"
-cat WINDOWS/SYSTEM/WIN.CNF WINDOWS/SYSTEM/VGALOGO.LGO "$member" > WINDOWS/WIN.COM.new
+unzip -qoj "$archive" "$member"
+cat WINDOWS/SYSTEM/WIN.CNF WINDOWS/SYSTEM/VGALOGO.LGO "$file" >WINDOWS/WIN.COM.new
 mv WINDOWS/WIN.COM.new WINDOWS/WIN.COM
-rm -f "$member"
+rm "$file"

@@ -325,9 +325,15 @@ TEST_P(ArchiveMakersTest, CommentIsReplacedAndMembersStayByteForByte) {
   const std::string path = archive("made");
   fs::permissions(path, fs::perms(0640));
   const std::vector<RawMember> before = rawMembers(path);
+  const std::string old_bytes = *readFile(path);
+  const std::size_t old_comment_bytes = rawComment(path).value_or("").size();
 
   const ProcessResult result = pkzip({"-Z", "\\LOGOS\\MADE"}, "NEW.RLE \r\n");
   ASSERT_EQ(result.exit_status, 0) << result.output;
+
+  // The comment and its length are the archive's last bytes; nothing before them changes.
+  const std::size_t kept = old_bytes.size() - old_comment_bytes - 2;
+  EXPECT_EQ(*readFile(path), old_bytes.substr(0, kept) + std::string("\x08\0NEW.RLE ", 10));
 
   const ProcessResult shown = run("unzip", "unzip", {"-z", path}, ".");
   EXPECT_NE(shown.output.find("NEW.RLE "), std::string::npos) << shown.output;
@@ -522,6 +528,26 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
   EXPECT_EQ(rawComment(path).value_or(""), "");
   EXPECT_EQ(readListing(pkunzip({"-v", "\\LOGOS\\BYTES"}).output).comment_lines.at(0),
             "Searching ZIP: BYTES.ZIP");
+}
+
+TEST_F(ArchiveToolsTest, CommentReplacedAlsoWhenBytesFollowTheArchive) {
+  // Bytes after the comment: the archive's end is not where a new comment can
+  // simply go, so the archive is written anew.
+  python(R"(
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('abc.rle', 'x' * 100)
+    z.comment = b'old'
+open(sys.argv[1], 'ab').write(b'bytes after the end')
+)",
+         {archive("trailing")});
+  const std::string path = archive("trailing");
+  const std::vector<RawMember> before = rawMembers(path);
+
+  const ProcessResult result = pkzip({"-Z", "\\LOGOS\\TRAILING"}, "NEW.RLE\r\n");
+  ASSERT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_EQ(rawComment(path), "NEW.RLE");
+  EXPECT_EQ(rawMembers(path), before);
+  EXPECT_EQ(run("unzip", "unzip", {"-tq", path}, ".").exit_status, 0);
 }
 
 TEST_F(ArchiveToolsTest, CommentRefusedForReadOnlyOrMemberlessArchives) {

@@ -146,6 +146,7 @@ TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
       {"a\r\rb", V{"a", "", "b"}},
       {"a\nb\nc", V{"a\nb\nc"}},           // LF alone ends nothing
       {"a\n\r\nb", V{"a\n\r\nb"}},         // a CR after a kept LF is kept
+      {"ab\n\r\nc", V{"ab\n\r\nc"}},       // also when the LF ends a read and the CR begins the next
       {std::string("a\0b\r\n", 5), V{"ab"}},
       {"\x1a" "a\r\n", V{}},
       {"a\r\nb\x1a" "c\r\nd", V{"a", "b"}},  // nothing after a Ctrl-Z
@@ -157,6 +158,26 @@ TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
 TEST(ListingReaderTest, LineLengthLimit) {
   EXPECT_EQ(lines(std::string(32766, 'x') + "\r\n").front().size(), 32766u);
   EXPECT_EQ(codeOf([] { (void)lines(std::string(32767, 'x')); }), ErrorCode::illegal_function_call);
+}
+
+TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  // Every start and length, so that each byte falls both in whole blocks and in the tail.
+  for (std::size_t start = 0; start < 40; ++start) {
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
+                               std::size_t{17}, std::size_t{100}, 256 - start}) {
+      const std::string text = every_byte.substr(start, length);
+      std::string expected = text;
+      for (char& c : expected) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      std::string in_place = text;
+      upperCaseInPlace(in_place);
+      EXPECT_EQ(in_place, expected) << start << " " << length;
+      EXPECT_EQ(upperCase(text), expected) << start << " " << length;
+    }
+  }
 }
 
 TEST(NameSyntaxTest, OnlyPlainNamesGoIntoCommandLines) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "archive/archive_error.h"
+#include "archive/comment_only_copy.h"
 #include "archive/member_name.h"
 
 namespace rotela {
@@ -28,7 +29,8 @@ Text libzipText(const zip_error_t* error) {
 }  // namespace
 
 ZipArchive::ZipArchive(std::string host_path, Text shown_name, Access access)
-    : shown_name_(std::move(shown_name)),
+    : host_path_(host_path),
+      shown_name_(std::move(shown_name)),
       source_(std::make_unique<ArchiveSource>(std::move(host_path), access == Access::update)) {
   zip_error_t error;
   zip_error_init(&error);
@@ -145,7 +147,23 @@ void ZipArchive::setComment(std::string_view bytes) {
   }
   if (result != 0)
     giveUp("Cannot set the comment of " + shown_name_ + ": " + describe(zip_get_error(zip_)));
+  new_comment_ = Text(bytes);
   changed_ = true;
+}
+
+bool ZipArchive::commitCommentOnly() {
+  int length = 0;
+  const char* old = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW | ZIP_FL_UNCHANGED);
+  const std::string_view old_comment =
+      old ? std::string_view(old, static_cast<std::size_t>(length)) : std::string_view();
+  try {
+    if (!replaceCommentOnly(host_path_, old_comment, memberCount(), *new_comment_)) return false;
+  } catch (const Failure& failure) {
+    giveUp("Cannot write " + shown_name_ + ": " + Text(errorMessage(failure.code())));
+  }
+  zip_discard(zip_);
+  zip_ = nullptr;
+  return true;
 }
 
 void ZipArchive::commit() {
@@ -153,6 +171,9 @@ void ZipArchive::commit() {
   if (memberCount() == 0) {
     giveUp(shown_name_ + " has no members, and an archive without members cannot be written");
   }
+  // Only the comment changes, and it stands at the very end of the file: most
+  // archives need only their bytes copied, not a new archive from libzip.
+  if (new_comment_ && commitCommentOnly()) return;
   if (zip_close(zip_) == 0) {
     zip_ = nullptr;
     return;

@@ -43,15 +43,21 @@ class ZipArchive {
   /// Makes `bytes` (at most 65,535 of them, any values) the archive comment on commit.
   void setComment(std::string_view bytes);
 
-  /// Writes the changes: a new archive with every member copied as it is, which
-  /// replaces the old one only once it is whole. Gives up, with the archive as
-  /// it was, when that cannot be done.
+  /// Writes the changes: the archive's bytes copied with a new comment at their
+  /// end (or, when the file does not end as libzip read it, a new archive from
+  /// libzip with every member copied as it is), which replaces the old one only
+  /// once it is whole. Gives up, with the archive as it was, when that cannot be done.
   void commit();
 
  private:
   [[nodiscard]] Text describe(const zip_error_t* error) const;
+  // The comment written by a copy of the archive's bytes with a new end
+  // record; false when the archive does not end as libzip read it.
+  [[nodiscard]] bool commitCommentOnly();
 
+  std::string host_path_;
   Text shown_name_;
+  std::optional<Text> new_comment_;
   std::unique_ptr<ArchiveSource> source_;
   zip_t* zip_ = nullptr;
   bool changed_ = false;

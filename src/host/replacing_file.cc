@@ -12,9 +12,11 @@
 
 namespace rotela {
 
-ReplacingFile::ReplacingFile(std::string host_path) : destination_(std::move(host_path)) {
+ReplacingFile::ReplacingFile(std::string host_path, Flush flush)
+    : destination_(std::move(host_path)) {
   struct stat st {};
   const bool exists = stat(destination_.c_str(), &st) == 0;
+  flush_ = flush == Flush::always || exists;
   if (exists && (S_ISDIR(st.st_mode) || isReadOnly(destination_, st))) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
@@ -44,7 +46,7 @@ ReplacingFile::~ReplacingFile() {
 void ReplacingFile::write(std::string_view bytes) { writeAll(fd_, bytes); }
 
 void ReplacingFile::commit() {
-  if (fsync(fd_) != 0 && errno != EINVAL) raiseFailure(errorFromErrno(errno));
+  if (flush_ && fsync(fd_) != 0 && errno != EINVAL) raiseFailure(errorFromErrno(errno));
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) raiseFailure(errorFromErrno(errno));

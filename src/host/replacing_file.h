@@ -9,10 +9,16 @@ namespace rotela {
 
 class ReplacingFile {
  public:
+  /// Whether the finished file goes to the disk before it takes its place.
+  enum class Flush {
+    always,          ///< a crash leaves the old file or the whole new one, also where none was
+    when_replacing,  ///< the same where a file is replaced; a new file may be lost to a crash
+  };
+
   /// Starts a new file that will replace (or create) the host file `host_path`.
   /// Raises 75 when the destination is read-only or a folder, else the code of
   /// the host's refusal.
-  explicit ReplacingFile(std::string host_path);
+  explicit ReplacingFile(std::string host_path, Flush flush = Flush::always);
   /// Removes the unfinished file unless `commit` has run.
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
@@ -32,6 +38,7 @@ class ReplacingFile {
   std::string destination_;
   std::string temporary_;
   int fd_ = -1;
+  bool flush_ = true;
   bool committed_ = false;
 };
 

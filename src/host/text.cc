@@ -5,7 +5,11 @@
 namespace rotela {
 namespace {
 
-char upperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Without a branch, so that a loop over a text can work on many bytes at once.
+char upperByte(char c) {
+  const bool lower = static_cast<unsigned char>(c - 'a') < 26;
+  return static_cast<char>(c - (lower ? 'a' - 'A' : 0));
+}
 
 }  // namespace
 
@@ -15,8 +19,20 @@ void checkTextLength(std::string_view text) {
 
 Text upperCase(std::string_view text) {
   Text result(text);
-  for (char& c : result) c = upperByte(c);
+  upperCaseInPlace(result);
   return result;
+}
+
+void upperCaseInPlace(Text& text) {
+  // Blocks of a fixed size, which the compiler turns into vector instructions.
+  constexpr std::size_t kBlock = 16;
+  char* bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+  for (; at + kBlock <= size; at += kBlock) {
+    for (std::size_t i = 0; i < kBlock; ++i) bytes[at + i] = upperByte(bytes[at + i]);
+  }
+  for (; at < size; ++at) bytes[at] = upperByte(bytes[at]);
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {

@@ -18,6 +18,8 @@ void checkTextLength(std::string_view text);
 
 /// Turns a to z into A to Z; every other byte, letters above 127 included, stays.
 [[nodiscard]] Text upperCase(std::string_view text);
+/// The same, in place.
+void upperCaseInPlace(Text& text);
 
 /// Whether two names are the same when a to z and A to Z count as one.
 [[nodiscard]] bool sameIgnoringCase(std::string_view a, std::string_view b);

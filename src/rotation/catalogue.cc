@@ -1,5 +1,7 @@
 #include "rotation/catalogue.h"
 
+#include <array>
+
 #include "app/command_line.h"
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
@@ -40,11 +42,18 @@ ListingLine readListingLine(std::string_view line) {
 }
 
 bool entryHoldsSyntax(std::string_view entry) {
-  constexpr std::string_view kSpecial = "\\/:*?\"<>|+,;=%&^";
-  for (char c : entry) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127 || kSpecial.find(c) != std::string_view::npos) {
-      return true;
+  // One look-up a byte: every member line of a listing comes here.
+  static constexpr std::array<bool, 256> kSyntax = [] {
+    std::array<bool, 256> syntax{};
+    for (int c = 0; c < 32; ++c) syntax[c] = true;
+    syntax[127] = true;
+    for (const char c : std::string_view("\\/:*?\"<>|+,;=%&^")) {
+      syntax[static_cast<unsigned char>(c)] = true;
     }
+    return syntax;
+  }();
+  for (const char c : entry) {
+    if (kSyntax[static_cast<unsigned char>(c)]) return true;
   }
   return false;
 }
@@ -76,8 +85,11 @@ Next readCatalogue(Run& run) {
   Console& console = run.host.console;
   {
     ListingReader listing(run.host.files.openForReading("temp.$$$"));
+    Text text;
     while (!listing.atEnd()) {
-      const ListingLine line = readListingLine(upperCase(listing.readLine()));
+      listing.readLine(text);
+      upperCaseInPlace(text);
+      const ListingLine line = readListingLine(text);
       if (line.kind == ListingLine::Kind::comment) {
         run.last_logo = line.last_logo;
         continue;

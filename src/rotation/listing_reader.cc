@@ -1,11 +1,23 @@
 #include "rotation/listing_reader.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "host/dos_error.h"
 
 namespace rotela {
 namespace {
 
 constexpr int kCtrlZ = 26;
+
+// How many bytes at the start of `bytes` are neither CR, NUL nor Ctrl-Z.
+std::size_t plainPrefix(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  for (const char stop : {'\r', '\0', static_cast<char>(kCtrlZ)}) {
+    end = std::min(end, bytes.substr(0, end).find(stop));
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -29,19 +41,35 @@ bool ListingReader::atEnd() {
 
 Text ListingReader::readLine() {
   Text line;
+  readLine(line);
+  return line;
+}
+
+void ListingReader::readLine(Text& line) {
+  line.clear();
   bool after_kept_lf = false;
   for (int c = peek(); c >= 0 && c != kCtrlZ; c = peek()) {
-    take();
+    // The bytes up to the next CR, NUL or Ctrl-Z need no rule of their own:
+    // they go into the line as one run.
+    const std::string_view rest(buffer_.data() + position_, filled_ - position_);
+    const std::size_t plain = plainPrefix(rest);
+    if (plain > 0) {
+      if (plain > kMaxLineBytes - line.size()) raiseFailure(ErrorCode::illegal_function_call);
+      line.append(rest.substr(0, plain));
+      after_kept_lf = rest[plain - 1] == '\n';
+      position_ += plain;
+      continue;
+    }
+    take();  // a NUL or a CR
     if (c == 0) continue;
-    if (c == '\r' && !after_kept_lf) {
+    if (!after_kept_lf) {  // a CR that ends the line
       if (peek() == '\n') take();
       break;
     }
     if (line.size() == kMaxLineBytes) raiseFailure(ErrorCode::illegal_function_call);
-    line += static_cast<char>(c);
-    after_kept_lf = c == '\n';
+    line += '\r';
+    after_kept_lf = false;
   }
-  return line;
 }
 
 }  // namespace rotela

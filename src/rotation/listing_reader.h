@@ -23,6 +23,8 @@ class ListingReader {
   /// The next line, without the CR (and the LF after it) that ends it. An LF
   /// is kept as an ordinary byte, and so is a CR right after a kept LF.
   [[nodiscard]] Text readLine();
+  /// The same into `line`, whose room is used again: no allocation a line.
+  void readLine(Text& line);
 
  private:
   // The next byte without taking it; -1 at the physical end.

@@ -90,6 +90,12 @@ float readSizeField(std::string_view field) {
   }
   if (!mantissa_digits) return 0.0f;
   if (!exponent_digits) number = number.substr(0, number.find('E'));
+  // Whole numbers, the sizes a listing shows, are exact as a double without strtod.
+  if (number.size() <= 15 && number.find_first_not_of("0123456789") == std::string::npos) {
+    double whole = 0;
+    for (const char c : number) whole = whole * 10 + (c - '0');
+    return toSingle(whole);
+  }
   const double value = std::strtod(number.c_str(), nullptr);
   return toSingle(value);
 }

@@ -1,0 +1,147 @@
+#include "archive/comment_only_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+
+#include "host/dos_error.h"
+#include "host/posix_file_system.h"
+#include "host/replacing_file.h"
+
+namespace rotela {
+namespace {
+
+// The end of central directory record: its signature, two disk numbers, two
+// member counts, the directory's size and offset, and the comment's length.
+constexpr std::size_t kRecordBytes = 22;
+constexpr std::size_t kCommentLengthAt = 20;
+constexpr std::string_view kRecordSignature("PK\x05\x06", 4);
+// Values that say the Zip64 record holds the real one.
+constexpr std::uint32_t kCountInZip64 = 0xFFFF;
+constexpr std::uint32_t kOffsetInZip64 = 0xFFFFFFFF;
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// Whether `tail`, the file from `record_at` to its end, is an end record of a
+// one-disk archive that agrees with what libzip read, then the comment alone.
+bool isRecordAsRead(std::string_view tail, std::uint64_t record_at, std::string_view comment,
+                    std::uint64_t member_count) {
+  if (!tail.starts_with(kRecordSignature)) return false;
+  const auto field16 = [tail](std::size_t at) { return littleEndian(tail, at, 2); };
+  const auto field32 = [tail](std::size_t at) { return littleEndian(tail, at, 4); };
+  if (field16(4) != 0 || field16(6) != 0 || field16(8) != field16(10)) return false;
+  if (field16(10) != kCountInZip64 && field16(10) != member_count) return false;
+  const std::uint32_t directory_bytes = field32(12);
+  const std::uint32_t directory_at = field32(16);
+  if (directory_bytes != kOffsetInZip64 && directory_at != kOffsetInZip64 &&
+      std::uint64_t{directory_at} + directory_bytes > record_at) {
+    return false;
+  }
+  return field16(kCommentLengthAt) == comment.size() && tail.substr(kRecordBytes) == comment;
+}
+
+[[noreturn]] void raiseWriteFailure(int error_number) {
+  raiseFailure(errorFromErrno(error_number) == ErrorCode::disk_full ? ErrorCode::disk_full
+                                                                    : ErrorCode::device_io_error);
+}
+
+// Reads `length` bytes at `at`; a file that ends sooner has changed under us.
+void readAt(int fd, char* bytes, std::size_t length, off_t at) {
+  while (length > 0) {
+    const ssize_t got = pread(fd, bytes, length, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) raiseFailure(ErrorCode::device_io_error);
+    bytes += got;
+    length -= static_cast<std::size_t>(got);
+    at += got;
+  }
+}
+
+// Appends bytes `at` to `end` of `from` to `to` through a buffer.
+void copyThroughBuffer(int from, int to, off_t at, off_t end) {
+  std::string buffer(std::size_t{1} << 20, '\0');
+  while (at < end) {
+    const std::size_t length = static_cast<std::size_t>(
+        std::min<off_t>(static_cast<off_t>(buffer.size()), end - at));
+    readAt(from, buffer.data(), length, at);
+    writeAll(to, std::string_view(buffer.data(), length));
+    at += static_cast<off_t>(length);
+  }
+}
+
+// Copies the first `length` bytes of `from` into the empty file `to`: as a
+// clone where the file system can share blocks between files, else inside the
+// kernel, else through a buffer. `to` is left positioned at `length`.
+void copyStart(int from, int to, off_t length) {
+  off_t at = 0;
+#ifdef __linux__
+  if (ioctl(to, FICLONE, from) == 0) {
+    if (ftruncate(to, length) != 0 || lseek(to, length, SEEK_SET) != length) {
+      raiseWriteFailure(errno);
+    }
+    return;
+  }
+  while (at < length) {
+    const ssize_t got =
+        copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(length - at), 0);
+    if (got > 0 || (got < 0 && errno == EINTR)) continue;
+    if (got == 0) raiseFailure(ErrorCode::device_io_error);  // shorter than it was
+    // Not between these two files here: the buffer takes over where it stopped.
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF) {
+      break;
+    }
+    raiseWriteFailure(errno);
+  }
+#endif
+  copyThroughBuffer(from, to, at, length);
+}
+
+}  // namespace
+
+bool replaceCommentOnly(const std::string& host_path, std::string_view old_comment,
+                        std::uint64_t member_count, std::string_view new_comment) {
+  if (new_comment.size() > 0xFFFF) raiseFailure(ErrorCode::illegal_function_call);
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) raiseFailure(errorFromErrno(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) raiseFailure(errorFromErrno(errno));
+
+  const std::size_t tail_bytes = kRecordBytes + old_comment.size();
+  if (static_cast<std::uint64_t>(st.st_size) < tail_bytes) return false;
+  const off_t record_at = st.st_size - static_cast<off_t>(tail_bytes);
+  std::string tail(tail_bytes, '\0');
+  readAt(fd, tail.data(), tail.size(), record_at);
+  if (!isRecordAsRead(tail, static_cast<std::uint64_t>(record_at), old_comment, member_count)) {
+    return false;
+  }
+
+  ReplacingFile copy(host_path);
+  copyStart(fd, copy.descriptor(), record_at + static_cast<off_t>(kCommentLengthAt));
+  std::string end;
+  end += static_cast<char>(new_comment.size() & 0xFF);
+  end += static_cast<char>(new_comment.size() >> 8);
+  end += new_comment;
+  copy.write(end);
+  copy.commit();
+  return true;
+}
+
+}  // namespace rotela
