@@ -6,7 +6,8 @@
 //
 // scripts/fault-soak.sh runs the long form: ROTELA_FAULT_KILLS kills,
 // ROTELA_FAULT_LIMIT_STEP_BYTES between file-size limits, and with
-// ROTELA_FAULT_FULL_FS a small file system really filling up.
+// ROTELA_FAULT_FULL_FS a small file system really filling up, with
+// ROTELA_FAULT_ROOM_STEP_BYTES more room left each time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -102,8 +103,7 @@ TEST(FullDisk, AtEveryFileSizeLimit) {
     // alert's pauses; the new archive is the old one and "A.RLE " longer.
     limits = {3000, 3500, 5999, 6000, archive / 2, archive, archive + 5, archive + 6};
   }
-  bool stopped_rebuild = false;
-  bool stopped_comment = false;
+  std::size_t kept_win_com = 0, kept_comment = 0;
   for (const bool first_run : {false, true}) {
     for (const std::uint64_t limit : limits) {
       SCOPED_TRACE(testing::Message() << "limit " << limit << (first_run ? ", first run" : ""));
@@ -114,14 +114,16 @@ TEST(FullDisk, AtEveryFileSizeLimit) {
       EXPECT_EQ(runGroup(drive.rotelaCommand(), options).exit_status, 0);
       ASSERT_TRUE(drive.intact(before));
       const Outcome outcome = outcomeOf(drive, before);
-      stopped_rebuild |= !outcome.win_com_rebuilt;
-      stopped_comment |= !outcome.comment_recorded;
+      kept_win_com += !outcome.win_com_rebuilt;
+      kept_comment += !outcome.comment_recorded;
       ASSERT_TRUE(drive.nextRunWorks());
     }
   }
-  EXPECT_TRUE(stopped_rebuild && stopped_comment);
-  std::printf("file-size limits: %zu runs, stray temporary files: %zu\n", 2 * limits.size(),
-              drive.strays);
+  // The limits did stop both writes somewhere.
+  EXPECT_GT(kept_win_com, 0u);
+  EXPECT_GT(kept_comment, 0u);
+  std::printf("file-size limits: %zu runs; WIN.COM kept %zu, comment kept %zu; stray temporary "
+              "files: %zu\n", 2 * limits.size(), kept_win_com, kept_comment, drive.strays.size());
 }
 
 // A small file system of the soak's that really fills up: every write fails
@@ -131,8 +133,8 @@ TEST(FullDisk, SmallFileSystemFillsUp) {
   if (!mounted || !*mounted) GTEST_SKIP() << "ROTELA_FAULT_FULL_FS names no small file system";
   FaultDrive drive(standardLogos(), 2000, 1000, mounted);
   const std::string filler = std::string(mounted) + "/filler";
-  const std::size_t step = fromEnvironment("ROTELA_FAULT_LIMIT_STEP_BYTES", 4096);
-  std::size_t runs = 0;
+  const std::size_t step = fromEnvironment("ROTELA_FAULT_ROOM_STEP_BYTES", 4096);
+  std::size_t runs = 0, kept_win_com = 0, kept_comment = 0;
   for (const bool first_run : {false, true}) {
     for (std::uint64_t room = 0; room <= fileSize(drive.archive()) + 8192; room += step) {
       SCOPED_TRACE(testing::Message() << "room " << room << (first_run ? ", first run" : ""));
@@ -147,12 +149,16 @@ TEST(FullDisk, SmallFileSystemFillsUp) {
       }
       EXPECT_EQ(runGroup(drive.rotelaCommand(), drive.runOptions()).exit_status, 0);
       ASSERT_TRUE(drive.intact(before));
+      const Outcome outcome = outcomeOf(drive, before);
+      kept_win_com += !outcome.win_com_rebuilt;
+      kept_comment += !outcome.comment_recorded;
       fs::remove(filler);
       ASSERT_TRUE(drive.nextRunWorks());
       ++runs;
     }
   }
-  std::printf("full file system: %zu runs, stray temporary files: %zu\n", runs, drive.strays);
+  std::printf("full file system: %zu runs; WIN.COM kept %zu, comment kept %zu; stray temporary "
+              "files: %zu\n", runs, kept_win_com, kept_comment, drive.strays.size());
 }
 
 // ------------------------------------------------------------------ kills
@@ -176,7 +182,7 @@ TEST(Killed, AtRandomMoments) {
       std::chrono::duration_cast<std::chrono::microseconds>(whole_run * 6 / 5).count();
 
   std::size_t comments = 0, rebuilds = 0, backups = 0;
-  const std::size_t strays_before = drive.strays;
+  const std::size_t strays_before = drive.strays.size();
   for (std::size_t round = 0; round < kills; ++round) {
     if (round % 4 == 3) drive.reset(false);
     const DriveState before = drive.state();
@@ -200,7 +206,7 @@ TEST(Killed, AtRandomMoments) {
   std::printf("kills: %zu (seed %u, waits up to %lld us); after the kill: comment recorded %zu, "
               "WIN.COM rebuilt %zu, backup made %zu; stray temporary files: %zu\n",
               kills, seed, static_cast<long long>(longest_wait), comments, rebuilds, backups,
-              drive.strays - strays_before);
+              drive.strays.size() - strays_before);
 }
 
 // ------------------------------------------------------------------ read-only

@@ -76,13 +76,20 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::write(std::string_view bytes) { writeAll(fd_, bytes); }
 
-void ReplacingFile::nameUnnamed() {
+bool ReplacingFile::linkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  // A new destination gets its name at once, and nothing is ever left over.
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno != EEXIST) raiseFailure(errorFromErrno(errno));
+  // An old one is replaced by a rename from a temporary name; only a kill
+  // between the two steps leaves that name behind, with the whole new file.
   for (;;) {
     std::string name = freshName(folder_);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary_ = std::move(name);
-      return;
+      return false;
     }
     if (errno != EEXIST) raiseFailure(errorFromErrno(errno));
   }
@@ -90,11 +97,16 @@ void ReplacingFile::nameUnnamed() {
 
 void ReplacingFile::commit() {
   if (fsync(fd_) != 0 && errno != EINVAL) raiseFailure(errorFromErrno(errno));
-  if (temporary_.empty()) nameUnnamed();
+  const bool unnamed = temporary_.empty();
+  const bool in_place = unnamed && linkUnnamed();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) raiseFailure(errorFromErrno(errno));
-  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) raiseFailure(errorFromErrno(errno));
+  // Once an unnamed file has a name its bytes are on the disk (fsync), so a
+  // failing close can no longer stop it.
+  if (::close(fd) != 0 && errno != EINTR && !unnamed) raiseFailure(errorFromErrno(errno));
+  if (!in_place && ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    raiseFailure(errorFromErrno(errno));
+  }
   committed_ = true;
 }
 

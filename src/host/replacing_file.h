@@ -32,8 +32,9 @@ class ReplacingFile {
   [[nodiscard]] int descriptor() const { return fd_; }
 
  private:
-  // Gives an unnamed file a temporary name beside the destination.
-  void nameUnnamed();
+  // Gives an unnamed file the destination's name when that is free (true),
+  // else a temporary name beside it.
+  bool linkUnnamed();
 
   std::string destination_;
   std::string folder_;     // the destination's folder, ending in "/"

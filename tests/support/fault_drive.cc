@@ -87,9 +87,12 @@ std::string FaultDrive::successor(const DriveState& before) const {
     if (logo.bytes.size() <= kMaxLogoBytes) names.push_back(upper(logo.name));
   }
   std::sort(names.begin(), names.end());
+  // The name after the recorded one; after none recorded, the first; after
+  // a name of no logo, the second.
   const std::string last = before.comment.empty() ? names.back() : upper(before.comment);
-  const auto next = std::upper_bound(names.begin(), names.end(), last);
-  return next == names.end() ? names.front() : *next;
+  const auto found = std::find(names.begin(), names.end(), last);
+  if (found == names.end()) return names[names.size() > 1 ? 1 : 0];
+  return found + 1 == names.end() ? names.front() : *(found + 1);
 }
 
 std::string FaultDrive::joined(const std::string& name) const {
@@ -146,7 +149,7 @@ testing::AssertionResult FaultDrive::intact(const DriveState& before,
   for (const auto& [name, content] : snapshot(root())) {
     if (known.count(name)) continue;
     if (fs::path(name).filename().string().starts_with(".rotela-")) {
-      ++strays;
+      strays.insert(name);
       continue;
     }
     bool whole_logo = false;

@@ -50,8 +50,8 @@ class FaultDrive {
 
   [[nodiscard]] DriveState state() const;
 
-  /// The upper-case name of the logo that a whole run installs after `before`:
-  /// the next in sorted order after the comment, among the logos that fit.
+  /// The upper-case name of the logo that a whole run installs after `before`,
+  /// among the logos that fit, in sorted order: the one after the comment's.
   [[nodiscard]] std::string successor(const DriveState& before) const;
   /// WIN.CNF, VGALOGO.LGO and the logo called `name` (upper case), joined.
   [[nodiscard]] std::string joined(const std::string& name) const;
@@ -62,7 +62,7 @@ class FaultDrive {
   /// those names; WINCOM.SAV is absent (when it was) or the first WIN.COM;
   /// RLE.ZIP passes `unzip -t` with the same members, byte for byte; a logo
   /// left in the current directory is whole. ".rotela-" files, the temporary
-  /// files of a write that was cut short, are counted in `strays`.
+  /// files of a write that was cut short, go into `strays`.
   [[nodiscard]] testing::AssertionResult intact(const DriveState& before,
                                                 std::set<std::string> installable = {});
 
@@ -78,7 +78,7 @@ class FaultDrive {
   /// Makes the drive's files the property of `user`, for runs as that user.
   void giveTo(uid_t user);
 
-  std::size_t strays = 0;
+  std::set<std::string> strays;  ///< below the drive folder
 
  private:
   std::vector<Logo> logos_;
