@@ -1,7 +1,8 @@
 // Fuzzes the archive tools on malformed archives: the bytes become ARC\RLE.ZIP
 // on a drive folder, which PKUNZIP's listing and extraction code reads in this
-// process and PKZIP's comment code rewrites. Files are capped at 1 MB, so a
-// member that inflates without end meets a full disk.
+// process and PKZIP's comment code rewrites. The listing is read back as
+// rotela's catalogue reader reads it. Files are capped at 1 MB, so a member
+// that inflates without end meets a full disk.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include "archive/zip_archive.h"
 #include "host/dos_drives.h"
 #include "host/dos_error.h"
+#include "listing_as_read.h"
 
 namespace {
 
@@ -65,9 +67,13 @@ std::string readAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every member name, and the bytes of each member that reads whole.
+// Every member name and size, the comment, and the bytes of each member that
+// reads whole.
 struct Contents {
+  bool opened = false;
   std::vector<Text> names;
+  std::vector<std::uint64_t> sizes;
+  std::optional<Text> comment;
   std::vector<std::optional<std::string>> data;
 };
 
@@ -75,8 +81,12 @@ Contents contentsOf(const std::string& path) {
   Contents contents;
   try {
     const ZipArchive zip(path, "RLE.ZIP", ZipArchive::Access::read);
+    contents.opened = true;
+    contents.comment = zip.comment();
     for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {
-      contents.names.push_back(zip.member(i).name);
+      const MemberRecord member = zip.member(i);
+      contents.names.push_back(member.name);
+      contents.sizes.push_back(member.size_bytes);
       std::string bytes;
       try {
         zip.readMember(i, [&bytes](std::string_view piece) {
@@ -107,13 +117,45 @@ bool succeeded(Work work) {
 // Only the drive in base, only ARC as a folder in the drive, only the archive
 // in ARC: no file left half written, nothing outside the current directory.
 void checkNothingStrayed(const Setup& setup) {
-  for (const auto& entry : fs::directory_iterator(setup.base)) check(entry.path() == setup.drive);
+  for (const auto& entry : fs::directory_iterator(setup.base)) {
+    check(entry.path() == setup.drive || entry.path().filename() == "listing");
+  }
   for (const auto& entry : fs::directory_iterator(setup.drive)) {
     check(!entry.is_directory() || entry.path().filename() == "ARC");
     check(!entry.path().filename().string().starts_with(".rotela-"));
   }
   for (const auto& entry : fs::directory_iterator(setup.drive + "/ARC")) {
     check(entry.path() == setup.archive);
+  }
+}
+
+// The listing as rotela reads it: no line too long, no line split or joined
+// (eight lines besides the members'), the comment line where it belongs and
+// only when there is a comment, and each member line's size read as the size,
+// or as more than the largest logo when it is larger.
+void checkListingReads(const std::string& listing, const Contents& contents) {
+  using Kind = fuzz::LineAsRead::Kind;
+  const fuzz::ListingAsRead read = fuzz::readListingFile(listing);
+  check(!read.raised);
+  check(read.lines.size() == contents.names.size() + 8);
+  for (std::size_t i = 0; i < read.lines.size(); ++i) {
+    const fuzz::LineAsRead& line = read.lines[i];
+    if (i == 2) {
+      check((line.kind == Kind::comment) == (contents.comment && !contents.comment->empty()));
+    } else {
+      check(line.kind != Kind::comment);
+    }
+    const bool member_line = i >= 6 && i - 6 < contents.names.size();
+    if (!member_line) {
+      check(line.kind != Kind::member);
+    } else if (line.kind == Kind::member) {
+      const std::uint64_t size = contents.sizes[i - 6];
+      if (size > 47608) {
+        check(line.size > 47608);
+      } else {
+        check(line.size == static_cast<float>(size));
+      }
+    }
   }
 }
 
@@ -128,8 +170,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DosDrives drives('C', {}, setup.drive);
   ToolOutput out(setup.null_fd);
 
-  (void)succeeded([&] { listArchive(drives, "ARC\\RLE", out); });
+  const std::string listing = setup.base + "/listing";
+  bool listed = false;
+  {
+    const int fd = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0);
+    {
+      ToolOutput listing_out(fd);
+      listed = succeeded([&] { listArchive(drives, "ARC\\RLE", listing_out); });
+    }
+    ::close(fd);
+  }
   const Contents before = contentsOf(setup.archive);
+  if (listed) checkListingReads(listing, before);
+  ::unlink(listing.c_str());
   for (const Text& name : before.names) {
     (void)succeeded([&] { extractMember(drives, "ARC\\RLE", name, out); });
   }

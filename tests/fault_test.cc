@@ -218,6 +218,8 @@ struct ReadOnlyCase {
   bool comment_recorded;
 };
 
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
 
 // A folder without write bits refuses new files to everyone but root, so root
@@ -295,6 +297,8 @@ struct MissingCase {
   bool win_com_rebuilt;
 };
 
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
 class Missing : public testing::TestWithParam<MissingCase> {};
 
 TEST_P(Missing, NothingIsDamaged) {
@@ -329,6 +333,8 @@ struct CrashCase {
   bool comment_recorded;
   bool listing_cut = false;  ///< then any logo may be chosen
 };
+
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
 
 class Crashing : public testing::TestWithParam<CrashCase> {};
 
