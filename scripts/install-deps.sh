@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
-  libzip-dev zip unzip p7zip-full python3)
+  libzip-dev zip unzip p7zip-full python3 time)
 
 missing=()
 for package in "${packages[@]}"; do

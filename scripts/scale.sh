@@ -30,12 +30,14 @@ new_drive() {
   cp "$drive/windows/win.com" "$drive/windows/wincom.sav"
 }
 
-# An interpreter that answers the listing command with the file $LISTING and
-# writes every other command line down in $work/commands.
+# An interpreter that answers the listing command with the file $LISTING,
+# writes every other command line down in $work/commands, and leaves an empty
+# image where PKUNZIP would extract one, for rotela to delete.
 cat > "$work/comspec" <<'SH'
 #!/bin/sh
 case "$2" in
   "pkunzip -v "*) cp "$LISTING" 'TEMP.$$$' ;;
+  PKUNZIP*) printf '%s\n' "$2" >> "$COMMANDS"; set -- $2; : > "$3" ;;
   *) printf '%s\n' "$2" >> "$COMMANDS" ;;
 esac
 SH
@@ -59,8 +61,9 @@ report() {
   [ "$1" = right ] || failures=$((failures + 1))
 }
 
-# check CONDITION...: "right" when the test holds.
+# verdict COMMAND...: "right" when the command succeeds.
 verdict() { if "$@"; then echo right; else echo WRONG; fi; }
+archive_whole() { unzip -tq "$1" >/dev/null; }
 
 # A member line as the reader takes it: the size in columns 1 to 7, the name from column 62.
 member_line() { printf '%7d%54s%s\r\n' "$1" "" "$2"; }
@@ -141,6 +144,16 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
 PY
   expected=L00042.RLE member=l00042.rle
   archive_case "archive of $(printf "%'d" "$count") members"
+  # Each tool on its own, for where the memory goes.
+  for step in "-v rle.zip" "rle.zip l00007.rle" "-z rle.zip"; do
+    tool=pkunzip
+    [ "$step" = "-z rle.zip" ] && tool=pkzip
+    (cd "$drive/windows/rle" && echo L00007.RLE | /usr/bin/time -f "%e %M" -o "$work/time.txt" \
+      "$build_dir/libexec/rotela/$tool" $step > "$work/output.txt")
+    read -r seconds peak_kib < "$work/time.txt"
+    current="  $tool $step"
+    report "$(verdict archive_whole "$drive/windows/rle/rle.zip")"
+  done
 done
 
 # 1 GiB: a member of zeros, stored, between two logos.
