@@ -122,8 +122,10 @@ TEST(FullDisk, AtEveryFileSizeLimit) {
   // The limits did stop both writes somewhere.
   EXPECT_GT(kept_win_com, 0u);
   EXPECT_GT(kept_comment, 0u);
-  std::printf("file-size limits: %zu runs; WIN.COM kept %zu, comment kept %zu; stray temporary "
-              "files: %zu\n", 2 * limits.size(), kept_win_com, kept_comment, drive.strays.size());
+  std::printf(
+      "file-size limits: %zu runs; WIN.COM kept %zu, comment kept %zu; stray temporary "
+      "files: %zu\n",
+      2 * limits.size(), kept_win_com, kept_comment, drive.strays.size());
 }
 
 // A small file system of the soak's that really fills up: every write fails
@@ -157,8 +159,10 @@ TEST(FullDisk, SmallFileSystemFillsUp) {
       ++runs;
     }
   }
-  std::printf("full file system: %zu runs; WIN.COM kept %zu, comment kept %zu; stray temporary "
-              "files: %zu\n", runs, kept_win_com, kept_comment, drive.strays.size());
+  std::printf(
+      "full file system: %zu runs; WIN.COM kept %zu, comment kept %zu; stray temporary "
+      "files: %zu\n",
+      runs, kept_win_com, kept_comment, drive.strays.size());
 }
 
 // ------------------------------------------------------------------ kills
@@ -168,7 +172,8 @@ TEST(FullDisk, SmallFileSystemFillsUp) {
 // a drive without the backup, so that the backup's copy is cut short too.
 TEST(Killed, AtRandomMoments) {
   const std::size_t kills = fromEnvironment("ROTELA_FAULT_KILLS", 12);
-  const unsigned seed = static_cast<unsigned>(fromEnvironment("ROTELA_FAULT_SEED", std::random_device()()));
+  const unsigned seed =
+      static_cast<unsigned>(fromEnvironment("ROTELA_FAULT_SEED", std::random_device()()));
   SCOPED_TRACE(testing::Message() << "ROTELA_FAULT_SEED=" << seed);
   std::mt19937 random(seed);
   FaultDrive drive(standardLogos(), 2000, 1000);
@@ -188,7 +193,8 @@ TEST(Killed, AtRandomMoments) {
     const DriveState before = drive.state();
     const auto wait = std::chrono::microseconds(
         std::uniform_int_distribution<long long>(0, longest_wait)(random));
-    SCOPED_TRACE(testing::Message() << "round " << round << ", killed after " << wait.count() << " us");
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ", killed after " << wait.count() << " us");
     {
       TempDir io;
       ProcessGroup group(drive.rotelaCommand(), drive.runOptions(), io / "stdout");
@@ -203,10 +209,11 @@ TEST(Killed, AtRandomMoments) {
     backups += !before.backup && after.backup;
     ASSERT_TRUE(drive.nextRunWorks());
   }
-  std::printf("kills: %zu (seed %u, waits up to %lld us); after the kill: comment recorded %zu, "
-              "WIN.COM rebuilt %zu, backup made %zu; stray temporary files: %zu\n",
-              kills, seed, static_cast<long long>(longest_wait), comments, rebuilds, backups,
-              drive.strays.size() - strays_before);
+  std::printf(
+      "kills: %zu (seed %u, waits up to %lld us); after the kill: comment recorded %zu, "
+      "WIN.COM rebuilt %zu, backup made %zu; stray temporary files: %zu\n",
+      kills, seed, static_cast<long long>(longest_wait), comments, rebuilds, backups,
+      drive.strays.size() - strays_before);
 }
 
 // ------------------------------------------------------------------ read-only
@@ -247,14 +254,14 @@ TEST_P(ReadOnly, NothingIsDamaged) {
   EXPECT_TRUE(drive.nextRunWorks());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FilesAndFolders, ReadOnly,
-    testing::Values(ReadOnlyCase{"WinCom", "windows/win.com", false, true},
-                    ReadOnlyCase{"Archive", "windows/rle/rle.zip", true, false},
-                    ReadOnlyCase{"DriveFolder", "", false, false},
-                    ReadOnlyCase{"WindowsFolder", "windows", false, true},
-                    ReadOnlyCase{"LogoFolder", "windows/rle", true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FilesAndFolders, ReadOnly,
+                         testing::Values(ReadOnlyCase{"WinCom", "windows/win.com", false, true},
+                                         ReadOnlyCase{"Archive", "windows/rle/rle.zip", true,
+                                                      false},
+                                         ReadOnlyCase{"DriveFolder", "", false, false},
+                                         ReadOnlyCase{"WindowsFolder", "windows", false, true},
+                                         ReadOnlyCase{"LogoFolder", "windows/rle", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ missing or crashing tools
 
@@ -317,13 +324,12 @@ TEST_P(Missing, NothingIsDamaged) {
   EXPECT_TRUE(drive.nextRunWorks());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InterpreterOrTool, Missing,
-    testing::Values(MissingCase{"ComspecNamesNothing", "", true, false},
-                    MissingCase{"NoInterpreter", "command", false, false},
-                    MissingCase{"NoPkunzip", "pkunzip", false, false},
-                    MissingCase{"NoPkzip", "pkzip", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InterpreterOrTool, Missing,
+                         testing::Values(MissingCase{"ComspecNamesNothing", "", true, false},
+                                         MissingCase{"NoInterpreter", "command", false, false},
+                                         MissingCase{"NoPkunzip", "pkunzip", false, false},
+                                         MissingCase{"NoPkzip", "pkzip", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CrashCase {
   const char* name;

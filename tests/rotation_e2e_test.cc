@@ -152,15 +152,16 @@ TEST_F(RotationE2E, ReportsOfFailures) {
 // after which comes the second logo (without the line it would be the first).
 TEST_F(RotationE2E, CommentLongerThanALineIsCutToTheLongestLine) {
   const std::string archive = drive_ / "windows/rle/rle.zip";
-  zip(archive, {{"a.rle", image('a', 100)}, {"b.rle", image('b', 100)}, {"c.rle", image('c', 100)}});
+  zip(archive,
+      {{"a.rle", image('a', 100)}, {"b.rle", image('b', 100)}, {"c.rle", image('c', 100)}});
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   ASSERT_EQ(runProcess({hostProgram("zip", "zip"), "-q", "-z", archive},
                        {".", {}, "b.rle" + std::string(40000, 'x') + "\n"})
                 .exit_status,
             0);
+  const std::string pkunzip = helperDir() + "/pkunzip";
   const std::string listing =
-      runProcess({helperDir() + "/pkunzip", "-v", "\\windows\\rle\\rle.zip"}, {drive_.path(), {}, ""})
-          .output;
+      runProcess({pkunzip, "-v", "\\windows\\rle\\rle.zip"}, {drive_.path(), {}, ""}).output;
   const std::size_t start = listing.find("Searching ZIP:");
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(listing.find("\r\n", start) - start, 32766u);
@@ -176,8 +177,9 @@ TEST_F(RotationE2E, ListingLinesOfTheLongestLengthAndOneMore) {
   // An interpreter that answers the listing with a prepared file and hands
   // every other command line to ours.
   const std::string interpreter = logs_ / "listing-comspec";
-  writeFile(interpreter, "#!/bin/sh\ncase \"$2\" in\n  \"pkunzip -v \"*) cp \"" + (logs_ / "listing") +
-                             "\" 'TEMP.$$$' ;;\n  *) exec \"" + helperDir() + "/command\" \"$@\" ;;\nesac\n");
+  writeFile(interpreter, "#!/bin/sh\ncase \"$2\" in\n  \"pkunzip -v \"*) cp \"" +
+                             (logs_ / "listing") + "\" 'TEMP.$$$' ;;\n  *) exec \"" + helperDir() +
+                             "/command\" \"$@\" ;;\nesac\n");
   chmod(interpreter.c_str(), 0755);
   for (const std::size_t length : {32766u, 32767u}) {
     SCOPED_TRACE(length);

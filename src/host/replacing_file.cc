@@ -32,7 +32,8 @@ int openUnnamed(const std::string& folder) {
 // A name in `folder` that nothing has.
 std::string freshName(const std::string& folder) {
   static std::mt19937_64 random{std::random_device{}()};
-  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = folder + std::string(kTemporaryPrefix);
   for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
   return name;

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxLogoBytes = 47608;
 const std::string kFirstWinCom = "the first WIN.COM";
-const std::string kBackupLines = "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
+const std::string kBackupLines =
+    "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
 
 std::string upper(std::string text) {
   for (char& c : text) {
@@ -109,12 +110,13 @@ testing::AssertionResult FaultDrive::intact(const DriveState& before,
   bool win_com_whole = win_com && win_com == before.win_com;
   for (const std::string& name : installable) win_com_whole |= win_com == joined(name);
   if (!win_com_whole) {
-    return testing::AssertionFailure() << "WIN.COM is neither the old one nor a new one: "
-                                       << describe(win_com);
+    return testing::AssertionFailure()
+           << "WIN.COM is neither the old one nor a new one: " << describe(win_com);
   }
   const std::optional<std::string> backup = readFile(path("windows/WINCOM.SAV"));
   if (before.backup ? backup != before.backup : backup && backup != first_win_com_) {
-    return testing::AssertionFailure() << "WINCOM.SAV is not the first WIN.COM: " << describe(backup);
+    return testing::AssertionFailure()
+           << "WINCOM.SAV is not the first WIN.COM: " << describe(backup);
   }
 
   // The archive: whole, the same members in the same order with the same
@@ -142,10 +144,15 @@ testing::AssertionResult FaultDrive::intact(const DriveState& before,
 
   // Nothing else on the drive but the scratch file, whole logos left in the
   // current directory, and the temporary files of writes cut short.
-  const std::set<std::string> known = {
-      "/windows",          "/windows/system", "/windows/system/win.cnf",
-      "/windows/system/VGALOGO.LGO", "/windows/win.com", "/windows/WINCOM.SAV",
-      "/windows/rle",      "/windows/rle/rle.zip", "/TEMP.$$$"};
+  const std::set<std::string> known = {"/windows",
+                                       "/windows/system",
+                                       "/windows/system/win.cnf",
+                                       "/windows/system/VGALOGO.LGO",
+                                       "/windows/win.com",
+                                       "/windows/WINCOM.SAV",
+                                       "/windows/rle",
+                                       "/windows/rle/rle.zip",
+                                       "/TEMP.$$$"};
   for (const auto& [name, content] : snapshot(root())) {
     if (known.count(name)) continue;
     if (fs::path(name).filename().string().starts_with(".rotela-")) {
@@ -153,7 +160,8 @@ testing::AssertionResult FaultDrive::intact(const DriveState& before,
       continue;
     }
     bool whole_logo = false;
-    for (const Logo& logo : logos_) whole_logo |= name == "/" + upper(logo.name) && content == logo.bytes;
+    for (const Logo& logo : logos_)
+      whole_logo |= name == "/" + upper(logo.name) && content == logo.bytes;
     if (!whole_logo) return testing::AssertionFailure() << "unexpected file " << name;
   }
   return testing::AssertionSuccess();
@@ -165,8 +173,9 @@ testing::AssertionResult FaultDrive::nextRunWorks() {
   const GroupResult run = runGroup(rotelaCommand(), runOptions());
   const std::string expected_output = before.backup ? "" : kBackupLines;
   if (run.exit_status != 0 || run.output != expected_output) {
-    return testing::AssertionFailure() << "the next run ended with " << run.exit_status
-                                       << " and printed:\n" << run.output;
+    return testing::AssertionFailure()
+           << "the next run ended with " << run.exit_status << " and printed:\n"
+           << run.output;
   }
   if (readFile(path("windows/win.com")) != joined(chosen)) {
     return testing::AssertionFailure() << "the next run did not install " << chosen;
