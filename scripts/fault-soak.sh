@@ -29,7 +29,7 @@ fi
 
 start=$(date +%s)
 ROTELA_FAULT_KILLS=$kills ROTELA_FAULT_LIMIT_STEP_BYTES=512 ROTELA_FAULT_ROOM_STEP_BYTES=4096 \
-  ROTELA_FAULT_FULL_FS=$full_fs "$build_dir/bin/fault_tests" | grep -E '^(kills|file-size|full file|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
+  ROTELA_FAULT_FULL_FS=$full_fs "$build_dir/bin/fault_tests" | grep -E '^(kills|  left|file-size|full file|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
 status=${PIPESTATUS[0]}
 echo "soak: $(( $(date +%s) - start )) s, exit status $status"
 exit "$status"

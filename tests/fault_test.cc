@@ -214,6 +214,7 @@ TEST(Killed, AtRandomMoments) {
       "WIN.COM rebuilt %zu, backup made %zu; stray temporary files: %zu\n",
       kills, seed, static_cast<long long>(longest_wait), comments, rebuilds, backups,
       drive.strays.size() - strays_before);
+  for (const std::string& stray : drive.strays) std::printf("  left: %s\n", stray.c_str());
 }
 
 // ------------------------------------------------------------------ read-only
