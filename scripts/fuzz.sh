@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for SECONDS (default 60).
-# Crashes land in fuzz/crashes/; keep each as a test case once it is fixed.
+# Crashes land in fuzz/crashes/; once one is fixed, move it into
+# fuzz/seeds/<target>/, where the test suite replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

@@ -147,6 +147,60 @@ TEST_F(RotationE2E, ReportsOfFailures) {
   EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
 }
 
+// A comment far longer than a line: PKUNZIP cuts its line to the longest that
+// the reader takes, and the run goes on from what it shows, a name of no logo,
+// after which comes the second logo (without the line it would be the first).
+TEST_F(RotationE2E, CommentLongerThanALineIsCutToTheLongestLine) {
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  zip(archive,
+      {{"a.rle", image('a', 100)}, {"b.rle", image('b', 100)}, {"c.rle", image('c', 100)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  ASSERT_EQ(runProcess({hostProgram("zip", "zip"), "-q", "-z", archive},
+                       {".", {}, "b.rle" + std::string(40000, 'x') + "\n"})
+                .exit_status,
+            0);
+  const std::string pkunzip = helperDir() + "/pkunzip";
+  const std::string listing =
+      runProcess({pkunzip, "-v", "\\windows\\rle\\rle.zip"}, {drive_.path(), {}, ""}).output;
+  const std::size_t start = listing.find("Searching ZIP:");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(listing.find("\r\n", start) - start, 32766u);
+  EXPECT_EQ(rotela({"{*}"}).output, "");
+  EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('b', 100)));
+  EXPECT_EQ(comment(archive), "B.RLE \n");
+}
+
+// A listing line of the longest length the reader takes, and one byte more.
+TEST_F(RotationE2E, ListingLinesOfTheLongestLengthAndOneMore) {
+  zip(drive_ / "windows/rle/rle.zip", {{"a.rle", image('a', 100)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  // An interpreter that answers the listing with a prepared file and hands
+  // every other command line to ours.
+  const std::string interpreter = logs_ / "listing-comspec";
+  writeFile(interpreter, "#!/bin/sh\ncase \"$2\" in\n  \"pkunzip -v \"*) cp \"" +
+                             (logs_ / "listing") + "\" 'TEMP.$$$' ;;\n  *) exec \"" + helperDir() +
+                             "/command\" \"$@\" ;;\nesac\n");
+  chmod(interpreter.c_str(), 0755);
+  for (const std::size_t length : {32766u, 32767u}) {
+    SCOPED_TRACE(length);
+    std::string line = "    100";
+    line.resize(61, ' ');
+    line += "A.RLE";
+    line.resize(length, 'x');
+    writeFile(logs_ / "listing", line + "\r\n");
+    const ProcessResult result = rotela({"{*}"}, {{"COMSPEC", interpreter}});
+    if (length == 32766) {
+      EXPECT_EQ(result.output, "");
+      EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
+    } else {
+      EXPECT_EQ(result.output, " \r\nError =  5    @ Line =  300 \r\n \r\n");
+    }
+    EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
+    writeFile(drive_ / "windows/win.com", kFirstWinCom);
+  }
+  EXPECT_EQ(readFile(drive_ / "windows/win.com"), kFirstWinCom);
+}
+
 TEST_F(RotationE2E, NamesHoldingInterpreterSyntaxRunNoCommandAndChangeNothing) {
   zip(drive_ / "windows/rle/rle.zip", {{"a|b.rle", image('p', 100)}, {"x>y.rle", image('r', 100)},
                                        {"a&del.rle", image('d', 100)}});

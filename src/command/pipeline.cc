@@ -119,14 +119,21 @@ Descriptor openOutput(const HostName& host, bool append, int console_fd) {
 }
 
 // A file with no name, outside the drives, that carries one command's output
-// to the next.
+// to the next. Where the host has unnamed files it never has a name, so that
+// a kill cannot leave it behind.
 Descriptor pipeFile() {
-  std::string pattern;
+  std::string folder;
   try {
-    pattern = (std::filesystem::temp_directory_path() / "rotela-pipe-XXXXXX").string();
+    folder = std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
     throw CommandError("Intermediate file error during pipe");
   }
+#if defined(O_TMPFILE)
+  if (const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0) {
+    return {fd, true};
+  }
+#endif
+  std::string pattern = folder + "/rotela-pipe-XXXXXX";
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) throw CommandError("Intermediate file error during pipe");
   ::unlink(pattern.c_str());

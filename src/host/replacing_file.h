@@ -1,5 +1,7 @@
 // A file written beside its destination and put in its place only when whole,
-// so that a failed write never leaves a damaged destination.
+// so that a failed write never leaves a damaged destination. Where the host
+// can, the file has no name until it is whole, so that a run killed while
+// writing leaves nothing behind; elsewhere it is a hidden ".rotela-XXXXXX".
 #pragma once
 
 #include <string>
@@ -32,11 +34,17 @@ class ReplacingFile {
   /// destination as it was.
   void commit();
 
+  /// The file being written; readable too.
   [[nodiscard]] int descriptor() const { return fd_; }
 
  private:
+  // Gives an unnamed file the destination's name when that is free (true),
+  // else a temporary name beside it.
+  bool linkUnnamed();
+
   std::string destination_;
-  std::string temporary_;
+  std::string folder_;     // the destination's folder, ending in "/"
+  std::string temporary_;  // empty while the file has no name
   int fd_ = -1;
   bool flush_ = true;
   bool committed_ = false;

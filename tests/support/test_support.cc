@@ -20,9 +20,13 @@ namespace rotela::test {
 std::string binaryDir() { return ROTELA_TEST_BIN_DIR; }
 std::string helperDir() { return ROTELA_TEST_HELPER_DIR; }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rotela-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+TempDir::TempDir() : TempDir(std::string()) {}
+
+TempDir::TempDir(const std::string& parent) {
+  const std::string folder =
+      parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
+  std::string pattern = folder + "/rotela-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + folder);
   path_ = pattern;
 }
 
@@ -82,15 +86,20 @@ std::string hostProgram(const std::string& name, const std::string& package) {
                            " (scripts/install-deps.sh)");
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& entries) {
   std::vector<std::string> env_strings;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
     const std::string key(text.substr(0, text.find('=')));
-    if (key == "COMSPEC" || key.starts_with("DOSDRIVE") || options.env.count(key)) continue;
+    if (key == "COMSPEC" || key.starts_with("DOSDRIVE") || entries.count(key)) continue;
     env_strings.emplace_back(text);
   }
-  for (const auto& [key, value] : options.env) env_strings.push_back(key + "=" + value);
+  for (const auto& [key, value] : entries) env_strings.push_back(key + "=" + value);
+  return env_strings;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  std::vector<std::string> env_strings = childEnvironment(options.env);
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);

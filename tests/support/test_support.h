@@ -17,6 +17,8 @@ std::string helperDir();
 class TempDir {
  public:
   TempDir();
+  /// A fresh folder in `parent`; in the host's temporary folder when empty.
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -59,6 +61,10 @@ struct ProcessOptions {
   /// so that no test reaches the terminal that the tests were started from.
   bool new_session = true;
 };
+
+/// The environment of a child: this process's, less COMSPEC and the DOSDRIVE
+/// entries, with `entries` set; one "KEY=value" string each.
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& entries);
 
 /// Runs `argv` (argv[0] a host path) and waits for it.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);

@@ -1,0 +1,135 @@
+// The file that replaces its destination only when whole: on commit, when
+// dropped, on a full disk, and when the process dies while writing.
+#include "host/replacing_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "host/dos_error.h"
+#include "support/test_support.h"
+
+namespace rotela {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// The names in `folder`, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `work` in a child process; its exit status, or -1 when a signal ended it.
+int inChild(const std::function<int()>& work) {
+  const pid_t child = fork();
+  if (child == 0) _exit(work());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ReplacingFile, CommitPutsTheWholeFileInPlaceWithTheOldPermissions) {
+  TempDir dir;
+  test::writeFile(dir / "WIN.COM", "old");
+  chmod((dir / "WIN.COM").c_str(), 0640);
+  {
+    ReplacingFile file(dir / "WIN.COM");
+    file.write("new ");
+    file.write("bytes");
+    EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
+    file.commit();
+  }
+  EXPECT_EQ(test::readFile(dir / "WIN.COM"), "new bytes");
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "WIN.COM").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"WIN.COM"});
+}
+
+TEST(ReplacingFile, DroppedOrRefusedItLeavesTheFolderAsItWas) {
+  TempDir dir;
+  test::writeFile(dir / "WIN.COM", "old");
+  test::writeFile(dir / "LOCKED", "locked");
+  chmod((dir / "LOCKED").c_str(), 0444);
+  {
+    ReplacingFile file(dir / "WIN.COM");
+    file.write("half");
+  }
+  const auto codeOf = [](const std::string& path) {
+    try {
+      ReplacingFile file(path);
+    } catch (const Failure& failure) {
+      return failure.code();
+    }
+    return ErrorCode{};
+  };
+  EXPECT_EQ(codeOf(dir / "LOCKED"), ErrorCode::path_file_access_error);
+  EXPECT_EQ(codeOf(dir.path()), ErrorCode::path_file_access_error);
+  EXPECT_EQ(codeOf(dir / "no/such/folder/FILE"), ErrorCode::path_not_found);
+  EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"LOCKED", "WIN.COM"}));
+}
+
+TEST(ReplacingFile, FullDiskRaises61AndLeavesTheDestination) {
+  TempDir dir;
+  test::writeFile(dir / "RLE.ZIP", "old");
+  const int status = inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &cap);
+    try {
+      ReplacingFile file(dir / "RLE.ZIP");
+      file.write(std::string(4000, 'x'));
+      file.commit();
+    } catch (const Failure& failure) {
+      return static_cast<int>(failure.code());
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, static_cast<int>(ErrorCode::disk_full));
+  EXPECT_EQ(test::readFile(dir / "RLE.ZIP"), "old");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"RLE.ZIP"});
+}
+
+// Killed while writing, nothing is put in place; where the host has unnamed
+// files, nothing at all is left behind, else a hidden ".rotela-" file that no
+// DOS name can match.
+TEST(ReplacingFile, KilledWhileWritingLeavesTheDestination) {
+  TempDir dir;
+  test::writeFile(dir / "WIN.COM", "old");
+  EXPECT_EQ(inChild([&] {
+              ReplacingFile file(dir / "WIN.COM");
+              file.write(std::string(100000, 'x'));
+              raise(SIGKILL);
+              return 0;
+            }),
+            -1);
+  EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
+  bool unnamed_files = false;
+#if defined(O_TMPFILE)
+  const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_RDWR, 0600);
+  unnamed_files = probe >= 0;
+  if (probe >= 0) ::close(probe);
+#endif
+  const std::vector<std::string> names = namesIn(dir.path());
+  if (unnamed_files) {
+    EXPECT_EQ(names, std::vector<std::string>{"WIN.COM"});
+  } else {
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with(".rotela-"));
+  }
+}
+
+}  // namespace
+}  // namespace rotela
