@@ -6,19 +6,15 @@
 #include <optional>
 #include <vector>
 
+#include "support/fakes.h"
+
 #include "support/test_support.h"
 #include "support/wav_analysis.h"
 
 namespace rotela {
 namespace {
 
-// A clock that jumps to each deadline instead of sleeping.
-class TestClock final : public Clock {
- public:
-  Duration now() override { return now_; }
-  void sleepUntil(Duration deadline) override { now_ = std::max(now_, deadline); }
-  Duration now_{};
-};
+using test::TestClock;
 
 // A key goes down at a given moment, once.
 class KeyAt final : public KeyWatch {

@@ -7,18 +7,12 @@
 
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
+#include "support/fakes.h"
 
 namespace rotela {
 namespace {
 
-ErrorCode codeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return ErrorCode{};
-}
+using test::raisedCode;
 
 // A member line with the size field as given and the name from column 62.
 std::string memberLine(const std::string& size, const std::string& name) {
@@ -79,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ListingLine::Kind::member, "        .RLE", 0}));
 
 TEST(ListingLineTest, DashAsLastByteRaisesIllegalFunctionCall) {
-  EXPECT_EQ(codeOf([] { (void)readListingLine("SEARCHING ZIP: RLE.ZIP -"); }),
+  EXPECT_EQ(raisedCode([] { (void)readListingLine("SEARCHING ZIP: RLE.ZIP -"); }),
             ErrorCode::illegal_function_call);
 }
 
@@ -106,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SizeFieldTest, BeyondRangeRaisesOverflow) {
   for (const char* field : {"1E999", "1D309", "-1E39"}) {
-    EXPECT_EQ(codeOf([&] { (void)readSizeField(field); }), ErrorCode::overflow) << field;
+    EXPECT_EQ(raisedCode([&] { (void)readSizeField(field); }), ErrorCode::overflow) << field;
   }
 }
 
@@ -157,7 +151,7 @@ TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
 
 TEST(ListingReaderTest, LineLengthLimit) {
   EXPECT_EQ(lines(std::string(32766, 'x') + "\r\n").front().size(), 32766u);
-  EXPECT_EQ(codeOf([] { (void)lines(std::string(32767, 'x')); }), ErrorCode::illegal_function_call);
+  EXPECT_EQ(raisedCode([] { (void)lines(std::string(32767, 'x')); }), ErrorCode::illegal_function_call);
 }
 
 TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {

@@ -6,20 +6,14 @@
 #include "host/dos_error.h"
 #include "host/posix_file_system.h"
 #include "support/test_support.h"
+#include "support/fakes.h"
 
 namespace rotela {
 namespace {
 
 using test::TempDir;
 
-ErrorCode codeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return ErrorCode{};
-}
+using test::raisedCode;
 
 class DosDrivesTest : public testing::Test {
  protected:
@@ -100,14 +94,14 @@ TEST_F(DosDrivesTest, RefusesWhatCannotBeReached) {
                         Case{"\\windows\\win.com\\x", ErrorCode::path_not_found},
                         Case{"e:\\x", ErrorCode::device_unavailable},
                         Case{"a*.txt", ErrorCode::bad_file_name}}) {
-    EXPECT_EQ(codeOf([&] { (void)c.resolve(k.dos); }), k.code) << k.dos;
+    EXPECT_EQ(raisedCode([&] { (void)c.resolve(k.dos); }), k.code) << k.dos;
   }
 }
 
 TEST_F(DosDrivesTest, WithoutFolderTheCurrentDriveIsTheWorkingDirectory) {
   const DosDrives only_working('C', {}, c_.path());
   EXPECT_EQ(only_working.resolve("\\windows\\win.com").path, c_ / "WINDOWS/WIN.COM");
-  EXPECT_EQ(codeOf([&] { (void)only_working.resolve("d:x"); }), ErrorCode::device_unavailable);
+  EXPECT_EQ(raisedCode([&] { (void)only_working.resolve("d:x"); }), ErrorCode::device_unavailable);
 }
 
 TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
@@ -131,7 +125,7 @@ TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
       {"read read-only", [&] { (void)files.openForReading("locked.txt"); }, ErrorCode{}},
       {"write nul", [&] { files.openForWriting("\\no\\nul")->write("gone"); }, ErrorCode{}},
   };
-  for (const Case& k : cases) EXPECT_EQ(codeOf(k.action), k.code) << k.what;
+  for (const Case& k : cases) EXPECT_EQ(raisedCode(k.action), k.code) << k.what;
   EXPECT_EQ(test::readFile(c_ / "LOCKED.TXT"), "x");
 }
 

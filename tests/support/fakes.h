@@ -9,9 +9,20 @@
 #include "host/clock.h"
 #include "host/command_runner.h"
 #include "host/console_output.h"
+#include "host/dos_error.h"
 #include "host/speaker.h"
 
 namespace rotela::test {
+
+/// The code that `action` raises, or ErrorCode{} when it raises none.
+inline ErrorCode raisedCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return ErrorCode{};
+}
 
 /// Console output kept in a string, as redirected output would write it.
 class StringOutput : public ConsoleOutput {
