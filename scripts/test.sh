@@ -3,12 +3,16 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Many tests spend their time in the alert's pauses, so run more at once than
+# there are cores.
+jobs=$(nproc)
+[ "$jobs" -ge 8 ] || jobs=8
 if [ "${1:-}" = "--sanitize" ]; then
   bash scripts/install-deps.sh
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTELA_SANITIZE=ON >/dev/null
   cmake --build build-asan
-  ctest --test-dir build-asan -j"$(nproc)" --output-on-failure
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure
   exit
 fi
 bash scripts/build.sh
-ctest --test-dir build -j"$(nproc)" --output-on-failure
+ctest --test-dir build -j"$jobs" --output-on-failure
