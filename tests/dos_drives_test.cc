@@ -98,6 +98,17 @@ TEST_F(DosDrivesTest, RefusesWhatCannotBeReached) {
   }
 }
 
+TEST_F(DosDrivesTest, TellsAPathThatLeavesTheDriveFromAMissingFolder) {
+  const DosDrives c = drives(c_ / "work");
+  for (const char* leaves : {"\\..\\x", "..\\..\\x", "c:..\\..", "\\windows\\..\\..\\x",
+                             "d:..\\x"}) {  // D:'s current directory is its root
+    EXPECT_TRUE(c.leavesDrive(leaves)) << leaves;
+  }
+  for (const char* stays : {"..\\x", "\\nofolder\\x", "d:x\\..\\y", "nofolder\\..\\..\\x"}) {
+    EXPECT_FALSE(c.leavesDrive(stays)) << stays;
+  }
+}
+
 TEST_F(DosDrivesTest, WithoutFolderTheCurrentDriveIsTheWorkingDirectory) {
   const DosDrives only_working('C', {}, c_.path());
   EXPECT_EQ(only_working.resolve("\\windows\\win.com").path, c_ / "WINDOWS/WIN.COM");

@@ -136,14 +136,35 @@ std::vector<std::string> DosDrives::currentDirectory(const std::string& root) co
   return names;
 }
 
-HostName DosDrives::resolve(std::string_view dos_path) const {
-  char drive = current_drive_;
-  if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    const char upper = upperCase(dos_path.substr(0, 1))[0];
-    if (upper < 'A' || upper > 'Z') raiseFailure(ErrorCode::bad_file_name);
-    drive = upper;
-    dos_path.remove_prefix(2);
+char DosDrives::takeDrive(std::string_view& dos_path) const {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return current_drive_;
+  const char upper = upperCase(dos_path.substr(0, 1))[0];
+  if (upper < 'A' || upper > 'Z') raiseFailure(ErrorCode::bad_file_name);
+  dos_path.remove_prefix(2);
+  return upper;
+}
+
+bool DosDrives::leavesDrive(std::string_view dos_path) const {
+  const char drive = takeDrive(dos_path);
+  std::size_t depth = 0;
+  if (dos_path.empty() || !isSeparator(dos_path.front())) {
+    depth = currentDirectory(driveFolder(drive)).size();
   }
+  for (std::string_view part : splitComponents(dos_path)) {
+    if (part == ".") continue;
+    if (part != "..") {
+      ++depth;
+    } else if (depth == 0) {
+      return true;
+    } else {
+      --depth;
+    }
+  }
+  return false;
+}
+
+HostName DosDrives::resolve(std::string_view dos_path) const {
+  const char drive = takeDrive(dos_path);
   const std::vector<std::string_view> parts = splitComponents(dos_path);
   if (!parts.empty()) {
     if (auto device = deviceName(parts.back())) return HostName{*device, {}, true, false};

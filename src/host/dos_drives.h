@@ -44,12 +44,20 @@ class DosDrives {
   /// the host cannot take.
   [[nodiscard]] HostName resolve(std::string_view dos_path) const;
 
+  /// Whether the ".." of `dos_path` climb above its drive's root, counted from
+  /// the drive's current directory for a relative path: the one refusal of
+  /// `resolve` (76) that is about where a path leads, not what is there.
+  [[nodiscard]] bool leavesDrive(std::string_view dos_path) const;
+
   [[nodiscard]] char currentDrive() const { return current_drive_; }
 
   /// The host folder of `drive`; raises 68 when it has none.
   [[nodiscard]] std::string driveFolder(char drive) const;
 
  private:
+  // Takes a leading "X:" off `dos_path` and gives its drive, else the current one.
+  char takeDrive(std::string_view& dos_path) const;
+
   // The current directory of the drive whose folder is `root`, as host names
   // below it: the working directory when it lies inside, else the root.
   [[nodiscard]] std::vector<std::string> currentDirectory(const std::string& root) const;
