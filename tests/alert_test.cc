@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "support/fakes.h"
-
 #include "support/test_support.h"
 #include "support/wav_analysis.h"
 
@@ -44,7 +43,9 @@ struct Tone {
 class RecordingSpeaker final : public Speaker {
  public:
   explicit RecordingSpeaker(Clock& clock) : clock_(clock) {}
-  void play(int tone_hz, Duration length) override { tones.push_back({clock_.now(), tone_hz, length}); }
+  void play(int tone_hz, Duration length) override {
+    tones.push_back({clock_.now(), tone_hz, length});
+  }
   std::vector<Tone> tones;
 
  private:

@@ -5,8 +5,8 @@
 
 #include "host/dos_error.h"
 #include "host/posix_file_system.h"
-#include "support/test_support.h"
 #include "support/fakes.h"
+#include "support/test_support.h"
 
 namespace rotela {
 namespace {
@@ -88,12 +88,12 @@ TEST_F(DosDrivesTest, RefusesWhatCannotBeReached) {
     const char* dos;
     ErrorCode code;
   };
-  for (const Case& k : {Case{"\\..\\etc\\passwd", ErrorCode::path_not_found},
-                        Case{"..\\..\\x", ErrorCode::path_not_found},
-                        Case{"\\nofolder\\x", ErrorCode::path_not_found},
-                        Case{"\\windows\\win.com\\x", ErrorCode::path_not_found},
-                        Case{"e:\\x", ErrorCode::device_unavailable},
-                        Case{"a*.txt", ErrorCode::bad_file_name}}) {
+  for (const Case& k :
+       {Case{"\\..\\etc\\passwd", ErrorCode::path_not_found},
+        Case{"..\\..\\x", ErrorCode::path_not_found},
+        Case{"\\nofolder\\x", ErrorCode::path_not_found},
+        Case{"\\windows\\win.com\\x", ErrorCode::path_not_found},
+        Case{"e:\\x", ErrorCode::device_unavailable}, Case{"a*.txt", ErrorCode::bad_file_name}}) {
     EXPECT_EQ(raisedCode([&] { (void)c.resolve(k.dos); }), k.code) << k.dos;
   }
 }
@@ -126,10 +126,14 @@ TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
   };
   const Case cases[] = {
       {"read missing", [&] { (void)files.openForReading("missing"); }, ErrorCode::file_not_found},
-      {"read in missing folder", [&] { (void)files.openForReading("\\no\\x"); }, ErrorCode::path_not_found},
-      {"read folder", [&] { (void)files.openForReading("\\windows"); }, ErrorCode::path_file_access_error},
-      {"write read-only", [&] { (void)files.openForWriting("locked.txt"); }, ErrorCode::path_file_access_error},
-      {"write folder", [&] { (void)files.openForWriting("windows"); }, ErrorCode::path_file_access_error},
+      {"read in missing folder", [&] { (void)files.openForReading("\\no\\x"); },
+       ErrorCode::path_not_found},
+      {"read folder", [&] { (void)files.openForReading("\\windows"); },
+       ErrorCode::path_file_access_error},
+      {"write read-only", [&] { (void)files.openForWriting("locked.txt"); },
+       ErrorCode::path_file_access_error},
+      {"write folder", [&] { (void)files.openForWriting("windows"); },
+       ErrorCode::path_file_access_error},
       {"delete read-only", [&] { files.remove("LOCKED.TXT"); }, ErrorCode::path_file_access_error},
       {"delete missing", [&] { files.remove("missing"); }, ErrorCode::file_not_found},
       {"delete in missing folder", [&] { files.remove("\\no\\x"); }, ErrorCode::file_not_found},

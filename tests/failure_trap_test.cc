@@ -46,8 +46,9 @@ TEST_F(RunTest, FirstRunMakesTheBackupQuietOrNot) {
     runner_.commands.clear();
     EXPECT_EQ(run(tail), 0);
     const std::size_t skip = tail.empty() ? banner_bytes_ : 0;
-    EXPECT_EQ(output_.bytes.substr(skip),
-              "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n" + kEmptyCatalogue);
+    EXPECT_EQ(
+        output_.bytes.substr(skip),
+        "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n" + kEmptyCatalogue);
     EXPECT_EQ(runner_.commands,
               (std::vector<std::string>{"copy \\windows\\win.com \\windows\\wincom.sav > nul",
                                         "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
@@ -60,7 +61,8 @@ TEST_F(RunTest, ExistingBackupIsNeverMadeAgain) {
   test::writeFile(drive_ / "TEMP.$$$", "left");
   EXPECT_EQ(run("{*}"), 0);
   EXPECT_EQ(output_.bytes, kEmptyCatalogue);
-  EXPECT_EQ(runner_.commands, (std::vector<std::string>{"pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
+  EXPECT_EQ(runner_.commands,
+            (std::vector<std::string>{"pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }
 

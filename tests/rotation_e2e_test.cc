@@ -15,14 +15,17 @@ const std::string kVgaLogo = std::string("LGO\0\x1a", 5) + std::string(50, 'v');
 const std::string kFirstWinCom = "the first WIN.COM";
 
 // WIN.COM holds the two pieces and then `logo`, byte for byte.
-testing::AssertionResult joined(const std::optional<std::string>& win_com, const std::string& logo) {
+testing::AssertionResult joined(const std::optional<std::string>& win_com,
+                                const std::string& logo) {
   const std::string expected = kWinCnf + kVgaLogo + logo;
   if (win_com == expected) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "WIN.COM has " << (win_com ? win_com->size() : 0)
                                      << " bytes, not the " << expected.size() << " expected";
 }
 
-std::string image(char fill, std::size_t size) { return std::string("BM\x1a\0", 4) + std::string(size - 4, fill); }
+std::string image(char fill, std::size_t size) {
+  return std::string("BM\x1a\0", 4) + std::string(size - 4, fill);
+}
 
 class RotationE2E : public testing::Test {
  protected:
@@ -33,7 +36,8 @@ class RotationE2E : public testing::Test {
   }
 
   // Zips `members` (name, bytes) into `archive` with Info-ZIP's zip.
-  void zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& members) {
+  void zip(const std::string& archive,
+           const std::vector<std::pair<std::string, std::string>>& members) {
     TempDir sources;
     std::filesystem::create_directories(std::filesystem::path(archive).parent_path());
     std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", archive};
@@ -48,7 +52,8 @@ class RotationE2E : public testing::Test {
     return runProcess({hostProgram("unzip", "unzip"), "-zq", archive}, {".", {}, ""}).output;
   }
 
-  ProcessResult rotela(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+  ProcessResult rotela(const std::vector<std::string>& args,
+                       std::map<std::string, std::string> env = {}) {
     std::vector<std::string> argv = {binaryDir() + "/rotela"};
     argv.insert(argv.end(), args.begin(), args.end());
     env.emplace("ROTELA_SOUND", "none");
@@ -58,8 +63,8 @@ class RotationE2E : public testing::Test {
   // An interpreter that writes down each command line, then hands it to ours.
   std::string recordingInterpreter() {
     const std::string path = logs_ / "comspec";
-    writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> \"" + (logs_ / "commands") + "\"\nexec \"" +
-                        helperDir() + "/command\" \"$@\"\n");
+    writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> \"" + (logs_ / "commands") +
+                        "\"\nexec \"" + helperDir() + "/command\" \"$@\"\n");
     chmod(path.c_str(), 0755);
     return path;
   }
@@ -69,13 +74,16 @@ class RotationE2E : public testing::Test {
 
 TEST_F(RotationE2E, SuccessiveRunsInstallEveryFittingLogoInOrderAndWrapRound) {
   const std::string archive = drive_ / "windows/rle/rle.zip";
-  zip(archive, {{"c.rle", image('c', 3000)}, {"big.rle", image('b', 50000)},
-                {"a.rle", image('a', 47608)}, {"b.rle", image('x', 10)}});
+  zip(archive, {{"c.rle", image('c', 3000)},
+                {"big.rle", image('b', 50000)},
+                {"a.rle", image('a', 47608)},
+                {"b.rle", image('x', 10)}});
   const std::string oversize = "BIG     .RLE filesize of  50000  greater than 47608: skipping\r\n";
   const std::string backup = "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"A.RLE", image('a', 47608)}, {"B.RLE", image('x', 10)}, {"C.RLE", image('c', 3000)},
-      {"A.RLE", image('a', 47608)}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"A.RLE", image('a', 47608)},
+                                                                     {"B.RLE", image('x', 10)},
+                                                                     {"C.RLE", image('c', 3000)},
+                                                                     {"A.RLE", image('a', 47608)}};
   for (std::size_t run = 0; run < expected.size(); ++run) {
     SCOPED_TRACE(run);
     const ProcessResult result = rotela({"{*}"});
@@ -91,7 +99,8 @@ TEST_F(RotationE2E, SuccessiveRunsInstallEveryFittingLogoInOrderAndWrapRound) {
   const ProcessResult loud = rotela({});
   EXPECT_EQ(loud.output.substr(4 * 38), oversize);
   EXPECT_EQ(comment(archive), "B.RLE \n");
-  EXPECT_EQ(runProcess({hostProgram("unzip", "unzip"), "-tq", archive}, {".", {}, ""}).exit_status, 0);
+  EXPECT_EQ(runProcess({hostProgram("unzip", "unzip"), "-tq", archive}, {".", {}, ""}).exit_status,
+            0);
 }
 
 TEST_F(RotationE2E, InterpreterReceivesTheFourCommandLines) {
@@ -102,7 +111,8 @@ TEST_F(RotationE2E, InterpreterReceivesTheFourCommandLines) {
             "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n"
             "ECHO ABC.RLE | PKZIP -Z \\windows\\rle\\RLE > nul\n"
             "PKUNZIP \\windows\\rle\\RLE ABC.RLE > nul\n"
-            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE \\windows\\WIN.COM > nul\n");
+            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE "
+            "\\windows\\WIN.COM > nul\n");
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
 }
 
@@ -117,7 +127,8 @@ TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
             "pkunzip -v D:\\LOGOS\\rle.zip > temp.$$$\n"
             "ECHO ONE.RLE | PKZIP -Z D:\\LOGOS\\RLE > nul\n"
             "PKUNZIP D:\\LOGOS\\RLE ONE.RLE > nul\n"
-            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ONE.RLE \\windows\\WIN.COM > nul\n");
+            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ONE.RLE "
+            "\\windows\\WIN.COM > nul\n");
   EXPECT_EQ(comment(d / "Logos/Rle.Zip"), "ONE.RLE \n");
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('1', 100)));
 }
@@ -202,8 +213,8 @@ TEST_F(RotationE2E, ListingLinesOfTheLongestLengthAndOneMore) {
 }
 
 TEST_F(RotationE2E, NamesHoldingInterpreterSyntaxRunNoCommandAndChangeNothing) {
-  zip(drive_ / "windows/rle/rle.zip", {{"a|b.rle", image('p', 100)}, {"x>y.rle", image('r', 100)},
-                                       {"a&del.rle", image('d', 100)}});
+  zip(drive_ / "windows/rle/rle.zip",
+      {{"a|b.rle", image('p', 100)}, {"x>y.rle", image('r', 100)}, {"a&del.rle", image('d', 100)}});
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const auto before = snapshot(drive_.path());
   const ProcessResult result = rotela({}, {{"COMSPEC", recordingInterpreter()}});

@@ -33,7 +33,8 @@ class RotationTest : public test::RunFixture {
 
 TEST_F(RotationTest, InstallsTheNextNameAndReportsTheOversizeOnes) {
   listing_ += memberLine(100, "c.rle") + memberLine(50000, "big.rle") + memberLine(200, "a.rle") +
-              memberLine(47609, "LOGOS/huge.RLE") + memberLine(300, "b.rle") + memberLine(1, "x|y.rle");
+              memberLine(47609, "LOGOS/huge.RLE") + memberLine(300, "b.rle") +
+              memberLine(1, "x|y.rle");
   EXPECT_EQ(run("\\logos"), 0);
   EXPECT_EQ(afterBanner(),
             "BIG     .RLE filesize of  50000  greater than 47608: skipping\r\n"
@@ -41,9 +42,10 @@ TEST_F(RotationTest, InstallsTheNextNameAndReportsTheOversizeOnes) {
             "X|Y     .RLE name not usable in a command line: skipping\r\n");
   EXPECT_EQ(runner_.commands,
             (std::vector<std::string>{
-                "pkunzip -v \\LOGOS\\rle.zip > temp.$$$", "ECHO C.RLE | PKZIP -Z \\LOGOS\\RLE > nul",
-                "PKUNZIP \\LOGOS\\RLE C.RLE > nul",
-                "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+C.RLE \\windows\\WIN.COM > nul"}));
+                "pkunzip -v \\LOGOS\\rle.zip > temp.$$$",
+                "ECHO C.RLE | PKZIP -Z \\LOGOS\\RLE > nul", "PKUNZIP \\LOGOS\\RLE C.RLE > nul",
+                "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+C.RLE "
+                "\\windows\\WIN.COM > nul"}));
   EXPECT_FALSE(test::exists(drive_ / "C.RLE"));
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }

@@ -13,9 +13,11 @@ namespace {
 using test::TempDir;
 
 const std::string kFrame(33, '\xCD');
-const std::string kBanner = " \xC9" + kFrame + "\xBB\r\n \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
-                            " \xBA       for Windows 3.1           \xBA\r\n \xC8" + kFrame + "\xBC\r\n";
-const std::string kBackupLines = "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
+const std::string kBanner =
+    " \xC9" + kFrame + "\xBB\r\n \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
+    " \xBA       for Windows 3.1           \xBA\r\n \xC8" + kFrame + "\xBC\r\n";
+const std::string kBackupLines =
+    "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
 
 class RotelaRun : public testing::Test {
  protected:
@@ -59,9 +61,11 @@ TEST_F(RotelaRun, WithoutSoundDeviceOrTerminalTheAlertStillTakesItsTime) {
   // even on a machine with a sound card.
   test::writeFile(logs_ / "asound.conf", "");
   // runProcess gives it no terminal, so neither the bell nor a key reaches it.
-  const test::ProcessResult run = test::runProcess(
-      {test::binaryDir() + "/rotela"},
-      {drive_.path(), {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}}, ""});
+  const test::ProcessResult run =
+      test::runProcess({test::binaryDir() + "/rotela"},
+                       {drive_.path(),
+                        {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}},
+                        ""});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
   EXPECT_EQ(run.errors, "");  // what the sound library reports stays off the console
@@ -75,17 +79,18 @@ TEST_F(RotelaRun, AlertThroughTheSoundDevice) {
   // ALSA's own file device keeps what the program plays: the tones one after
   // the other, without the silence between them.
   const std::string played = logs_ / "played.raw";
-  test::writeFile(logs_ / "asound.conf", "pcm.!default { type file slave.pcm \"null\" file \"" + played +
+  test::writeFile(logs_ / "asound.conf", "pcm.!default { type file slave.pcm \"null\" file \"" +
+                                             played +
                                              "\" format \"raw\" }\npcm.null { type null }\n");
-  const test::ProcessResult run = rotela(
-      {"{*}"}, {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}});
+  const test::ProcessResult run =
+      rotela({"{*}"}, {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}});
   EXPECT_EQ(run.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
   EXPECT_EQ(run.errors, "");
   test::Wav wav{44100, {}};
   const std::string bytes = test::readFile(played).value_or("");
   for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    wav.samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                    static_cast<unsigned char>(bytes[at + 1]) << 8));
+    wav.samples.push_back(static_cast<std::int16_t>(
+        static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8));
   }
   const std::vector<test::MeasuredTone> tones = test::measureTones(wav);
   ASSERT_EQ(tones.size(), 4u);
@@ -117,7 +122,8 @@ TEST_F(RotelaRun, FirstRunHandsTheBackupCommandToComspec) {
   const test::ProcessResult run = rotela({}, {{"COMSPEC", recordingInterpreter()}});
   EXPECT_EQ(run.exit_status, 0);
   // This interpreter writes no listing; the old TEMP.$$$ reads as an empty one.
-  EXPECT_EQ(run.output, kBanner + kBackupLines + "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kBackupLines + "No RLE's found -- check command line = \\windows\\rle\\\r\n");
   EXPECT_EQ(test::readFile(logs_ / "arguments"),
             "/C\ncopy \\windows\\win.com \\windows\\wincom.sav > nul\n"
             "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
@@ -131,7 +137,8 @@ TEST_F(RotelaRun, ExistingBackupIsNotMadeAgain) {
   const test::ProcessResult run =
       rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}, {"ROTELA_SOUND", "none"}});
   EXPECT_EQ(run.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
-  EXPECT_EQ(test::readFile(logs_ / "arguments"), "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
+  EXPECT_EQ(test::readFile(logs_ / "arguments"),
+            "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
 }
 
 TEST_F(RotelaRun, InterpreterThatCannotStartIsReportedAndTheFinishRuns) {
@@ -153,8 +160,9 @@ TEST_F(RotelaRun, ReadOnlyScratchFileMakesTheFinishFailOnce) {
   const test::ProcessResult run =
       rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}, {"ROTELA_SOUND", "none"}});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n"
-                        " \r\nError =  75   @ Line =  16000 \r\n \r\n");
+  EXPECT_EQ(run.output,
+            "No RLE's found -- check command line = \\windows\\rle\\\r\n"
+            " \r\nError =  75   @ Line =  16000 \r\n \r\n");
   EXPECT_EQ(test::readFile(drive_ / "TEMP.$$$"), "old");
 }
 
@@ -163,7 +171,9 @@ TEST_F(RotelaRun, DriveFolderFromTheEnvironment) {
   test::writeFile(elsewhere / "WINDOWS/SYSTEM/WIN.CNF", "cnf");
   std::vector<std::string> argv = {test::binaryDir() + "/rotela", "{*}"};
   const test::ProcessResult run = test::runProcess(
-      argv, {drive_.path(), {{"DOSDRIVE", "d"}, {"DOSDRIVE_D", elsewhere.path()}, {"ROTELA_SOUND", "none"}}, ""});
+      argv, {drive_.path(),
+             {{"DOSDRIVE", "d"}, {"DOSDRIVE_D", elsewhere.path()}, {"ROTELA_SOUND", "none"}},
+             ""});
   EXPECT_EQ(run.output, "Cannot find WIN.COM -- aborting!\r\n");
 }
 

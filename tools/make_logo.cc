@@ -78,7 +78,8 @@ std::string bitmap(int width, int height, const Pattern& pixel) {
 int main(int argc, char** argv) {
   const std::map<std::string, Pattern> patterns = {
       {"bands", [](int, int y) { return static_cast<std::uint8_t>(1 + y / 60 % 15); }},
-      {"checks", [](int x, int y) { return static_cast<std::uint8_t>((x / 80 + y / 80) % 2 ? 15 : 1); }},
+      {"checks",
+       [](int x, int y) { return static_cast<std::uint8_t>((x / 80 + y / 80) % 2 ? 15 : 1); }},
       {"diagonal", [](int x, int y) { return static_cast<std::uint8_t>(8 + (x + y) / 64 % 8); }},
       {"frame",
        [](int x, int y) {
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
          return static_cast<std::uint8_t>(edge ? 14 : 4);
        }},
       // Every pixel differs from its neighbour: too large to fit into WIN.COM.
-      {"noise", [](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 16); }},
+      {"noise",
+       [](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 16); }},
   };
   if (argc != 3 || !patterns.count(argv[2])) {
     std::cerr << "usage: make_logo OUTPUT {bands|checks|diagonal|frame|noise}\n";

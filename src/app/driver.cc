@@ -20,11 +20,11 @@ struct Stage {
 };
 
 constexpr std::array kStageTable = {
-    Stage{Label::start, readCommandLine},  Stage{Label::win_cnf, probeWinCnf},
+    Stage{Label::start, readCommandLine},    Stage{Label::win_cnf, probeWinCnf},
     Stage{Label::backup_probe, probeBackup}, Stage{Label::win_com, probeWinCom},
-    Stage{Label::backup, backupWinCom},    Stage{Label::listing, listArchive},
-    Stage{Label::rotation, readCatalogue}, Stage{Label::rotation, orderAndChoose},
-    Stage{Label::rotation, installLogo},   Stage{Label::finish, finishRun},
+    Stage{Label::backup, backupWinCom},      Stage{Label::listing, listArchive},
+    Stage{Label::rotation, readCatalogue},   Stage{Label::rotation, orderAndChoose},
+    Stage{Label::rotation, installLogo},     Stage{Label::finish, finishRun},
 };
 constexpr std::size_t kFinishRow = kStageTable.size() - 1;
 

@@ -16,9 +16,7 @@ Next failureTrap(Run& run, ErrorCode code, Label label) {
       console.printLine("Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!");
       next = Next::end;
       break;
-    case Label::backup_probe:
-      next = Next::stage;
-      break;
+    case Label::backup_probe: next = Next::stage; break;
     case Label::win_com:
       run.alert();
       console.printLine("Cannot find WIN.COM -- aborting!");
@@ -28,9 +26,7 @@ Next failureTrap(Run& run, ErrorCode code, Label label) {
       console.printLine("Unexpected error saving WIN.COM to WINCOM.SAV");
       generalReport(run, code, label);
       break;
-    default:
-      generalReport(run, code, label);
-      break;
+    default: generalReport(run, code, label); break;
   }
   run.error_code = ErrorCode{};
   return next;

@@ -74,8 +74,8 @@ void readAt(int fd, char* bytes, std::size_t length, off_t at) {
 void copyThroughBuffer(int from, int to, off_t at, off_t end) {
   std::string buffer(std::size_t{1} << 20, '\0');
   while (at < end) {
-    const std::size_t length = static_cast<std::size_t>(
-        std::min<off_t>(static_cast<off_t>(buffer.size()), end - at));
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), end - at));
     readAt(from, buffer.data(), length, at);
     writeAll(to, std::string_view(buffer.data(), length));
     at += static_cast<off_t>(length);

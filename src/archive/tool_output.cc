@@ -1,7 +1,5 @@
 #include "archive/tool_output.h"
 
-
-
 #include "host/cp437.h"
 #include "host/posix_file_system.h"
 

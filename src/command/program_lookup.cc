@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "command/drive_paths.h"
 #include "host/command_runner.h"
 #include "host/cp437.h"

@@ -12,7 +12,8 @@ BellSpeaker::~BellSpeaker() {
 }
 
 void BellSpeaker::play(int, Duration) {
-  if (fd_ >= 0) [[maybe_unused]] const ssize_t put = ::write(fd_, "\a", 1);
+  if (fd_ >= 0) [[maybe_unused]]
+    const ssize_t put = ::write(fd_, "\a", 1);
 }
 
 }  // namespace rotela

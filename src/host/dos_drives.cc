@@ -74,7 +74,8 @@ std::optional<std::string> matchFolderEntry(const std::string& folder, const std
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string candidate = entry->d_name;
-    if (!sameIgnoringCase(candidate, name) || (best && candidate >= *best) || !taken(candidate)) continue;
+    if (!sameIgnoringCase(candidate, name) || (best && candidate >= *best) || !taken(candidate))
+      continue;
     best = candidate;
   }
   return best;
@@ -130,7 +131,8 @@ std::vector<std::string> DosDrives::currentDirectory(const std::string& root) co
   const std::string prefix = root.back() == '/' ? root : root + '/';
   if (working_directory_.compare(0, prefix.size(), prefix) != 0) return {};
   std::vector<std::string> names;
-  for (std::string_view part : splitComponents(std::string_view(working_directory_).substr(prefix.size()))) {
+  for (std::string_view part :
+       splitComponents(std::string_view(working_directory_).substr(prefix.size()))) {
     names.emplace_back(part);
   }
   return names;
@@ -188,7 +190,8 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
     const std::string folder = joinHost(root, names);
     std::optional<std::string> entry = matchFolderEntry(folder, name);
     if (!last) {
-      if (!entry || !isDirectory(joinHost(folder, {*entry}))) raiseFailure(ErrorCode::path_not_found);
+      if (!entry || !isDirectory(joinHost(folder, {*entry})))
+        raiseFailure(ErrorCode::path_not_found);
       names.push_back(*entry);
       continue;
     }

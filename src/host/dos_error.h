@@ -48,6 +48,7 @@ class Failure : public std::exception {
 
 /// Maps a host errno value onto the error table. `missing` is the code for
 /// ENOENT, which depends on whether the file or a folder on its path is absent.
-[[nodiscard]] ErrorCode errorFromErrno(int error_number, ErrorCode missing = ErrorCode::file_not_found);
+[[nodiscard]] ErrorCode errorFromErrno(int error_number,
+                                       ErrorCode missing = ErrorCode::file_not_found);
 
 }  // namespace rotela

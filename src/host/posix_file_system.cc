@@ -113,7 +113,8 @@ std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(std::string_view dos
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullOutput>();
   if (name.kind == HostName::Kind::console) return outputFileFromDescriptor(STDOUT_FILENO, false);
   if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
-  if (struct stat st {}; name.exists && stat(name.path.c_str(), &st) == 0 && isReadOnly(name.path, st)) {
+  if (struct stat st{};
+      name.exists && stat(name.path.c_str(), &st) == 0 && isReadOnly(name.path, st)) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
   const int fd = ::open(name.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -133,8 +134,8 @@ void PosixFileSystem::remove(std::string_view dos_path) {
   if (name.kind != HostName::Kind::file || !name.exists || name.is_directory) {
     raiseFailure(ErrorCode::file_not_found);
   }
-  if (struct stat st {}; lstat(name.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
-                         isReadOnly(name.path, st)) {
+  if (struct stat st{};
+      lstat(name.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && isReadOnly(name.path, st)) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
   if (::unlink(name.path.c_str()) != 0) {

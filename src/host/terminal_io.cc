@@ -43,7 +43,6 @@ void putBack(int fd, std::string_view keys) {
 #endif
 }
 
-
 }  // namespace
 
 std::optional<TerminalSize> terminalSize(int fd) {

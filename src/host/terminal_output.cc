@@ -97,13 +97,9 @@ void TerminalOutput::takeCursor() {
   if (input_fd_ < 0 || !answers_) return;
   CursorPosition at;
   switch (askCursorPosition(fd_, input_fd_, clock_, kCursorAnswerTime, at)) {
-    case CursorAnswer::unanswered:
-      answers_ = false;
-      return;
-    case CursorAnswer::not_asked:
-      return;
-    case CursorAnswer::answered:
-      break;
+    case CursorAnswer::unanswered: answers_ = false; return;
+    case CursorAnswer::not_asked: return;
+    case CursorAnswer::answered: break;
   }
   // A cursor behind a full row shows in the last column, where the row's last
   // character stands too; the count tells the two apart.
@@ -133,9 +129,7 @@ void TerminalOutput::putGlyph(std::string& out, unsigned char code) {
 
 void TerminalOutput::putControl(std::string& out, unsigned char code) {
   switch (code) {
-    case 7:
-      out += '\a';
-      break;
+    case 7: out += '\a'; break;
     case 9:
       do putGlyph(out, ' ');
       while (column_ % 8 != 0 && column_ < width_);
@@ -163,14 +157,9 @@ void TerminalOutput::putControl(std::string& out, unsigned char code) {
         out += moveToColumn(column_ + 1);
       }
       break;
-    case 30:
-      out += "\x1b[A";
-      break;
-    case 31:
-      out += "\x1b[B";
-      break;
-    default:
-      putGlyph(out, code);
+    case 30: out += "\x1b[A"; break;
+    case 31: out += "\x1b[B"; break;
+    default: putGlyph(out, code);
   }
 }
 

@@ -20,8 +20,8 @@ void ToneLogSpeaker::play(int tone_hz, Duration length) {
   if (fd_ < 0) return;
   const auto seconds = [](Duration d) { return std::chrono::duration<double>(d).count(); };
   char line[64];
-  const int size = std::snprintf(line, sizeof line, "%.3f %d %.3f\n", seconds(clock_.now() - opened_),
-                                 tone_hz, seconds(length));
+  const int size = std::snprintf(line, sizeof line, "%.3f %d %.3f\n",
+                                 seconds(clock_.now() - opened_), tone_hz, seconds(length));
   [[maybe_unused]] const ssize_t put = ::write(fd_, line, static_cast<std::size_t>(size));
 }
 

@@ -60,7 +60,8 @@ bool entryHoldsSyntax(std::string_view entry) {
 
 bool logoDirHoldsSyntax(std::string_view logo_dir) {
   for (char c : logo_dir) {
-    if (static_cast<unsigned char>(c) < 32 || c == '<' || c == '>' || c == '|' || c == '"') return true;
+    if (static_cast<unsigned char>(c) < 32 || c == '<' || c == '>' || c == '|' || c == '"')
+      return true;
   }
   return false;
 }

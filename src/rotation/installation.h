@@ -9,7 +9,8 @@
 namespace rotela {
 
 /// The three command lines, in the order they run.
-[[nodiscard]] std::array<Text, 3> installCommands(std::string_view chosen_logo, std::string_view logo_dir);
+[[nodiscard]] std::array<Text, 3> installCommands(std::string_view chosen_logo,
+                                                  std::string_view logo_dir);
 
 /// Label 300: runs the three command lines, deletes the extracted image from
 /// the current directory, then goes on to the finish.

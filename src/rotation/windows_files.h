@@ -11,7 +11,8 @@ namespace rotela {
 inline constexpr std::string_view kWinCnfPath = "\\windows\\system\\win.cnf";
 inline constexpr std::string_view kBackupPath = "\\windows\\wincom.sav";
 inline constexpr std::string_view kWinComPath = "\\windows\\win.com";
-inline constexpr std::string_view kBackupCommand = "copy \\windows\\win.com \\windows\\wincom.sav > nul";
+inline constexpr std::string_view kBackupCommand =
+    "copy \\windows\\win.com \\windows\\wincom.sav > nul";
 
 /// Opens the file for reading and closes it at once; raises the opening's code.
 void probeFile(FileSystem& files, std::string_view dos_path);

@@ -22,7 +22,8 @@ inline std::string memberLine(long size, const std::string& name) {
 }
 
 inline const std::string kReportPrefix = "<alert> \r\nError = ";
-inline const std::string kEmptyCatalogue = "<alert>No RLE's found -- check command line = \\windows\\rle\\\r\n";
+inline const std::string kEmptyCatalogue =
+    "<alert>No RLE's found -- check command line = \\windows\\rle\\\r\n";
 
 class RunFixture : public testing::Test {
  protected:

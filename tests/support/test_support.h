@@ -24,7 +24,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   [[nodiscard]] const std::string& path() const { return path_; }
   /// The host path of `relative` inside the folder.
-  [[nodiscard]] std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  [[nodiscard]] std::string operator/(const std::string& relative) const {
+    return path_ + "/" + relative;
+  }
 
  private:
   std::string path_;
