@@ -20,14 +20,15 @@
 #include "archive/archive_error.h"
 #include "archive/archive_tools.h"
 #include "archive/zip_archive.h"
-#include "host/dos_drives.h"
-#include "host/dos_error.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_error.h"
 #include "listing_as_read.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace rotela;
+using namespace rotela::archive;
 
 constexpr rlim_t kFileCapBytes = 1 << 20;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 #include "rotation/size_field.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "host/alert.h"
+#include "sound/alert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/command_line.h"
+#include "rotation/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace rotela {
 namespace {

@@ -1,12 +1,12 @@
-#include "host/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "host/banner.h"
-#include "host/redirected_output.h"
+#include "app/banner.h"
+#include "console/redirected_output.h"
 
 namespace rotela {
 namespace {

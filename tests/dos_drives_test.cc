@@ -1,10 +1,10 @@
-#include "host/dos_drives.h"
+#include "dos/dos_drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/dos_error.h"
-#include "host/posix_file_system.h"
+#include "dos/dos_error.h"
+#include "dos/posix_file_system.h"
 #include "support/fakes.h"
 #include "support/test_support.h"
 

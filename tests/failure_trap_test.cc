@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app/driver.h"
-#include "host/posix_file_system.h"
+#include "dos/posix_file_system.h"
 #include "support/run_fixture.h"
 
 namespace rotela {

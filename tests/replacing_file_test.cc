@@ -1,6 +1,6 @@
 // The file that replaces its destination only when whole: on commit, when
 // dropped, on a full disk, and when the process dies while writing.
-#include "host/replacing_file.h"
+#include "dos/replacing_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 #include "support/test_support.h"
 
 namespace rotela {

@@ -1,6 +1,6 @@
 // The terminal's input seen through a pseudo-terminal that the test plays the
 // other end of: the key watch of the alert's pauses and the cursor question.
-#include "host/terminal_io.h"
+#include "console/terminal_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 
 #include <thread>
 
-#include "host/terminal_keys.h"
-#include "host/terminal_output.h"
+#include "console/terminal_keys.h"
+#include "console/terminal_output.h"
 
 namespace rotela {
 namespace {

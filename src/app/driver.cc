@@ -3,10 +3,10 @@
 #include <array>
 #include <new>
 
-#include "app/command_line.h"
+#include "app/banner.h"
 #include "app/failure_trap.h"
-#include "host/banner.h"
 #include "rotation/catalogue.h"
+#include "rotation/command_line.h"
 #include "rotation/installation.h"
 #include "rotation/logo_order.h"
 #include "rotation/windows_files.h"

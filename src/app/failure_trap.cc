@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/posix_file_system.h"
+#include "dos/posix_file_system.h"
 
 namespace rotela {
 

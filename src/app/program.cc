@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "app/driver.h"
-#include "host/cp437.h"
-#include "host/posix_file_system.h"
-#include "host/standard_console.h"
-#include "host/terminal_keys.h"
+#include "console/standard_console.h"
+#include "console/terminal_keys.h"
+#include "dos/cp437.h"
+#include "dos/posix_file_system.h"
 
 extern char** environ;
 

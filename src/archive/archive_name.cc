@@ -1,10 +1,10 @@
 #include "archive/archive_name.h"
 
 #include "archive/archive_error.h"
-#include "host/cp437.h"
-#include "host/dos_error.h"
+#include "dos/cp437.h"
+#include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 Text withDefaultExtension(std::string_view dos_path) {
   std::string_view name = dos_path;
@@ -37,4 +37,4 @@ std::string resolveArchive(const DosDrives& drives, std::string_view dos_path) {
   return name.path;
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos_drives.h"
-#include "host/text.h"
+#include "dos/dos_drives.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 /// `dos_path` with ".ZIP" added when its file name has no extension.
 [[nodiscard]] Text withDefaultExtension(std::string_view dos_path);
@@ -22,4 +22,4 @@ namespace rotela {
 /// cannot be resolved, names a device or a folder, or nothing is there.
 [[nodiscard]] std::string resolveArchive(const DosDrives& drives, std::string_view dos_path);
 
-}  // namespace rotela
+}  // namespace rotela::archive

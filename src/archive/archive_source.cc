@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <new>
 
-#include "host/posix_file_system.h"
+#include "dos/posix_file_system.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 ArchiveSource::ArchiveSource(std::string host_path, bool writable)
     : host_path_(std::move(host_path)), writable_(writable) {
@@ -144,4 +144,4 @@ zip_int64_t ArchiveSource::handle(void* data, zip_uint64_t length, zip_source_cm
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

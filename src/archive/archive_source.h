@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "host/dos_error.h"
-#include "host/replacing_file.h"
+#include "dos/dos_error.h"
+#include "dos/replacing_file.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 class ArchiveSource {
  public:
@@ -54,4 +54,4 @@ class ArchiveSource {
   std::string tail_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -4,9 +4,9 @@
 #include "archive/archive_name.h"
 #include "archive/archive_tools.h"
 #include "archive/zip_archive.h"
-#include "host/posix_file_system.h"
+#include "dos/posix_file_system.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 Text commentFromInput(std::string_view input) {
   if (input.ends_with("\r\n")) {
@@ -34,4 +34,4 @@ void recordComment(const DosDrives& drives, std::string_view archive, std::strin
   out.line("Comment recorded in " + path);
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

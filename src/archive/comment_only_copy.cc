@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/dos_error.h"
-#include "host/posix_file_system.h"
-#include "host/replacing_file.h"
+#include "dos/dos_error.h"
+#include "dos/posix_file_system.h"
+#include "dos/replacing_file.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 // The end of central directory record: its signature, two disk numbers, two
@@ -144,4 +144,4 @@ bool replaceCommentOnly(const std::string& host_path, std::string_view old_comme
   return true;
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace rotela {
+namespace rotela::archive {
 
 /// Puts a copy of the archive in the host file `host_path`, with `new_comment`
 /// in place of `old_comment`, in the archive's place once it is whole (the
@@ -25,4 +25,4 @@ namespace rotela {
 [[nodiscard]] bool replaceCommentOnly(const std::string& host_path, std::string_view old_comment,
                                       std::uint64_t member_count, std::string_view new_comment);
 
-}  // namespace rotela
+}  // namespace rotela::archive

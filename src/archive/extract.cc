@@ -7,11 +7,11 @@
 #include "archive/archive_tools.h"
 #include "archive/member_name.h"
 #include "archive/zip_archive.h"
-#include "host/dos_error.h"
-#include "host/posix_file_system.h"
-#include "host/replacing_file.h"
+#include "dos/dos_error.h"
+#include "dos/posix_file_system.h"
+#include "dos/replacing_file.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 // The member that `wanted` names: the first whose full name matches, else the
@@ -70,4 +70,4 @@ void extractMember(const DosDrives& drives, std::string_view archive, std::strin
   out.line("Extracted " + file_name);
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

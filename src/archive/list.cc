@@ -3,7 +3,7 @@
 #include "archive/listing.h"
 #include "archive/zip_archive.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 void listArchive(const DosDrives& drives, std::string_view archive, ToolOutput& out) {
   const Text path = withDefaultExtension(archive);
@@ -30,4 +30,4 @@ void listArchive(const DosDrives& drives, std::string_view archive, ToolOutput& 
   out.line(totalsLine(totals));
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

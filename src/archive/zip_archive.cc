@@ -6,7 +6,7 @@
 #include "archive/comment_only_copy.h"
 #include "archive/member_name.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 DosTime localTime(std::time_t when) {
@@ -185,4 +185,4 @@ void ZipArchive::commit() {
   giveUp("Cannot write " + shown_name_ + ": " + reason);
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

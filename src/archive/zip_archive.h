@@ -13,9 +13,9 @@
 
 #include "archive/archive_source.h"
 #include "archive/listing.h"
-#include "host/text.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 class ZipArchive {
  public:
@@ -66,4 +66,4 @@ class ZipArchive {
 /// The longest archive comment there is room for.
 inline constexpr std::size_t kMaxCommentBytes = 65535;
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/command_line.h"
+#include "rotation/command_line.h"
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
 

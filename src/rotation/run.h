@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "host/alert.h"
-#include "host/checkpoint.h"
-#include "host/command_runner.h"
-#include "host/console.h"
-#include "host/dos_error.h"
-#include "host/file_system.h"
-#include "host/text.h"
+#include "console/console.h"
+#include "dos/dos_error.h"
+#include "dos/file_system.h"
+#include "dos/text.h"
+#include "rotation/checkpoint.h"
+#include "runner/command_runner.h"
+#include "sound/alert.h"
 
 namespace rotela {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/clock.h"
-#include "host/command_runner.h"
-#include "host/console_output.h"
-#include "host/dos_error.h"
-#include "host/speaker.h"
+#include "console/clock.h"
+#include "console/console_output.h"
+#include "dos/dos_error.h"
+#include "runner/command_runner.h"
+#include "sound/speaker.h"
 
 namespace rotela::test {
 

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "app/driver.h"
-#include "host/console.h"
-#include "host/posix_file_system.h"
+#include "console/console.h"
+#include "dos/posix_file_system.h"
 #include "support/fakes.h"
 #include "support/test_support.h"
 
