@@ -1,6 +1,7 @@
 // Running a command line through the command interpreter.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,12 +35,14 @@ class PosixCommandRunner final : public CommandRunner {
 
 /// The interpreter to run: the value of the first environment entry that begins
 /// with exactly "COMSPEC=", unchanged; else the project's own `command` from the
-/// folder of the program's helpers.
+/// folder of the program's helpers; empty (which cannot be started) when that
+/// folder cannot be found.
 [[nodiscard]] std::string interpreterPath(char* const* environment);
 
 /// The host folder that holds the program's helpers (interpreter, archive
-/// tools), found from the program's own path.
-[[nodiscard]] std::string helperFolder();
+/// tools), found from the program's own path; none, with a message on
+/// standard error, when that path cannot be found.
+[[nodiscard]] std::optional<std::string> helperFolder();
 
 /// Runs one command line: raises 5 for a text longer than 124 characters,
 /// without running anything; afterwards the console takes up where the

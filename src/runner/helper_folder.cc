@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 
 #include "posix/own_folder.h"
@@ -9,6 +10,15 @@
 
 namespace rotela {
 
-std::string helperFolder() { return ownFolder() + "/" ROTELA_HELPER_RELDIR; }
+std::optional<std::string> helperFolder() {
+  const std::optional<std::string> own = ownFolder();
+  if (!own) {
+    std::fprintf(stderr,
+                 "%s: cannot tell its own folder (is /proc mounted?), where its helpers are\n",
+                 program_invocation_short_name);
+    return std::nullopt;
+  }
+  return *own + "/" ROTELA_HELPER_RELDIR;
+}
 
 }  // namespace rotela

@@ -17,7 +17,8 @@ std::string interpreterPath(char* const* environment) {
   for (char* const* entry = environment; entry && *entry; ++entry) {
     if (std::strncmp(*entry, kKey.data(), kKey.size()) == 0) return *entry + kKey.size();
   }
-  return helperFolder() + "/command";
+  const std::optional<std::string> helpers = helperFolder();
+  return helpers ? *helpers + "/command" : std::string();
 }
 
 void PosixCommandRunner::run(std::string_view command_text) {
