@@ -106,7 +106,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   Console console(failing);
   PosixFileSystem files(DosDrives('C', {}, drive_.path()));
   SilentSpeaker speaker;
-  test::TestClock clock;
+  InstantClock clock;
   NoKeys keys;
   runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
   Services services{console, files, runner_, speaker, clock, keys};
