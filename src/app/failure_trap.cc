@@ -6,30 +6,11 @@
 
 namespace rotela {
 
-Next failureTrap(Run& run, ErrorCode code, Label label) {
-  run.error_code = code;
-  Console& console = run.host.console;
-  Next next = Next::finish;
-  switch (label) {
-    case Label::win_cnf:
-      run.alert();
-      console.printLine("Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!");
-      next = Next::end;
-      break;
-    case Label::backup_probe: next = Next::stage; break;
-    case Label::win_com:
-      run.alert();
-      console.printLine("Cannot find WIN.COM -- aborting!");
-      next = Next::end;
-      break;
-    case Label::backup:
-      console.printLine("Unexpected error saving WIN.COM to WINCOM.SAV");
-      generalReport(run, code, label);
-      break;
-    default: generalReport(run, code, label); break;
-  }
-  run.error_code = ErrorCode{};
-  return next;
+Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& policy) {
+  if (policy.alert) run.alert();
+  if (!policy.message.text.empty()) run.host.console.printLine(policy.message.text);
+  if (policy.report) generalReport(run, code, label);
+  return policy.then;
 }
 
 void generalReport(Run& run, ErrorCode code, Label label) {

@@ -7,7 +7,6 @@
 
 #include "app/driver.h"
 #include "console/standard_console.h"
-#include "console/terminal_keys.h"
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
 
@@ -33,10 +32,10 @@ int runProgram(int argc, char** argv) {
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
   PosixCommandRunner runner(interpreterPath(environ));
-  PosixClock clock;
-  const std::unique_ptr<Speaker> speaker = speakerFromSetting(std::getenv("ROTELA_SOUND"), clock);
-  TerminalKeyWatch keys;
-  Services services{console, files, runner, *speaker, clock, keys};
+  const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
+  const std::unique_ptr<Speaker> speaker =
+      speakerFromSetting(std::getenv("ROTELA_SOUND"), *time.clock);
+  Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, commandTail(argc, argv)};
   return runRotation(run, STDOUT_FILENO);
 }

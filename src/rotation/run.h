@@ -42,7 +42,6 @@ struct Run {
   Text last_logo{};
   Text chosen_logo{};
   Checkpoint checkpoint{};
-  ErrorCode error_code{};
 
   /// Sounds the alert under label 16000.
   void alert() {
