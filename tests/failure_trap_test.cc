@@ -112,7 +112,7 @@ TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   Console console(output_);
   PosixFileSystem files(DosDrives('C', {}, drive_.path()));
   OnceFailingSpeaker speaker;
-  test::TestClock clock;
+  InstantClock clock;
   NoKeys keys;
   Services services{console, files, runner_, speaker, clock, keys};
   rotela::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
@@ -135,7 +135,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   Console console(failing);
   PosixFileSystem files(DosDrives('C', {}, drive_.path()));
   SilentSpeaker speaker;
-  test::TestClock clock;
+  InstantClock clock;
   NoKeys keys;
   runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
   Services services{console, files, runner_, speaker, clock, keys};

@@ -11,7 +11,6 @@
 #include "app/status_file.h"
 #include "console/diagnostic.h"
 #include "console/standard_console.h"
-#include "console/terminal_keys.h"
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
 
@@ -43,16 +42,15 @@ int runProgram(int argc, char** argv) {
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
   PosixCommandRunner runner(named_interpreter.value_or(helpers.folder + "/command"),
                             helpers.missing_note);
-  PosixClock clock;
+  const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
   if (sound && !isSoundSetting(sound)) {
     diagnose("ROTELA_SOUND=" + std::string(sound) +
              " is none of device, bell, none, log:FILE, wav:FILE; using device");
     sound = nullptr;
   }
-  const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, clock);
-  TerminalKeyWatch keys;
-  Services services{console, files, runner, *speaker, clock, keys};
+  const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
+  Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, commandTail(argc, argv)};
   const int status = runRotation(run, STDOUT_FILENO);
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
