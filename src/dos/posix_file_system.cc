@@ -7,6 +7,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
+#include "dos/host_path_hint.h"
 
 namespace rotela {
 namespace {
@@ -121,6 +122,10 @@ void PosixFileSystem::remove(std::string_view dos_path) {
   }
   if (name.kind != HostName::Kind::file) raiseFailure(ErrorCode::file_not_found);
   removeEntry(name);
+}
+
+std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {
+  return rotela::hostPathHint(drives_, dos_path);
 }
 
 }  // namespace rotela
