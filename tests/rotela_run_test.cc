@@ -44,6 +44,10 @@ class RotelaRun : public testing::Test {
     chmod(path.c_str(), 0755);
     return path;
   }
+  // The note on standard error for a drive without a WINDOWS folder.
+  std::string winCnfNote() const {
+    return "rotela: cannot open " + (drive_ / "WINDOWS/SYSTEM/WIN.CNF") + ": Path not found\n";
+  }
   TempDir drive_, logs_;
 };
 
@@ -67,7 +71,8 @@ TEST_F(RotelaRun, WithoutSoundDeviceOrTerminalTheAlertStillTakesItsTime) {
        ""});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
-  EXPECT_EQ(run.errors, "");  // what the sound library reports stays off the console
+  // What the sound library reports stays off the console; only the note is there.
+  EXPECT_EQ(run.errors, winCnfNote());
   EXPECT_GE(run.seconds, 2.1);
 }
 
@@ -85,7 +90,7 @@ TEST_F(RotelaRun, AlertThroughTheSoundDevice) {
       {"{*}"},
       {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}, test::kHostClock});
   EXPECT_EQ(run.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, winCnfNote());
   test::Wav wav{44100, {}};
   const std::string bytes = test::readFile(played).value_or("");
   for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {

@@ -30,6 +30,7 @@ int runRotation(Run& run, int fatal_fd) {
         next = failureTrap(run, failure.code(), label, policy);
       } catch (const Failure& fatal) {
         fatalReport(fatal_fd, fatal.code(), failure.code(), label);
+        run.outcome = "fatal " + errorOutcome(fatal.code(), label);
         return kFatalExitStatus;
       }
     }

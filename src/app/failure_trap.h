@@ -31,6 +31,9 @@ inline constexpr FailurePolicy kReportThenFinish{.report = true};
 /// fatal report.
 [[nodiscard]] Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& policy);
 
+/// The status line of a failure that the general report shows: "error 53 at 300".
+[[nodiscard]] Text errorOutcome(ErrorCode code, Label label);
+
 /// The alert, then a blank line, the line "Error = " code "@ Line = " label,
 /// and a blank line.
 void generalReport(Run& run, ErrorCode code, Label label);

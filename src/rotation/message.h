@@ -10,6 +10,9 @@ struct Message {
   std::string_view key;
   /// The line shown on the console, byte for byte.
   std::string_view text;
+  /// The DOS path of the file whose absence the message reports, if any: a
+  /// note on standard error names it on the host.
+  std::string_view looked_for{};
 };
 
 }  // namespace rotela
