@@ -25,12 +25,16 @@ int alternatingRun(const std::uint8_t* row, int x, int width) {
 template <typename Encoded, typename Absolute>
 void planRow(const std::uint8_t* row, int width, Encoded encoded, Absolute absolute) {
   int literal = 0;  // where the pending absolute pixels begin
+  // Absolute runs are kept to an even length: some readers (Pillow before 10
+  // among them) drop the last pixel of an odd one and lose their place.
   auto flush = [&](int end) {
     while (literal < end) {
-      const int n = std::min(end - literal, kMaxRun);
-      if (n >= 3) {
+      int n = std::min(end - literal, kMaxRun - 1);
+      if (n >= 4) {
+        n -= n % 2;
         absolute(literal, n);
       } else {
+        n = std::min(n, 2);
         encoded(n, row[literal], n == 2 ? row[literal + 1] : row[literal]);
       }
       literal += n;

@@ -12,7 +12,7 @@
 namespace rotela::logo {
 
 /// The BI_RLE4 stream of `bitmap` (indexes 0 to 15): a byte count with two
-/// alternating colours, or an absolute run of 3 to 255 pixels padded to a word;
+/// alternating colours, or an absolute run of an even 4 to 254 pixels;
 /// each row but the last ends in 0 0, the bitmap in 0 1.
 [[nodiscard]] std::string encodeRle4(const IndexedImage& bitmap);
 
