@@ -9,7 +9,6 @@ PSNR_DB within TOLERANCE_DB. Prints what differs and exits 1.
 """
 import math
 import os
-import random
 import struct
 import sys
 
@@ -17,14 +16,12 @@ from PIL import Image, ImageChops, ImageDraw, ImageStat
 
 
 def draw(folder):
-    random.seed(12)
-    photo = Image.new("RGB", (640, 480))
-    pixels = photo.load()
-    for y in range(480):
-        for x in range(640):
-            n = random.randint(-20, 20)
-            pixels[x, y] = (min(255, max(0, x * 255 // 640 + n)), min(255, max(0, y * 200 // 480 + n)),
-                            min(255, max(0, 128 + (x - y) // 6 + n)))
+    # Gradients in each channel, with noise over them: like a photograph.
+    noise = Image.effect_noise((640, 480), 24)
+    red = Image.linear_gradient("L").rotate(90).resize((640, 480))
+    green = Image.linear_gradient("L").resize((640, 480))
+    blue = ImageChops.add(Image.new("L", (640, 480), 60), red.point(lambda v: v // 2))
+    photo = Image.merge("RGB", [ImageChops.add(c, noise, 1, -128) for c in (red, green, blue)])
     photo.save(os.path.join(folder, "photo.png"))
     drawing = Image.new("RGB", (640, 480), (255, 255, 255))
     pen = ImageDraw.Draw(drawing)

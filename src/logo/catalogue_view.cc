@@ -53,6 +53,8 @@ CatalogueView viewCatalogue(std::string_view archive_name, const std::vector<Lis
     Text last = view.last_logo;
     view.next_logo = chooseNextLogo(view.logo_names, last);
   }
+  // As the choice compares it: upper case, without blanks at either end.
+  view.last_logo = Text(trimBoth(upperCase(view.last_logo)));
   return view;
 }
 
