@@ -14,5 +14,6 @@ for expected in CHECKS.RLE FRAME.RLE; do
 done
 [ -s "$prefix/share/man/man1/rotela.1.gz" ] || { echo "no man page installed"; exit 1; }
 [ -s "$prefix/share/man/man1/rotela-logo.1.gz" ] || { echo "no rotela-logo man page installed"; exit 1; }
-"$prefix/bin/rotela-logo" check "$prefix/drive/WINDOWS/RLE/RLE.ZIP" | grep -q "5 logos checked: 1 with problems" || { echo "installed rotela-logo did not check the demo drive"; exit 1; }
+checked=$("$prefix/bin/rotela-logo" check "$prefix/drive/WINDOWS/RLE/RLE.ZIP" || true)
+[[ "$checked" == *"5 logos checked: 1 with problems"* ]] || { echo "installed rotela-logo did not check the demo drive"; exit 1; }
 echo "installed rotela rotated the demo drive"
