@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "host/clock.h"
-#include "host/command_runner.h"
-#include "host/console.h"
-#include "host/dos_drives.h"
-#include "host/posix_file_system.h"
-#include "host/redirected_output.h"
-#include "host/speaker.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/redirected_output.h"
+#include "dos/dos_drives.h"
+#include "dos/posix_file_system.h"
 #include "rotation/catalogue.h"
 #include "rotation/listing_reader.h"
+#include "runner/command_runner.h"
+#include "sound/speaker.h"
 
 namespace {
 

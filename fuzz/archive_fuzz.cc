@@ -20,14 +20,15 @@
 #include "archive/archive_error.h"
 #include "archive/archive_tools.h"
 #include "archive/zip_archive.h"
-#include "host/dos_drives.h"
-#include "host/dos_error.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_error.h"
 #include "listing_as_read.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace rotela;
+using namespace rotela::archive;
 
 constexpr rlim_t kFileCapBytes = 1 << 20;
 
@@ -80,7 +81,7 @@ struct Contents {
 Contents contentsOf(const std::string& path) {
   Contents contents;
   try {
-    const ZipArchive zip(path, "RLE.ZIP", ZipArchive::Access::read);
+    const ZipArchive zip(hostFileName(path), "RLE.ZIP", ZipArchive::Access::read);
     contents.opened = true;
     contents.comment = zip.comment();
     for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {

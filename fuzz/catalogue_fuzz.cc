@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 #include "rotation/catalogue.h"
 #include "rotation/listing_reader.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "command/command_parser.h"
-#include "command/copy.h"
+#include "interpreter/command_parser.h"
+#include "interpreter/copy.h"
 
 namespace {
 

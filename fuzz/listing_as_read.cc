@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 
-#include "host/dos_error.h"
-#include "host/posix_file_system.h"
+#include "dos/dos_error.h"
+#include "dos/posix_file_system.h"
 #include "rotation/catalogue.h"
 #include "rotation/listing_reader.h"
 

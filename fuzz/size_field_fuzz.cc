@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 #include "rotation/size_field.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const float value = rotela::readSizeField(std::string_view(reinterpret_cast<const char*>(data), size));
+    const float value =
+        rotela::readSizeField(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!std::isfinite(value)) __builtin_trap();
   } catch (const rotela::Failure& failure) {
     if (failure.code() != rotela::ErrorCode::overflow) __builtin_trap();

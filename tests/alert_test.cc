@@ -1,4 +1,4 @@
-#include "host/alert.h"
+#include "sound/alert.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "support/fakes.h"
-
 #include "support/test_support.h"
 #include "support/wav_analysis.h"
 
 namespace rotela {
 namespace {
-
-using test::TestClock;
 
 // A key goes down at a given moment, once.
 class KeyAt final : public KeyWatch {
@@ -44,7 +41,9 @@ struct Tone {
 class RecordingSpeaker final : public Speaker {
  public:
   explicit RecordingSpeaker(Clock& clock) : clock_(clock) {}
-  void play(int tone_hz, Duration length) override { tones.push_back({clock_.now(), tone_hz, length}); }
+  void play(int tone_hz, Duration length) override {
+    tones.push_back({clock_.now(), tone_hz, length});
+  }
   std::vector<Tone> tones;
 
  private:
@@ -54,7 +53,7 @@ class RecordingSpeaker final : public Speaker {
 constexpr Duration ticks(int n) { return n * kTick; }
 
 TEST(AlertTest, TwoCyclesOfHighThenLowToneWithPause) {
-  TestClock clock;
+  InstantClock clock;
   RecordingSpeaker speaker(clock);
   KeyAt keys(std::nullopt);
   soundAlert(speaker, clock, keys);
@@ -75,7 +74,7 @@ TEST(AlertTest, KeyInFirstPauseStartsSecondCycleOnceLowToneHasEnded) {
   };
   // A key while the 100 Hz tone sounds waits for it to end; later, it starts at once.
   for (const Case c : {Case{ticks(3), ticks(6)}, Case{ticks(10), ticks(10)}}) {
-    TestClock clock;
+    InstantClock clock;
     RecordingSpeaker speaker(clock);
     KeyAt keys(c.key);
     soundAlert(speaker, clock, keys);
@@ -118,7 +117,7 @@ TEST(AlertTest, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
     test::TempDir dir;
     const std::string path = dir / "alert.wav";
     {
-      TestClock clock;
+      InstantClock clock;
       KeyAt keys(c.key);
       WavSpeaker speaker(path, clock);
       soundAlert(speaker, clock, keys);

@@ -5,7 +5,7 @@
 
 #include "archive/listing.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 // The catalogue reader's view of a size field: the number in columns 1 to 7,
@@ -137,4 +137,4 @@ TEST(ArchiveListingTest, TotalsAddUpAndAreNoMemberLine) {
 }
 
 }  // namespace
-}  // namespace rotela
+}  // namespace rotela::archive

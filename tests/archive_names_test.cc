@@ -5,7 +5,7 @@
 #include "archive/command_lines.h"
 #include "archive/member_name.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 TEST(ArchiveNamesTest, MemberNamesInCodePage437) {
@@ -94,4 +94,4 @@ TEST(ArchiveNamesTest, CommandLines) {
 }
 
 }  // namespace
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -10,11 +10,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "host/cp437.h"
-#include "host/text.h"
+#include "dos/cp437.h"
+#include "dos/text.h"
 #include "support/test_support.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 namespace fs = std::filesystem;
@@ -588,4 +588,4 @@ TEST_F(ArchiveToolsTest, WrongCommandLinesShowTheUsage) {
 }
 
 }  // namespace
-}  // namespace rotela
+}  // namespace rotela::archive

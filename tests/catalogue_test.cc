@@ -66,8 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "LOGOS/AB.RLE", 2},
         LineCase{"inside a longer word", memberLine("3", "ABC.RLEX"), ListingLine::Kind::member,
                  "ABC     .RLE", 3},
-        LineCase{"marker before column 62 only", std::string(40, ' ') + "ABC.RLE" + std::string(30, ' '),
-                 ListingLine::Kind::other, ""},
+        LineCase{"marker before column 62 only",
+                 std::string(40, ' ') + "ABC.RLE" + std::string(30, ' '), ListingLine::Kind::other,
+                 ""},
         LineCase{"short line", "ABC.RLE", ListingLine::Kind::other, ""},
         LineCase{"size of a short line is the whole line", std::string(61, ' ') + ".RLE",
                  ListingLine::Kind::member, "        .RLE", 0}));
@@ -84,7 +85,9 @@ struct SizeCase {
 
 class SizeFieldTest : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(SizeFieldTest, ReadsTheNumber) { EXPECT_EQ(readSizeField(GetParam().field), GetParam().value); }
+TEST_P(SizeFieldTest, ReadsTheNumber) {
+  EXPECT_EQ(readSizeField(GetParam().field), GetParam().value);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SizeFieldTest,
@@ -93,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"1.5.5", 1.5f}, SizeCase{"1E3", 1000}, SizeCase{"1D+3", 1000},
                     SizeCase{"25E-1", 2.5f}, SizeCase{"1E", 1}, SizeCase{"12AB", 12},
                     SizeCase{"", 0}, SizeCase{"       ", 0}, SizeCase{"ABC", 0}, SizeCase{".", 0},
-                    SizeCase{".5", 0.5f}, SizeCase{"1.235E8", 1.235e8f}, SizeCase{"12345678", 12345678},
-                    SizeCase{"&H1F", 31}, SizeCase{"&HFFFF", 65535}, SizeCase{"&O17", 15},
-                    SizeCase{"&17", 15}, SizeCase{"& 17", 0}, SizeCase{"&H", 0},
-                    SizeCase{"100#", 100}, SizeCase{"1E-99", 0}));
+                    SizeCase{".5", 0.5f}, SizeCase{"1.235E8", 1.235e8f},
+                    SizeCase{"12345678", 12345678}, SizeCase{"&H1F", 31}, SizeCase{"&HFFFF", 65535},
+                    SizeCase{"&O17", 15}, SizeCase{"&17", 15}, SizeCase{"& 17", 0},
+                    SizeCase{"&H", 0}, SizeCase{"100#", 100}, SizeCase{"1E-99", 0}));
 
 TEST(SizeFieldTest, BeyondRangeRaisesOverflow) {
   for (const char* field : {"1E999", "1D309", "-1E39"}) {
@@ -138,12 +141,16 @@ TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
       {"a\r\nb\r\n", V{"a", "b"}},
       {"a\rb", V{"a", "b"}},
       {"a\r\rb", V{"a", "", "b"}},
-      {"a\nb\nc", V{"a\nb\nc"}},           // LF alone ends nothing
-      {"a\n\r\nb", V{"a\n\r\nb"}},         // a CR after a kept LF is kept
-      {"ab\n\r\nc", V{"ab\n\r\nc"}},       // also when the LF ends a read and the CR begins the next
+      {"a\nb\nc", V{"a\nb\nc"}},      // LF alone ends nothing
+      {"a\n\r\nb", V{"a\n\r\nb"}},    // a CR after a kept LF is kept
+      {"ab\n\r\nc", V{"ab\n\r\nc"}},  // also when the LF ends a read and the CR begins the next
       {std::string("a\0b\r\n", 5), V{"ab"}},
-      {"\x1a" "a\r\n", V{}},
-      {"a\r\nb\x1a" "c\r\nd", V{"a", "b"}},  // nothing after a Ctrl-Z
+      {"\x1a"
+       "a\r\n",
+       V{}},
+      {"a\r\nb\x1a"
+       "c\r\nd",
+       V{"a", "b"}},  // nothing after a Ctrl-Z
       {"last", V{"last"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
@@ -151,7 +158,8 @@ TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
 
 TEST(ListingReaderTest, LineLengthLimit) {
   EXPECT_EQ(lines(std::string(32766, 'x') + "\r\n").front().size(), 32766u);
-  EXPECT_EQ(raisedCode([] { (void)lines(std::string(32767, 'x')); }), ErrorCode::illegal_function_call);
+  EXPECT_EQ(raisedCode([] { (void)lines(std::string(32767, 'x')); }),
+            ErrorCode::illegal_function_call);
 }
 
 TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {
@@ -175,7 +183,8 @@ TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {
 }
 
 TEST(NameSyntaxTest, OnlyPlainNamesGoIntoCommandLines) {
-  for (const char* plain : {"ABC     .RLE", "A-B_1.RLE", "\x80\x81.RLE"}) EXPECT_FALSE(entryHoldsSyntax(plain));
+  for (const char* plain : {"ABC     .RLE", "A-B_1.RLE", "\x80\x81.RLE"})
+    EXPECT_FALSE(entryHoldsSyntax(plain));
   for (const char* bad : {"A|B.RLE", "A>B.RLE", "A<B.RLE", "..\\A.RLE", "C:A.RLE", "A/B.RLE",
                           "A*.RLE", "A?.RLE", "\"A\".RLE", "A+B.RLE", "A,B.RLE", "A;B.RLE",
                           "A=B.RLE", "%A%.RLE", "A&B.RLE", "A^B.RLE", "A\tB.RLE", "A\x1a.RLE"}) {

@@ -1,8 +1,8 @@
-#include "app/command_line.h"
+#include "rotation/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace rotela {
 namespace {
@@ -23,24 +23,22 @@ TEST_P(CommandLineTest, GivesQuietAndLogoDir) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
-    testing::Values(CommandLineCase{"", false, "\\windows\\rle\\"},
-                    CommandLineCase{"{*}", true, "\\windows\\rle\\"},
-                    CommandLineCase{"{*}   ", true, "\\windows\\rle\\"},
-                    CommandLineCase{"{*}d:\\logos", true, "D:\\LOGOS\\"},
-                    CommandLineCase{"   {*}   logos   ", true, "\\LOGOS\\"},
-                    CommandLineCase{"logos", false, "\\LOGOS\\"},
-                    CommandLineCase{"c:", false, "C:\\"},
-                    CommandLineCase{"c:logos", false, "C:LOGOS\\"},
-                    CommandLineCase{"\\logos\\", false, "\\LOGOS\\"},
-                    CommandLineCase{"\\", false, "\\"},
-                    CommandLineCase{"x {*}", false, "\\X {*}\\"},
-                    CommandLineCase{"a", false, "\\A\\"},
-                    // A tab is not a blank: it stays and gets the backslash in front.
-                    CommandLineCase{"\tlogos", false, "\\\tLOGOS\\"},
-                    // Only a to z change case; the text ends at a CR.
-                    CommandLineCase{"\x84logos\rrest", false, "\\\x84LOGOS\\"},
-                    CommandLineCase{std::string("ab\0cd", 5), false, "\\AB\\"},
-                    CommandLineCase{"{*", false, "\\{*\\"}));
+    testing::Values(
+        CommandLineCase{"", false, "\\windows\\rle\\"},
+        CommandLineCase{"{*}", true, "\\windows\\rle\\"},
+        CommandLineCase{"{*}   ", true, "\\windows\\rle\\"},
+        CommandLineCase{"{*}d:\\logos", true, "D:\\LOGOS\\"},
+        CommandLineCase{"   {*}   logos   ", true, "\\LOGOS\\"},
+        CommandLineCase{"logos", false, "\\LOGOS\\"}, CommandLineCase{"c:", false, "C:\\"},
+        CommandLineCase{"c:logos", false, "C:LOGOS\\"},
+        CommandLineCase{"\\logos\\", false, "\\LOGOS\\"}, CommandLineCase{"\\", false, "\\"},
+        CommandLineCase{"x {*}", false, "\\X {*}\\"}, CommandLineCase{"a", false, "\\A\\"},
+        // A tab is not a blank: it stays and gets the backslash in front.
+        CommandLineCase{"\tlogos", false, "\\\tLOGOS\\"},
+        // Only a to z change case; the text ends at a CR.
+        CommandLineCase{"\x84logos\rrest", false, "\\\x84LOGOS\\"},
+        CommandLineCase{std::string("ab\0cd", 5), false, "\\AB\\"},
+        CommandLineCase{"{*", false, "\\{*\\"}));
 
 TEST(CommandTextTest, TextTooLongToHoldRaisesIllegalFunctionCall) {
   try {

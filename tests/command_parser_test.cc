@@ -1,8 +1,8 @@
-#include "command/command_parser.h"
+#include "interpreter/command_parser.h"
 
 #include <gtest/gtest.h>
 
-#include "command/copy.h"
+#include "interpreter/copy.h"
 
 namespace rotela::interpreter {
 namespace {

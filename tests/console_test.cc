@@ -1,12 +1,12 @@
-#include "host/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "host/banner.h"
-#include "host/redirected_output.h"
+#include "app/banner.h"
+#include "console/redirected_output.h"
 
 namespace rotela {
 namespace {
@@ -86,8 +86,9 @@ TEST_F(RedirectedConsole, ZoneMovesAndTheLastZone) {
     int column;
     std::string moves;
   };
-  for (const Case& c : {Case{0, std::string(14, ' ')}, Case{12, "  "}, Case{14, std::string(14, ' ')},
-                        Case{55, std::string(1, ' ')}, Case{56, "\r\n"}, Case{70, "\r\n"}}) {
+  for (const Case& c :
+       {Case{0, std::string(14, ' ')}, Case{12, "  "}, Case{14, std::string(14, ' ')},
+        Case{55, std::string(1, ' ')}, Case{56, "\r\n"}, Case{70, "\r\n"}}) {
     SCOPED_TRACE(c.column);
     RedirectedOutput output(fds_[1]);
     Console console(output);
@@ -111,12 +112,10 @@ TEST_F(RedirectedConsole, BannerIsFourFramedRowsInCodePage437) {
   showBanner(console_, checkpoint);
   EXPECT_EQ(checkpoint.label(), Label::start);
   const std::string frame(33, '\xCD');
-  const std::string expected = " \xC9" + frame + "\xBB\r\n" + " \xBA Rotela  Ver 3.1  " +
-                               buildBannerTag() + " \xBA\r\n" +
-                               " \xBA       for Windows 3.1           \xBA\r\n" + " \xC8" + frame +
-                               "\xBC\r\n";
+  const std::string expected =
+      " \xC9" + frame + "\xBB\r\n" + " \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
+      " \xBA       for Windows 3.1           \xBA\r\n" + " \xC8" + frame + "\xBC\r\n";
   EXPECT_EQ(bytes(), expected);
-  EXPECT_EQ(buildBannerTag().size(), 14u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app/driver.h"
-#include "host/posix_file_system.h"
+#include "dos/posix_file_system.h"
 #include "support/run_fixture.h"
 
 namespace rotela {
@@ -46,8 +46,9 @@ TEST_F(RunTest, FirstRunMakesTheBackupQuietOrNot) {
     runner_.commands.clear();
     EXPECT_EQ(run(tail), 0);
     const std::size_t skip = tail.empty() ? banner_bytes_ : 0;
-    EXPECT_EQ(output_.bytes.substr(skip),
-              "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n" + kEmptyCatalogue);
+    EXPECT_EQ(
+        output_.bytes.substr(skip),
+        "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n" + kEmptyCatalogue);
     EXPECT_EQ(runner_.commands,
               (std::vector<std::string>{"copy \\windows\\win.com \\windows\\wincom.sav > nul",
                                         "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
@@ -60,7 +61,8 @@ TEST_F(RunTest, ExistingBackupIsNeverMadeAgain) {
   test::writeFile(drive_ / "TEMP.$$$", "left");
   EXPECT_EQ(run("{*}"), 0);
   EXPECT_EQ(output_.bytes, kEmptyCatalogue);
-  EXPECT_EQ(runner_.commands, (std::vector<std::string>{"pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
+  EXPECT_EQ(runner_.commands,
+            (std::vector<std::string>{"pkunzip -v \\windows\\rle\\rle.zip > temp.$$$"}));
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }
 
@@ -90,6 +92,35 @@ TEST_F(RunTest, FailureBeforeTheFirstCheckpointReportsLabelZero) {
   EXPECT_EQ(output_.bytes, kReportPrefix + " 5    @ Line =  0 \r\n \r\n");
 }
 
+// A speaker that fails on its first tone only.
+class OnceFailingSpeaker final : public Speaker {
+ public:
+  void play(int, Duration) override {
+    if (!failed_) {
+      failed_ = true;
+      raiseFailure(ErrorCode::device_io_error);
+    }
+  }
+
+ private:
+  bool failed_ = false;
+};
+
+TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
+  test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
+  test::writeFile(drive_ / "TEMP.$$$", "left");
+  Console console(output_);
+  PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+  OnceFailingSpeaker speaker;
+  InstantClock clock;
+  NoKeys keys;
+  Services services{console, files, runner_, speaker, clock, keys};
+  rotela::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
+  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), 0);
+  EXPECT_EQ(output_.bytes, " \r\nError =  57   @ Line =  16000 \r\n \r\n");
+  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+}
+
 // A console whose writes fail once the trap has begun to report.
 class FailingOutput final : public test::StringOutput {
  public:
@@ -104,7 +135,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   Console console(failing);
   PosixFileSystem files(DosDrives('C', {}, drive_.path()));
   SilentSpeaker speaker;
-  test::TestClock clock;
+  InstantClock clock;
   NoKeys keys;
   runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
   Services services{console, files, runner_, speaker, clock, keys};

@@ -17,8 +17,9 @@ std::vector<Text> sorted(std::vector<Text> names) {
 }
 
 TEST(LogoOrderTest, StripsBlanksAndSortsByBytes) {
-  EXPECT_EQ(sorted({"ZEBRA   .RLE", "A-B     .RLE", "A       .RLE", "AB1     .RLE", "AB      .RLE"}),
-            (std::vector<Text>{"A-B.RLE", "A.RLE", "AB.RLE", "AB1.RLE", "ZEBRA.RLE"}));
+  EXPECT_EQ(
+      sorted({"ZEBRA   .RLE", "A-B     .RLE", "A       .RLE", "AB1     .RLE", "AB      .RLE"}),
+      (std::vector<Text>{"A-B.RLE", "A.RLE", "AB.RLE", "AB1.RLE", "ZEBRA.RLE"}));
   EXPECT_EQ(sorted({"\x80       .RLE", "B       .RLE", "        .RLE", "1       .RLE"}),
             (std::vector<Text>{".RLE", "1.RLE", "B.RLE", "\x80.RLE"}));
   EXPECT_EQ(sorted({"ONLY    .RLE"}), (std::vector<Text>{"ONLY.RLE"}));
@@ -28,7 +29,8 @@ TEST(LogoOrderTest, SortMatchesAnOrdinarySortForAnyCount) {
   std::mt19937 random(7);
   for (std::size_t count = 1; count <= 50; ++count) {
     std::vector<Text> names;
-    for (std::size_t i = 0; i < count; ++i) names.push_back(std::string(1, 'A' + random() % 5) + std::to_string(random() % 7));
+    for (std::size_t i = 0; i < count; ++i)
+      names.push_back(std::string(1, 'A' + random() % 5) + std::to_string(random() % 7));
     std::vector<Text> expected = names;
     std::sort(expected.begin(), expected.end());
     sortLogoNames(names);
@@ -43,10 +45,11 @@ TEST(LogoOrderTest, ChoosesTheNameAfterTheLastOne) {
     Text choice;
     Text normalised;
   };
-  for (const Case& c : {Case{"", "A-B.RLE", "ZEBRA.RLE"}, Case{"AB.RLE", "AB1.RLE", "AB.RLE"},
-                        Case{"  ab.rle ", "AB1.RLE", "AB.RLE"}, Case{"ZEBRA.RLE", "A-B.RLE", "ZEBRA.RLE"},
-                        Case{"NOSUCH.RLE", "A.RLE", "NOSUCH.RLE"}, Case{"AB .RLE", "A.RLE", "AB .RLE"},
-                        Case{"AB.RLE\t", "A.RLE", "AB.RLE\t"}}) {
+  for (const Case& c :
+       {Case{"", "A-B.RLE", "ZEBRA.RLE"}, Case{"AB.RLE", "AB1.RLE", "AB.RLE"},
+        Case{"  ab.rle ", "AB1.RLE", "AB.RLE"}, Case{"ZEBRA.RLE", "A-B.RLE", "ZEBRA.RLE"},
+        Case{"NOSUCH.RLE", "A.RLE", "NOSUCH.RLE"}, Case{"AB .RLE", "A.RLE", "AB .RLE"},
+        Case{"AB.RLE\t", "A.RLE", "AB.RLE\t"}}) {
     Text last = c.last;
     EXPECT_EQ(chooseNextLogo(names, last), c.choice) << c.last;
     EXPECT_EQ(last, c.normalised);
@@ -67,7 +70,8 @@ TEST(InstallationTest, ThreeCommandLinesInOrder) {
             (std::array<Text, 3>{
                 "ECHO ABC.RLE | PKZIP -Z \\windows\\rle\\RLE > nul",
                 "PKUNZIP \\windows\\rle\\RLE ABC.RLE > nul",
-                "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE \\windows\\WIN.COM > nul"}));
+                "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE "
+                "\\windows\\WIN.COM > nul"}));
   const auto commands = installCommands("ABC.RLE", "D:\\LOGOS\\");
   EXPECT_EQ(commands[0], "ECHO ABC.RLE | PKZIP -Z D:\\LOGOS\\RLE > nul");
   EXPECT_EQ(commands[1], "PKUNZIP D:\\LOGOS\\RLE ABC.RLE > nul");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/test_support.h"
 
@@ -15,14 +16,17 @@ const std::string kVgaLogo = std::string("LGO\0\x1a", 5) + std::string(50, 'v');
 const std::string kFirstWinCom = "the first WIN.COM";
 
 // WIN.COM holds the two pieces and then `logo`, byte for byte.
-testing::AssertionResult joined(const std::optional<std::string>& win_com, const std::string& logo) {
+testing::AssertionResult joined(const std::optional<std::string>& win_com,
+                                const std::string& logo) {
   const std::string expected = kWinCnf + kVgaLogo + logo;
   if (win_com == expected) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "WIN.COM has " << (win_com ? win_com->size() : 0)
                                      << " bytes, not the " << expected.size() << " expected";
 }
 
-std::string image(char fill, std::size_t size) { return std::string("BM\x1a\0", 4) + std::string(size - 4, fill); }
+std::string image(char fill, std::size_t size) {
+  return std::string("BM\x1a\0", 4) + std::string(size - 4, fill);
+}
 
 class RotationE2E : public testing::Test {
  protected:
@@ -33,7 +37,8 @@ class RotationE2E : public testing::Test {
   }
 
   // Zips `members` (name, bytes) into `archive` with Info-ZIP's zip.
-  void zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& members) {
+  void zip(const std::string& archive,
+           const std::vector<std::pair<std::string, std::string>>& members) {
     TempDir sources;
     std::filesystem::create_directories(std::filesystem::path(archive).parent_path());
     std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", archive};
@@ -48,7 +53,8 @@ class RotationE2E : public testing::Test {
     return runProcess({hostProgram("unzip", "unzip"), "-zq", archive}, {".", {}, ""}).output;
   }
 
-  ProcessResult rotela(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+  ProcessResult rotela(const std::vector<std::string>& args,
+                       std::map<std::string, std::string> env = {}) {
     std::vector<std::string> argv = {binaryDir() + "/rotela"};
     argv.insert(argv.end(), args.begin(), args.end());
     env.emplace("ROTELA_SOUND", "none");
@@ -58,8 +64,8 @@ class RotationE2E : public testing::Test {
   // An interpreter that writes down each command line, then hands it to ours.
   std::string recordingInterpreter() {
     const std::string path = logs_ / "comspec";
-    writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> \"" + (logs_ / "commands") + "\"\nexec \"" +
-                        helperDir() + "/command\" \"$@\"\n");
+    writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> \"" + (logs_ / "commands") +
+                        "\"\nexec \"" + helperDir() + "/command\" \"$@\"\n");
     chmod(path.c_str(), 0755);
     return path;
   }
@@ -69,13 +75,16 @@ class RotationE2E : public testing::Test {
 
 TEST_F(RotationE2E, SuccessiveRunsInstallEveryFittingLogoInOrderAndWrapRound) {
   const std::string archive = drive_ / "windows/rle/rle.zip";
-  zip(archive, {{"c.rle", image('c', 3000)}, {"big.rle", image('b', 50000)},
-                {"a.rle", image('a', 47608)}, {"b.rle", image('x', 10)}});
+  zip(archive, {{"c.rle", image('c', 3000)},
+                {"big.rle", image('b', 50000)},
+                {"a.rle", image('a', 47608)},
+                {"b.rle", image('x', 10)}});
   const std::string oversize = "BIG     .RLE filesize of  50000  greater than 47608: skipping\r\n";
   const std::string backup = "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"A.RLE", image('a', 47608)}, {"B.RLE", image('x', 10)}, {"C.RLE", image('c', 3000)},
-      {"A.RLE", image('a', 47608)}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"A.RLE", image('a', 47608)},
+                                                                     {"B.RLE", image('x', 10)},
+                                                                     {"C.RLE", image('c', 3000)},
+                                                                     {"A.RLE", image('a', 47608)}};
   for (std::size_t run = 0; run < expected.size(); ++run) {
     SCOPED_TRACE(run);
     const ProcessResult result = rotela({"{*}"});
@@ -91,7 +100,8 @@ TEST_F(RotationE2E, SuccessiveRunsInstallEveryFittingLogoInOrderAndWrapRound) {
   const ProcessResult loud = rotela({});
   EXPECT_EQ(loud.output.substr(4 * 38), oversize);
   EXPECT_EQ(comment(archive), "B.RLE \n");
-  EXPECT_EQ(runProcess({hostProgram("unzip", "unzip"), "-tq", archive}, {".", {}, ""}).exit_status, 0);
+  EXPECT_EQ(runProcess({hostProgram("unzip", "unzip"), "-tq", archive}, {".", {}, ""}).exit_status,
+            0);
 }
 
 TEST_F(RotationE2E, InterpreterReceivesTheFourCommandLines) {
@@ -102,7 +112,8 @@ TEST_F(RotationE2E, InterpreterReceivesTheFourCommandLines) {
             "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n"
             "ECHO ABC.RLE | PKZIP -Z \\windows\\rle\\RLE > nul\n"
             "PKUNZIP \\windows\\rle\\RLE ABC.RLE > nul\n"
-            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE \\windows\\WIN.COM > nul\n");
+            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE "
+            "\\windows\\WIN.COM > nul\n");
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
 }
 
@@ -117,19 +128,20 @@ TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
             "pkunzip -v D:\\LOGOS\\rle.zip > temp.$$$\n"
             "ECHO ONE.RLE | PKZIP -Z D:\\LOGOS\\RLE > nul\n"
             "PKUNZIP D:\\LOGOS\\RLE ONE.RLE > nul\n"
-            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ONE.RLE \\windows\\WIN.COM > nul\n");
+            "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ONE.RLE "
+            "\\windows\\WIN.COM > nul\n");
   EXPECT_EQ(comment(d / "Logos/Rle.Zip"), "ONE.RLE \n");
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('1', 100)));
 }
 
-TEST_F(RotationE2E, MemberThatCannotBeExtractedLeavesWinComAsItWas) {
+TEST_F(RotationE2E, MemberThatCannotBeExtractedIsNotInstalled) {
   // The listing shows the name cut to eight characters, which the archive lacks.
   zip(drive_ / "windows/rle/rle.zip", {{"longname1.rle", image('l', 100)}});
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const ProcessResult result = rotela({"{*}"});
-  EXPECT_EQ(result.output, " \r\nError =  53   @ Line =  300 \r\n \r\n");
+  EXPECT_EQ(result.output, "WIN.COM not rebuilt -- LONGNAME.RLE not installed\r\n");
   EXPECT_EQ(readFile(drive_ / "windows/win.com"), kFirstWinCom);
-  EXPECT_EQ(comment(drive_ / "windows/rle/rle.zip"), "LONGNAME.RLE \n");
+  EXPECT_EQ(comment(drive_ / "windows/rle/rle.zip"), "");
   EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
 }
 
@@ -202,8 +214,8 @@ TEST_F(RotationE2E, ListingLinesOfTheLongestLengthAndOneMore) {
 }
 
 TEST_F(RotationE2E, NamesHoldingInterpreterSyntaxRunNoCommandAndChangeNothing) {
-  zip(drive_ / "windows/rle/rle.zip", {{"a|b.rle", image('p', 100)}, {"x>y.rle", image('r', 100)},
-                                       {"a&del.rle", image('d', 100)}});
+  zip(drive_ / "windows/rle/rle.zip",
+      {{"a|b.rle", image('p', 100)}, {"x>y.rle", image('r', 100)}, {"a&del.rle", image('d', 100)}});
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const auto before = snapshot(drive_.path());
   const ProcessResult result = rotela({}, {{"COMSPEC", recordingInterpreter()}});
@@ -214,6 +226,157 @@ TEST_F(RotationE2E, NamesHoldingInterpreterSyntaxRunNoCommandAndChangeNothing) {
             "No RLE's found -- check command line = \\windows\\rle\\\r\n");
   EXPECT_EQ(readFile(logs_ / "commands"), "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
   EXPECT_EQ(snapshot(drive_.path()), before);
+}
+
+// ------------------------------------------------------------- what a newcomer meets
+
+// WIN.CNF and VGALOGO.LGO copied beside WIN.COM instead of into SYSTEM: the
+// message is the DOS program's, and standard error names the host path.
+TEST_F(RotationE2E, WindowsFilesInTheWrongFolderAreNamedOnStandardError) {
+  std::filesystem::remove_all(drive_ / "windows/system");
+  writeFile(drive_ / "windows/WIN.CNF", kWinCnf);
+  const ProcessResult result = rotela({"{*}"});
+  EXPECT_EQ(result.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_EQ(result.errors,
+            "rotela: cannot open " + (drive_ / "windows/SYSTEM/WIN.CNF") + ": Path not found\n");
+  // A missing archive: the message names the logo directory, the note the file.
+  std::filesystem::remove(drive_ / "windows/WIN.CNF");
+  writeFile(drive_ / "windows/system/win.cnf", kWinCnf);
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const ProcessResult no_archive = rotela({"{*}"});
+  EXPECT_EQ(no_archive.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_EQ(no_archive.errors,
+            "rotela: cannot open " + (drive_ / "windows/RLE/RLE.ZIP") + ": Path not found\n");
+}
+
+TEST_F(RotationE2E, HelpAndVersionAloneAreAnsweredWithoutARun) {
+  const std::string tones = logs_ / "tones";
+  for (const std::string argument : {"--help", "-h", "/?", "--version"}) {
+    SCOPED_TRACE(argument);
+    const ProcessResult result = rotela({argument}, {{"ROTELA_SOUND", "log:" + tones}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.output.starts_with(argument == "--version" ? "rotela 3.1" : "Usage: rotela"))
+        << result.output;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_FALSE(exists(tones));  // no alert
+    EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
+    EXPECT_FALSE(exists(drive_ / "windows/WINCOM.SAV"));
+  }
+  // With anything more it is a logo directory, as before.
+  EXPECT_EQ(rotela({"{*}--help", "x"}).output,
+            "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n"
+            "No RLE's found -- check command line = \\--HELP X\\\r\n");
+}
+
+TEST_F(RotationE2E, CopiedProgramFindsItsHelpersBesideItOrSaysWhereItLooked) {
+  zip(drive_ / "windows/rle/rle.zip", {{"abc.rle", image('a', 100)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  TempDir bin;
+  std::filesystem::copy_file(binaryDir() + "/rotela", bin / "rotela");
+  const auto run = [&] {
+    return runProcess({bin / "rotela", "{*}"}, {drive_.path(), {{"ROTELA_SOUND", "none"}}, ""});
+  };
+  const ProcessResult alone = run();
+  EXPECT_EQ(alone.output, " \r\nError =  5    @ Line =  200 \r\n \r\n");
+  const std::string libexec = bin / "../libexec/rotela";
+  EXPECT_EQ(alone.errors, "rotela: cannot start the command interpreter " + libexec +
+                              "/command: No such file or directory\n"
+                              "rotela: its helpers (command, pkzip, pkunzip) are in neither " +
+                              libexec + " nor " + bin.path() + "\n");
+  for (const char* tool : {"command", "pkzip", "pkunzip"}) {
+    std::filesystem::copy_file(helperDir() + "/" + tool, bin / tool);
+  }
+  const ProcessResult beside = run();
+  EXPECT_EQ(beside.output, "");
+  EXPECT_EQ(beside.errors, "");
+  EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
+}
+
+TEST_F(RotationE2E, MissingLogoCodeLeavesWinComAndTheCommentAsTheyWere) {
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  zip(archive, {{"a.rle", image('a', 100)}, {"b.rle", image('b', 200)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  ASSERT_EQ(rotela({"{*}"}).output, "");  // installs A.RLE
+  const std::string installed = readFile(drive_ / "windows/win.com").value_or("");
+  std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO");
+  const ProcessResult missing = rotela({"{*}"});
+  EXPECT_EQ(missing.output, "WIN.COM not rebuilt -- B.RLE not installed\r\n");
+  EXPECT_EQ(missing.errors, "rotela: cannot open " + (drive_ / "windows/system/VGALOGO.LGO") +
+                                ": File not found\n");
+  EXPECT_EQ(readFile(drive_ / "windows/win.com"), installed);
+  EXPECT_EQ(comment(archive), "A.RLE \n");
+  EXPECT_FALSE(exists(drive_ / "B.RLE"));
+  // With the file back, the logo that was not installed comes next.
+  writeFile(drive_ / "windows/system/VGALOGO.LGO", kVgaLogo);
+  EXPECT_EQ(rotela({"{*}"}).output, "");
+  EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('b', 200)));
+  EXPECT_EQ(comment(archive), "B.RLE \n");
+}
+
+TEST_F(RotationE2E, UnknownSoundSettingIsWarnedOfAndTheDefaultUsed) {
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const ProcessResult result = rotela({"{*}"}, {{"ROTELA_SOUND", "beep"}});
+  EXPECT_EQ(result.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_TRUE(
+      result.errors.starts_with("rotela: ROTELA_SOUND=beep is none of device, bell, none, "
+                                "log:FILE, wav:FILE; using device\n"))
+      << result.errors;
+}
+
+TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
+  const std::string status = logs_ / "status";
+  const std::string silent = logs_ / "silent";
+  writeFile(silent, "#!/bin/sh\nexit 0\n");
+  chmod(silent.c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  const Case cases[] = {
+      {"installed",
+       [&] {
+         zip(archive, {{"a.rle", image('a', 100)}});
+       },
+       {"{*}"},
+       {},
+       "installed A.RLE\n"},
+      {"not rebuilt",
+       [&] { std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO"); },
+       {"{*}"},
+       {},
+       "not-rebuilt A.RLE\n"},
+      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n"},
+      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n"},
+      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n"},
+      {"no WIN.COM",
+       [&] { std::filesystem::remove(drive_ / "windows/win.com"); },
+       {"{*}"},
+       {},
+       "win-com-missing\n"},
+      {"no WIN.CNF",
+       [&] { std::filesystem::remove(drive_ / "windows/system/win.cnf"); },
+       {"{*}"},
+       {},
+       "win-cnf-missing\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    std::map<std::string, std::string> env = c.env;
+    env.emplace("ROTELA_STATUS", status);
+    EXPECT_EQ(rotela(c.args, env).exit_status, 0);
+    EXPECT_EQ(readFile(status), c.line);
+  }
+  // A status file that cannot be written is said so; the run is the same.
+  const ProcessResult unwritable = rotela({"{*}"}, {{"ROTELA_STATUS", logs_ / "no/such/status"}});
+  EXPECT_EQ(unwritable.exit_status, 0);
+  EXPECT_EQ(unwritable.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_NE(unwritable.errors.find("rotela: cannot write the status file "), std::string::npos)
+      << unwritable.errors;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class RotationTest : public test::RunFixture {
  protected:
   RotationTest() {
     test::writeFile(drive_ / "WINDOWS/WINCOM.SAV", "com");
+    test::writeFile(drive_ / "WINDOWS/SYSTEM/VGALOGO.LGO", "lgo");
     runner_.action = [this](std::string_view command) {
       if (command.starts_with("pkunzip -v")) test::writeFile(drive_ / "TEMP.$$$", listing_);
       if (command.starts_with("PKUNZIP ") && extracts_) {
@@ -25,15 +26,29 @@ class RotationTest : public test::RunFixture {
         words >> tool >> archive >> member;
         test::writeFile(drive_ / member, "image");
       }
+      if (command.starts_with("COPY /B") && rebuilds_) {
+        const std::string image = std::string(command.substr(command.rfind('+') + 1));
+        const auto piece = [this](const std::string& path) {
+          return test::readFile(drive_ / path).value_or("");
+        };
+        const std::string member = image.substr(0, image.find(' '));
+        // As COPY does, a missing source leaves the destination as it was.
+        if (test::exists(drive_ / member))
+          test::writeFile(drive_ / "WINDOWS/WIN.COM", piece("WINDOWS/SYSTEM/WIN.CNF") +
+                                                          piece("WINDOWS/SYSTEM/VGALOGO.LGO") +
+                                                          piece(member));
+      }
     };
   }
   std::string listing_ = "Searching ZIP: RLE.ZIP - B.RLE \r\n";
   bool extracts_ = true;
+  bool rebuilds_ = true;
 };
 
 TEST_F(RotationTest, InstallsTheNextNameAndReportsTheOversizeOnes) {
   listing_ += memberLine(100, "c.rle") + memberLine(50000, "big.rle") + memberLine(200, "a.rle") +
-              memberLine(47609, "LOGOS/huge.RLE") + memberLine(300, "b.rle") + memberLine(1, "x|y.rle");
+              memberLine(47609, "LOGOS/huge.RLE") + memberLine(300, "b.rle") +
+              memberLine(1, "x|y.rle");
   EXPECT_EQ(run("\\logos"), 0);
   EXPECT_EQ(afterBanner(),
             "BIG     .RLE filesize of  50000  greater than 47608: skipping\r\n"
@@ -41,9 +56,10 @@ TEST_F(RotationTest, InstallsTheNextNameAndReportsTheOversizeOnes) {
             "X|Y     .RLE name not usable in a command line: skipping\r\n");
   EXPECT_EQ(runner_.commands,
             (std::vector<std::string>{
-                "pkunzip -v \\LOGOS\\rle.zip > temp.$$$", "ECHO C.RLE | PKZIP -Z \\LOGOS\\RLE > nul",
-                "PKUNZIP \\LOGOS\\RLE C.RLE > nul",
-                "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+C.RLE \\windows\\WIN.COM > nul"}));
+                "pkunzip -v \\LOGOS\\rle.zip > temp.$$$",
+                "ECHO C.RLE | PKZIP -Z \\LOGOS\\RLE > nul", "PKUNZIP \\LOGOS\\RLE C.RLE > nul",
+                "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+C.RLE "
+                "\\windows\\WIN.COM > nul"}));
   EXPECT_FALSE(test::exists(drive_ / "C.RLE"));
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }
@@ -74,13 +90,37 @@ TEST_F(RotationTest, FiftyNamesAreKeptAndTheRestDropped) {
   EXPECT_EQ(runner_.commands[1], "ECHO N11.RLE | PKZIP -Z \\windows\\rle\\RLE > nul");
 }
 
-TEST_F(RotationTest, MissingExtractedImageIsReportedAfterTheThreeCommands) {
-  listing_ += memberLine(10, "A.RLE");
-  extracts_ = false;
-  EXPECT_EQ(run("{*}"), 0);
-  EXPECT_EQ(output_.bytes, kReportPrefix + " 53   @ Line =  300 \r\n \r\n");
-  EXPECT_EQ(runner_.commands.size(), 4u);
-  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+// WIN.COM that is not the three files joined: the comment goes back to what it
+// was, so the next run tries the same logo again.
+TEST_F(RotationTest, LogoNotRebuiltIntoWinComIsNotInstalled) {
+  struct Case {
+    const char* name;
+    std::string comment_line;
+    bool extracts, rebuilds;
+    std::string logo, restore;
+  };
+  const Case cases[] = {
+      {"image not extracted", "Searching ZIP: RLE.ZIP - B.RLE \r\n", false, true, "C.RLE",
+       "ECHO B.RLE | PKZIP -Z \\windows\\rle\\RLE > nul"},
+      {"copy did nothing", "Searching ZIP: RLE.ZIP - B.RLE \r\n", true, false, "C.RLE",
+       "ECHO B.RLE | PKZIP -Z \\windows\\rle\\RLE > nul"},
+      {"no comment before", "", true, false, "A.RLE", "PKZIP -Z \\windows\\rle\\RLE < nul > nul"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.bytes.clear();
+    runner_.commands.clear();
+    listing_ = c.comment_line + memberLine(10, "A.RLE") + memberLine(10, "C.RLE");
+    extracts_ = c.extracts;
+    rebuilds_ = c.rebuilds;
+    EXPECT_EQ(run("{*}"), 0);
+    EXPECT_EQ(output_.bytes, "<alert>WIN.COM not rebuilt -- " + c.logo + " not installed\r\n");
+    ASSERT_EQ(runner_.commands.size(), 5u);
+    EXPECT_EQ(runner_.commands[4], c.restore);
+    EXPECT_EQ(test::readFile(drive_ / "WINDOWS/WIN.COM"), "com");
+    EXPECT_FALSE(test::exists(drive_ / c.logo));
+    EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  }
 }
 
 TEST_F(RotationTest, CommandLineLengthLimit) {

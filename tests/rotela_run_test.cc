@@ -13,9 +13,15 @@ namespace {
 using test::TempDir;
 
 const std::string kFrame(33, '\xCD');
-const std::string kBanner = " \xC9" + kFrame + "\xBB\r\n \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
-                            " \xBA       for Windows 3.1           \xBA\r\n \xC8" + kFrame + "\xBC\r\n";
-const std::string kBackupLines = "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
+const std::string kBanner =
+    " \xC9" + kFrame + "\xBB\r\n \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
+    " \xBA       for Windows 3.1           \xBA\r\n \xC8" + kFrame + "\xBC\r\n";
+// One alert in the tone log, on the instant test clock: a tone's start and
+// length are whole ticks of 1/18.2 s, each cycle 20 ticks.
+const std::string kAlertTones =
+    "0.000 250 0.110\n0.110 100 0.220\n1.099 250 0.110\n1.209 100 0.220\n";
+const std::string kBackupLines =
+    "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
 
 class RotelaRun : public testing::Test {
  protected:
@@ -38,6 +44,10 @@ class RotelaRun : public testing::Test {
     chmod(path.c_str(), 0755);
     return path;
   }
+  // The note on standard error for a drive without a WINDOWS folder.
+  std::string winCnfNote() const {
+    return "rotela: cannot open " + (drive_ / "WINDOWS/SYSTEM/WIN.CNF") + ": Path not found\n";
+  }
   TempDir drive_, logs_;
 };
 
@@ -46,12 +56,7 @@ TEST_F(RotelaRun, NoWindowsFolderStopsAfterTheAlert) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
-  // Two cycles of the alert, 2.2 s in all, before the message.
-  EXPECT_GE(run.seconds, 2.1);
-  const std::string tones = test::readFile(logs_ / "tones").value_or("");
-  EXPECT_EQ(std::count(tones.begin(), tones.end(), '\n'), 4) << tones;
-  EXPECT_NE(tones.find(" 250 0.110\n"), std::string::npos) << tones;
-  EXPECT_NE(tones.find(" 100 0.220\n"), std::string::npos) << tones;
+  EXPECT_EQ(test::readFile(logs_ / "tones"), kAlertTones);
 }
 
 TEST_F(RotelaRun, WithoutSoundDeviceOrTerminalTheAlertStillTakesItsTime) {
@@ -61,10 +66,13 @@ TEST_F(RotelaRun, WithoutSoundDeviceOrTerminalTheAlertStillTakesItsTime) {
   // runProcess gives it no terminal, so neither the bell nor a key reaches it.
   const test::ProcessResult run = test::runProcess(
       {test::binaryDir() + "/rotela"},
-      {drive_.path(), {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}}, ""});
+      {drive_.path(),
+       {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}, test::kHostClock},
+       ""});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
-  EXPECT_EQ(run.errors, "");  // what the sound library reports stays off the console
+  // What the sound library reports stays off the console; only the note is there.
+  EXPECT_EQ(run.errors, winCnfNote());
   EXPECT_GE(run.seconds, 2.1);
 }
 
@@ -75,17 +83,19 @@ TEST_F(RotelaRun, AlertThroughTheSoundDevice) {
   // ALSA's own file device keeps what the program plays: the tones one after
   // the other, without the silence between them.
   const std::string played = logs_ / "played.raw";
-  test::writeFile(logs_ / "asound.conf", "pcm.!default { type file slave.pcm \"null\" file \"" + played +
+  test::writeFile(logs_ / "asound.conf", "pcm.!default { type file slave.pcm \"null\" file \"" +
+                                             played +
                                              "\" format \"raw\" }\npcm.null { type null }\n");
   const test::ProcessResult run = rotela(
-      {"{*}"}, {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}});
+      {"{*}"},
+      {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}, test::kHostClock});
   EXPECT_EQ(run.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, winCnfNote());
   test::Wav wav{44100, {}};
   const std::string bytes = test::readFile(played).value_or("");
   for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    wav.samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                    static_cast<unsigned char>(bytes[at + 1]) << 8));
+    wav.samples.push_back(static_cast<std::int16_t>(
+        static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8));
   }
   const std::vector<test::MeasuredTone> tones = test::measureTones(wav);
   ASSERT_EQ(tones.size(), 4u);
@@ -117,7 +127,8 @@ TEST_F(RotelaRun, FirstRunHandsTheBackupCommandToComspec) {
   const test::ProcessResult run = rotela({}, {{"COMSPEC", recordingInterpreter()}});
   EXPECT_EQ(run.exit_status, 0);
   // This interpreter writes no listing; the old TEMP.$$$ reads as an empty one.
-  EXPECT_EQ(run.output, kBanner + kBackupLines + "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_EQ(run.output,
+            kBanner + kBackupLines + "No RLE's found -- check command line = \\windows\\rle\\\r\n");
   EXPECT_EQ(test::readFile(logs_ / "arguments"),
             "/C\ncopy \\windows\\win.com \\windows\\wincom.sav > nul\n"
             "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
@@ -131,7 +142,8 @@ TEST_F(RotelaRun, ExistingBackupIsNotMadeAgain) {
   const test::ProcessResult run =
       rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}, {"ROTELA_SOUND", "none"}});
   EXPECT_EQ(run.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
-  EXPECT_EQ(test::readFile(logs_ / "arguments"), "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
+  EXPECT_EQ(test::readFile(logs_ / "arguments"),
+            "/C\npkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
 }
 
 TEST_F(RotelaRun, InterpreterThatCannotStartIsReportedAndTheFinishRuns) {
@@ -142,7 +154,7 @@ TEST_F(RotelaRun, InterpreterThatCannotStartIsReportedAndTheFinishRuns) {
   EXPECT_EQ(run.output, kBackupLines + "Unexpected error saving WIN.COM to WINCOM.SAV\r\n \r\n" +
                             "Error =  5    @ Line =  150 \r\n \r\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
-  EXPECT_GE(run.seconds, 2.1);
+  EXPECT_EQ(test::readFile(logs_ / "tones"), kAlertTones);
 }
 
 TEST_F(RotelaRun, ReadOnlyScratchFileMakesTheFinishFailOnce) {
@@ -153,8 +165,9 @@ TEST_F(RotelaRun, ReadOnlyScratchFileMakesTheFinishFailOnce) {
   const test::ProcessResult run =
       rotela({"{*}"}, {{"COMSPEC", recordingInterpreter()}, {"ROTELA_SOUND", "none"}});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n"
-                        " \r\nError =  75   @ Line =  16000 \r\n \r\n");
+  EXPECT_EQ(run.output,
+            "No RLE's found -- check command line = \\windows\\rle\\\r\n"
+            " \r\nError =  75   @ Line =  16000 \r\n \r\n");
   EXPECT_EQ(test::readFile(drive_ / "TEMP.$$$"), "old");
 }
 
@@ -163,7 +176,9 @@ TEST_F(RotelaRun, DriveFolderFromTheEnvironment) {
   test::writeFile(elsewhere / "WINDOWS/SYSTEM/WIN.CNF", "cnf");
   std::vector<std::string> argv = {test::binaryDir() + "/rotela", "{*}"};
   const test::ProcessResult run = test::runProcess(
-      argv, {drive_.path(), {{"DOSDRIVE", "d"}, {"DOSDRIVE_D", elsewhere.path()}, {"ROTELA_SOUND", "none"}}, ""});
+      argv, {drive_.path(),
+             {{"DOSDRIVE", "d"}, {"DOSDRIVE_D", elsewhere.path()}, {"ROTELA_SOUND", "none"}},
+             ""});
   EXPECT_EQ(run.output, "Cannot find WIN.COM -- aborting!\r\n");
 }
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/text.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 /// Carries the message (code page 437) that the tool shows before it ends with
 /// exit status 1.
@@ -18,4 +18,4 @@ class ArchiveError : public std::runtime_error {
 /// Gives up with `message`.
 [[noreturn]] inline void giveUp(const Text& message) { throw ArchiveError(message); }
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -1,10 +1,10 @@
 #include "archive/archive_name.h"
 
 #include "archive/archive_error.h"
-#include "host/cp437.h"
-#include "host/dos_error.h"
+#include "dos/cp437.h"
+#include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 Text withDefaultExtension(std::string_view dos_path) {
   std::string_view name = dos_path;
@@ -24,7 +24,7 @@ Text shownFileName(std::string_view host_path) {
   return upperCase(utf8ToCp437(name));
 }
 
-std::string resolveArchive(const DosDrives& drives, std::string_view dos_path) {
+HostName resolveArchive(const DosDrives& drives, std::string_view dos_path) {
   HostName name;
   try {
     name = drives.resolve(dos_path);
@@ -34,7 +34,7 @@ std::string resolveArchive(const DosDrives& drives, std::string_view dos_path) {
   if (name.kind != HostName::Kind::file) giveUp(Text(dos_path) + " is a device, not an archive");
   if (!name.exists) giveUp("Archive not found: " + Text(dos_path));
   if (name.is_directory) giveUp(Text(dos_path) + " is a folder, not an archive");
-  return name.path;
+  return name;
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

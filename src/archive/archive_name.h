@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos_drives.h"
-#include "host/text.h"
+#include "dos/dos_drives.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 /// `dos_path` with ".ZIP" added when its file name has no extension.
 [[nodiscard]] Text withDefaultExtension(std::string_view dos_path);
@@ -17,9 +17,9 @@ namespace rotela {
 /// upper case, as the comment line shows it.
 [[nodiscard]] Text shownFileName(std::string_view host_path);
 
-/// The host path of the existing archive file that `dos_path` (the default
-/// extension already added) names. Gives up with a message when the path
+/// The existing archive file that `dos_path` (the default extension already
+/// added) names, resolved. Gives up with a message when the path
 /// cannot be resolved, names a device or a folder, or nothing is there.
-[[nodiscard]] std::string resolveArchive(const DosDrives& drives, std::string_view dos_path);
+[[nodiscard]] HostName resolveArchive(const DosDrives& drives, std::string_view dos_path);
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "archive/tool_output.h"
-#include "host/dos_drives.h"
-#include "host/text.h"
+#include "dos/dos_drives.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 /// Writes the verbose listing of the archive named by the DOS path `archive`
 /// (".ZIP" added when it has no extension).
@@ -32,4 +32,4 @@ void extractMember(const DosDrives& drives, std::string_view archive, std::strin
 void recordComment(const DosDrives& drives, std::string_view archive, std::string_view input,
                    ToolOutput& out);
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -1,6 +1,6 @@
 #include "archive/command_lines.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 bool isHelp(std::string_view argument) { return argument == "/?" || argument == "-?"; }
@@ -70,4 +70,4 @@ std::vector<std::string_view> pkzipHelp() {
   return lines;
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

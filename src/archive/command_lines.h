@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/text.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 /// What a command line asks a tool to do.
 struct ToolCommand {
@@ -29,4 +29,4 @@ struct ToolCommand {
 [[nodiscard]] std::vector<std::string_view> pkzipUsage();
 [[nodiscard]] std::vector<std::string_view> pkzipHelp();
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/dos_error.h"
-#include "host/posix_file_system.h"
-#include "host/replacing_file.h"
+#include "dos/dos_error.h"
+#include "dos/host_file.h"
+#include "dos/posix_file_system.h"
+#include "dos/replacing_file.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 // The end of central directory record: its signature, two disk numbers, two
@@ -74,8 +75,8 @@ void readAt(int fd, char* bytes, std::size_t length, off_t at) {
 void copyThroughBuffer(int from, int to, off_t at, off_t end) {
   std::string buffer(std::size_t{1} << 20, '\0');
   while (at < end) {
-    const std::size_t length = static_cast<std::size_t>(
-        std::min<off_t>(static_cast<off_t>(buffer.size()), end - at));
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), end - at));
     readAt(from, buffer.data(), length, at);
     writeAll(to, std::string_view(buffer.data(), length));
     at += static_cast<off_t>(length);
@@ -112,11 +113,10 @@ void copyStart(int from, int to, off_t length) {
 
 }  // namespace
 
-bool replaceCommentOnly(const std::string& host_path, std::string_view old_comment,
+bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
                         std::uint64_t member_count, std::string_view new_comment) {
   if (new_comment.size() > 0xFFFF) raiseFailure(ErrorCode::illegal_function_call);
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raiseFailure(errorFromErrno(errno));
+  const int fd = openExisting(host, O_RDONLY).release();
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -133,7 +133,7 @@ bool replaceCommentOnly(const std::string& host_path, std::string_view old_comme
     return false;
   }
 
-  ReplacingFile copy(host_path);
+  ReplacingFile copy(host);
   copyStart(fd, copy.descriptor(), record_at + static_cast<off_t>(kCommentLengthAt));
   std::string end;
   end += static_cast<char>(new_comment.size() & 0xFF);
@@ -144,4 +144,4 @@ bool replaceCommentOnly(const std::string& host_path, std::string_view old_comme
   return true;
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

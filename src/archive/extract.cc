@@ -7,11 +7,11 @@
 #include "archive/archive_tools.h"
 #include "archive/member_name.h"
 #include "archive/zip_archive.h"
-#include "host/dos_error.h"
-#include "host/posix_file_system.h"
-#include "host/replacing_file.h"
+#include "dos/dos_error.h"
+#include "dos/posix_file_system.h"
+#include "dos/replacing_file.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 // The member that `wanted` names: the first whose full name matches, else the
@@ -41,7 +41,7 @@ void writeMember(const DosDrives& drives, const ZipArchive& zip, std::uint64_t i
     // A file that replaces another goes to the disk first, so that a crash
     // never costs the old one; a new one need not wait for the disk (the
     // rotation's image is such a file, deleted again once WIN.COM is joined).
-    ReplacingFile file(target.path, ReplacingFile::Flush::when_replacing);
+    ReplacingFile file(target, ReplacingFile::Flush::when_replacing);
     zip.readMember(index, [&file](std::string_view bytes) { file.write(bytes); });
     file.commit();
   }
@@ -70,4 +70,4 @@ void extractMember(const DosDrives& drives, std::string_view archive, std::strin
   out.line("Extracted " + file_name);
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

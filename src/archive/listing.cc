@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 Text padLeft(std::string_view text, std::size_t width) {
@@ -174,4 +174,4 @@ Text totalsLine(const ListingTotals& totals) {
          count;
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "host/text.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 /// The column where a member line shows the member's name.
 inline constexpr std::size_t kNameColumn = 62;
@@ -89,4 +89,4 @@ struct ListingTotals {
 [[nodiscard]] Text totalsRule();
 [[nodiscard]] Text totalsLine(const ListingTotals& totals);
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -1,8 +1,8 @@
 #include "archive/member_name.h"
 
-#include "host/cp437.h"
+#include "dos/cp437.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -52,4 +52,4 @@ std::string_view hostileReason(std::string_view name) {
   return {};
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

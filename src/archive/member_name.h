@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "host/text.h"
+#include "dos/text.h"
 
-namespace rotela {
+namespace rotela::archive {
 
 /// The code page 437 form of a member name, from libzip's raw name and its
 /// UTF-8 reading under the strict rules: when both agree the name is UTF-8 (or
@@ -29,4 +29,4 @@ namespace rotela {
 /// backslash path.
 [[nodiscard]] std::string_view hostileReason(std::string_view name);
 
-}  // namespace rotela
+}  // namespace rotela::archive

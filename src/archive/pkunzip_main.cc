@@ -1,3 +1,3 @@
 #include "archive/tool_run.h"
 
-int main(int argc, char** argv) { return rotela::runPkunzip(argc, argv); }
+int main(int argc, char** argv) { return rotela::archive::runPkunzip(argc, argv); }

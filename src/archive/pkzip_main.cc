@@ -1,3 +1,3 @@
 #include "archive/tool_run.h"
 
-int main(int argc, char** argv) { return rotela::runPkzip(argc, argv); }
+int main(int argc, char** argv) { return rotela::archive::runPkzip(argc, argv); }

@@ -1,11 +1,9 @@
 #include "archive/tool_output.h"
 
+#include "dos/cp437.h"
+#include "dos/posix_file_system.h"
 
-
-#include "host/cp437.h"
-#include "host/posix_file_system.h"
-
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 // A listing of many members goes out in blocks of this size.
@@ -28,4 +26,4 @@ void ToolOutput::flush() {
   held_.clear();
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

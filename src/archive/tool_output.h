@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace rotela {
+namespace rotela::archive {
 
 class ToolOutput {
  public:
@@ -27,4 +27,4 @@ class ToolOutput {
   std::string held_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::archive

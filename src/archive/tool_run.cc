@@ -10,10 +10,10 @@
 #include "archive/archive_tools.h"
 #include "archive/command_lines.h"
 #include "archive/zip_archive.h"
-#include "host/cp437.h"
-#include "host/dos_error.h"
+#include "dos/cp437.h"
+#include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::archive {
 namespace {
 
 // Host arguments arrive as UTF-8 and are code page 437 from here on.
@@ -86,4 +86,4 @@ int runPkzip(int argc, char** argv) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::archive

@@ -1,7 +1,7 @@
 // The two tools from their host command lines to their exit status.
 #pragma once
 
-namespace rotela {
+namespace rotela::archive {
 
 /// Runs PKUNZIP: 0 when it did what was asked, 1 on a wrong command line or
 /// any failure, with the message on standard output.
@@ -10,4 +10,4 @@ namespace rotela {
 /// Runs PKZIP, reading the comment from standard input; exit status as above.
 [[nodiscard]] int runPkzip(int argc, char** argv);
 
-}  // namespace rotela
+}  // namespace rotela::archive

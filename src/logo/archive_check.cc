@@ -21,12 +21,12 @@ std::vector<MemberProblem> archiveProblems(const LogoArchive& archive, std::stri
   for (std::size_t i = 0; i < archive.members.size(); ++i) {
     const std::string& name = archive.members[i].name;
     auto report = [&](const std::string& problem) { problems.push_back({name, problem}); };
-    if (isFolderName(name)) continue;
+    if (archive::isFolderName(name)) continue;
     for (const std::string& problem : logoProblems(archive.bytes[i])) report(problem);
     const std::string name_problem = nameProblem(name);
     if (!name_problem.empty()) report(name_problem);
     for (std::size_t j = 0; j < i; ++j) {
-      if (sameMemberName(archive.members[j].name, name)) {
+      if (archive::sameMemberName(archive.members[j].name, name)) {
         report("its name differs only in case from " + archive.members[j].name +
                ", so one of them is never installed");
         break;

@@ -7,7 +7,8 @@
 
 #include "logo/bmp.h"
 #include "archive/archive_source.h"
-#include "host/dos_error.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_error.h"
 #include "logo/file_io.h"
 
 namespace rotela::logo {
@@ -19,7 +20,7 @@ void addMembers(const std::string& path, const std::vector<std::pair<std::string
   }
   // libzip writes the new archive through this source into a file beside the
   // old one, which takes its place (and permissions) only when whole.
-  ArchiveSource source(path, true);
+  archive::ArchiveSource source(hostFileName(path), true);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* zip_source = source.create(&error);

@@ -1,6 +1,6 @@
 #include "logo/catalogue_view.h"
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 #include "logo/listing_lines.h"
 #include "rotation/catalogue.h"
 #include "rotation/logo_order.h"

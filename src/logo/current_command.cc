@@ -1,7 +1,7 @@
 // rotela-logo current [LOGODIR]: the logo installed now, and the next.
 #include <cstdio>
 
-#include "app/command_line.h"
+#include "rotation/command_line.h"
 #include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"

@@ -1,7 +1,7 @@
 #include "logo/drive_files.h"
 
-#include "host/dos_drives.h"
-#include "host/dos_error.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_error.h"
 #include "logo/bmp.h"
 
 namespace rotela::logo {

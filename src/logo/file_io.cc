@@ -5,8 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/dos_error.h"
-#include "host/replacing_file.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_error.h"
+#include "dos/replacing_file.h"
 #include "logo/bmp.h"
 
 namespace rotela::logo {
@@ -22,7 +23,7 @@ std::string readHostFile(const std::string& path) {
 
 void writeHostFile(const std::string& path, std::string_view bytes) {
   try {
-    ReplacingFile file(path);
+    ReplacingFile file(hostFileName(path));
     file.write(bytes);
     file.commit();
   } catch (const Failure& failure) {

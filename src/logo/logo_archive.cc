@@ -1,11 +1,12 @@
 #include "logo/logo_archive.h"
 
 #include "archive/zip_archive.h"
+#include "dos/dos_drives.h"
 
 namespace rotela::logo {
 
 LogoArchive readLogoArchive(const std::string& path) {
-  const ZipArchive zip(path, path, ZipArchive::Access::read);
+  const archive::ZipArchive zip(hostFileName(path), path, archive::ZipArchive::Access::read);
   LogoArchive archive;
   archive.comment = zip.comment();
   for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {

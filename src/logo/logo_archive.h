@@ -10,6 +10,8 @@
 
 namespace rotela::logo {
 
+using archive::MemberRecord;
+
 struct LogoArchive {
   std::vector<MemberRecord> members;
   std::vector<std::string> bytes;  ///< each member's data

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "host/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/file_io.h"

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "archive/archive_error.h"
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 #include "logo/bmp.h"
 #include "logo/commands.h"
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const LogoError& error) {
     std::fprintf(stderr, "rotela-logo: %s\n", error.what());
-  } catch (const rotela::ArchiveError& error) {
+  } catch (const rotela::archive::ArchiveError& error) {
     std::fprintf(stderr, "rotela-logo: %s\n", error.what());
   } catch (const rotela::Failure& failure) {
     std::fprintf(stderr, "rotela-logo: %s\n", failure.what());

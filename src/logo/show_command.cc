@@ -24,7 +24,7 @@ std::size_t memberToShow(const LogoArchive& archive, const std::string& path,
   if (archive.members.empty()) throw LogoError(path + ": the archive holds no logo");
   if (wanted) {
     for (std::size_t i = 0; i < archive.members.size(); ++i) {
-      if (sameMemberName(archive.members[i].name, *wanted)) return i;
+      if (archive::sameMemberName(archive.members[i].name, *wanted)) return i;
     }
     throw LogoError(path + ": no member " + *wanted);
   }

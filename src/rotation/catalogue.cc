@@ -2,7 +2,9 @@
 
 #include <array>
 
-#include "app/command_line.h"
+#include "rotation/command_line.h"
+#include "rotation/file_note.h"
+#include "rotation/file_note.h"
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
 
@@ -60,7 +62,8 @@ bool entryHoldsSyntax(std::string_view entry) {
 
 bool logoDirHoldsSyntax(std::string_view logo_dir) {
   for (char c : logo_dir) {
-    if (static_cast<unsigned char>(c) < 32 || c == '<' || c == '>' || c == '|' || c == '"') return true;
+    if (static_cast<unsigned char>(c) < 32 || c == '<' || c == '>' || c == '|' || c == '"')
+      return true;
   }
   return false;
 }
@@ -75,6 +78,7 @@ Next listArchive(Run& run) {
     run.alert();
     run.host.console.printText("Logo directory not usable -- check command line = ");
     run.host.console.printLine(run.logo_dir);
+    run.outcome = "logo-dir-unusable";
     return Next::finish;
   }
   run.command(listingCommand(run.logo_dir));
@@ -114,9 +118,11 @@ Next readCatalogue(Run& run) {
     }
   }
   if (!run.logo_names.empty()) return Next::stage;
+  (void)opensOrIsNoted(run.host.files, run.logo_dir + "rle.zip");
   run.alert();
   console.printText("No RLE's found -- check command line = ");
   console.printLine(run.logo_dir);
+  run.outcome = "no-rles";
   return Next::finish;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace rotela {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "host/file_system.h"
-#include "host/text.h"
+#include "dos/file_system.h"
+#include "dos/text.h"
 
 namespace rotela {
 

@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "host/alert.h"
-#include "host/checkpoint.h"
-#include "host/command_runner.h"
-#include "host/console.h"
-#include "host/dos_error.h"
-#include "host/file_system.h"
-#include "host/text.h"
+#include "console/console.h"
+#include "dos/dos_error.h"
+#include "dos/file_system.h"
+#include "dos/text.h"
+#include "rotation/checkpoint.h"
+#include "runner/command_runner.h"
+#include "sound/alert.h"
 
 namespace rotela {
 
@@ -42,7 +42,9 @@ struct Run {
   Text last_logo{};
   Text chosen_logo{};
   Checkpoint checkpoint{};
-  ErrorCode error_code{};
+  /// How the run ended, as the status file's line: set by the stage or the
+  /// trap that decides it, the last one standing.
+  Text outcome{};
 
   /// Sounds the alert under label 16000.
   void alert() {

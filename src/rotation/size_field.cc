@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "host/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace rotela {
 namespace {

@@ -2,7 +2,9 @@
 
 namespace rotela {
 
-void probeFile(FileSystem& files, std::string_view dos_path) { (void)files.openForReading(dos_path); }
+void probeFile(FileSystem& files, std::string_view dos_path) {
+  (void)files.openForReading(dos_path);
+}
 
 Next probeWinCnf(Run& run) {
   probeFile(run.host.files, kWinCnfPath);

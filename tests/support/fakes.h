@@ -1,16 +1,15 @@
 // Stand-ins for the machine, for tests that run stages in this process.
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "host/clock.h"
-#include "host/command_runner.h"
-#include "host/console_output.h"
-#include "host/dos_error.h"
-#include "host/speaker.h"
+#include "console/clock.h"
+#include "console/console_output.h"
+#include "dos/dos_error.h"
+#include "runner/command_runner.h"
+#include "sound/speaker.h"
 
 namespace rotela::test {
 
@@ -52,14 +51,6 @@ class StringOutput : public ConsoleOutput {
 
  private:
   int column_ = 0;
-};
-
-/// A clock that jumps to each deadline instead of sleeping.
-class TestClock final : public Clock {
- public:
-  Duration now() override { return now_; }
-  void sleepUntil(Duration deadline) override { now_ = std::max(now_, deadline); }
-  Duration now_{};
 };
 
 /// Marks each alert (four tones) in the console output, so tests see its place.

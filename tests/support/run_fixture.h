@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "app/driver.h"
-#include "host/console.h"
-#include "host/posix_file_system.h"
+#include "console/console.h"
+#include "dos/posix_file_system.h"
 #include "support/fakes.h"
 #include "support/test_support.h"
 
@@ -22,7 +22,8 @@ inline std::string memberLine(long size, const std::string& name) {
 }
 
 inline const std::string kReportPrefix = "<alert> \r\nError = ";
-inline const std::string kEmptyCatalogue = "<alert>No RLE's found -- check command line = \\windows\\rle\\\r\n";
+inline const std::string kEmptyCatalogue =
+    "<alert>No RLE's found -- check command line = \\windows\\rle\\\r\n";
 
 class RunFixture : public testing::Test {
  protected:
@@ -39,7 +40,7 @@ class RunFixture : public testing::Test {
     Console console(output_);
     PosixFileSystem files(DosDrives('C', {}, drive_.path()));
     test::MarkingSpeaker speaker(output_);
-    test::TestClock clock;
+    InstantClock clock;
     NoKeys keys;
     Services services{console, files, runner_, speaker, clock, keys};
     rotela::Run state{services, tail};

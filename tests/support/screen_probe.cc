@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/banner.h"
-#include "host/console.h"
-#include "host/standard_console.h"
-#include "host/terminal_keys.h"
+#include "app/banner.h"
+#include "console/console.h"
+#include "console/standard_console.h"
+#include "console/terminal_keys.h"
 
 namespace {
 

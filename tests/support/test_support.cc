@@ -91,9 +91,12 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::strin
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
     const std::string key(text.substr(0, text.find('=')));
-    if (key == "COMSPEC" || key.starts_with("DOSDRIVE") || entries.count(key)) continue;
+    if (key == "COMSPEC" || key.starts_with("DOSDRIVE") || key == "ROTELA_TEST_CLOCK" ||
+        entries.count(key))
+      continue;
     env_strings.emplace_back(text);
   }
+  if (!entries.count("ROTELA_TEST_CLOCK")) env_strings.emplace_back("ROTELA_TEST_CLOCK=instant");
   for (const auto& [key, value] : entries) env_strings.push_back(key + "=" + value);
   return env_strings;
 }
@@ -117,8 +120,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
@@ -129,7 +134,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ProcessResult result;
-  if (error != 0) throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(error));
+  if (error != 0)
+    throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(error));
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

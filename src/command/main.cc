@@ -1,3 +1,0 @@
-#include "command/interpreter.h"
-
-int main(int argc, char** argv) { return rotela::interpreter::runInterpreter(argc, argv); }

@@ -1,0 +1,31 @@
+#include "console/redirected_output.h"
+
+#include <string>
+
+#include "dos/posix_file_system.h"
+
+namespace rotela {
+
+void RedirectedOutput::send(std::string_view bytes) const { writeIgnoringFailure(fd_, bytes); }
+
+void RedirectedOutput::write(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      bytes += "\r\n";
+      column_ = 0;
+    } else {
+      bytes += c;
+      ++column_;
+    }
+  }
+  send(bytes);
+}
+
+void RedirectedOutput::lineEnd() {
+  send("\r\n");
+  column_ = 0;
+}
+
+}  // namespace rotela

@@ -1,0 +1,111 @@
+#include "console/terminal_guard.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+
+namespace rotela::terminal_guard {
+namespace {
+
+// Read by the signal handlers: only lock-free atomics and data that is written
+// before the flag that makes it count.
+std::atomic<int> coloured_fd{-1};
+std::atomic<int> region_fd{-1};
+std::atomic<int> modes_fd{-1};
+std::atomic<bool> modes_applied{false};
+termios saved_modes{};
+termios changed_modes{};
+std::atomic<bool> continued{false};
+
+constexpr char kDefaultColours[] = "\x1b[0m";
+// Saves the cursor around the reset, which would send it to the top left.
+constexpr char kWholeScreen[] = "\0337\033[r\0338";  // ESC 7, ESC [ r, ESC 8
+
+void put(int fd, const char* bytes, std::size_t size) {
+  [[maybe_unused]] const ssize_t ignored = ::write(fd, bytes, size);
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void undoAll() {
+  if (const int fd = coloured_fd.load(); fd >= 0)
+    put(fd, kDefaultColours, sizeof kDefaultColours - 1);
+  if (const int fd = region_fd.load(); fd >= 0) put(fd, kWholeScreen, sizeof kWholeScreen - 1);
+  if (const int fd = modes_fd.load(); fd >= 0 && modes_applied.exchange(false)) {
+    ::tcsetattr(fd, TCSANOW, &saved_modes);
+  }
+}
+
+constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV,
+                                       SIGBUS, SIGFPE, SIGILL,  SIGALRM, SIGUSR1, SIGUSR2};
+
+void onEndingSignal(int signal_number) {
+  undoAll();
+  std::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void onStop(int) {
+  undoAll();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  // Going on: the pause of the alert needs its modes again, where the program
+  // still has the terminal; the screen is taken up by its next output.
+  std::signal(SIGTSTP, onStop);
+  if (const int fd = modes_fd.load(); fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp()) {
+    ::tcsetattr(fd, TCSANOW, &changed_modes);
+    modes_applied = true;
+  }
+  continued = true;
+}
+
+void install() {
+  static const bool installed = [] {
+    // A signal that the program was started to ignore stays ignored.
+    for (int signal_number : kEndingSignals) {
+      if (std::signal(signal_number, onEndingSignal) == SIG_IGN)
+        std::signal(signal_number, SIG_IGN);
+    }
+    if (std::signal(SIGTSTP, onStop) == SIG_IGN) std::signal(SIGTSTP, SIG_IGN);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+void setColoured(int fd, bool coloured) {
+  install();
+  coloured_fd = coloured ? fd : -1;
+}
+
+void setScrollRegion(int fd, bool set) {
+  install();
+  region_fd = set ? fd : -1;
+}
+
+void modesChanged(int fd, const termios& saved, const termios& changed) {
+  install();
+  modes_fd = -1;
+  saved_modes = saved;
+  changed_modes = changed;
+  modes_applied = true;
+  modes_fd = fd;
+}
+
+void restoreModes() {
+  // Put back first, forget after: a signal in between only puts them back twice.
+  const int fd = modes_fd.load();
+  if (fd >= 0 && modes_applied.load()) ::tcsetattr(fd, TCSANOW, &saved_modes);
+  modes_applied = false;
+  modes_fd = -1;
+}
+
+bool takeContinued() { return continued.exchange(false); }
+
+}  // namespace rotela::terminal_guard

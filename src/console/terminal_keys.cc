@@ -1,0 +1,45 @@
+#include "console/terminal_keys.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "console/terminal_io.h"
+
+namespace rotela {
+namespace {
+
+// With keys already waiting, input is there all along: a new key shows only as
+// a higher count, looked at this often.
+constexpr Duration kLookAgain = std::chrono::milliseconds(10);
+
+}  // namespace
+
+TerminalKeyWatch::TerminalKeyWatch()
+    : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)), owned_(fd_ >= 0) {}
+
+TerminalKeyWatch::~TerminalKeyWatch() {
+  if (owned_) ::close(fd_);
+}
+
+bool TerminalKeyWatch::waitForKey(Clock& clock, Duration deadline) {
+  if (fd_ >= 0) {
+    const RawInput raw(fd_);
+    if (raw.active()) {
+      const int waiting = pendingInput(fd_);
+      while (clock.now() < deadline) {
+        if (pendingInput(fd_) > waiting) return true;
+        if (waiting > 0) {
+          clock.sleepUntil(std::min(deadline, clock.now() + kLookAgain));
+        } else if (!waitForInput(fd_, clock, deadline) || pendingInput(fd_) == 0) {
+          break;  // the deadline, or a terminal that has hung up
+        }
+      }
+    }
+  }
+  clock.sleepUntil(deadline);
+  return false;
+}
+
+}  // namespace rotela

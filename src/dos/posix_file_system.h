@@ -1,0 +1,44 @@
+// The DOS file system on host folders.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "dos/dos_drives.h"
+#include "dos/file_system.h"
+
+namespace rotela {
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(DosDrives drives) : drives_(std::move(drives)) {}
+
+  std::unique_ptr<InputFile> openForReading(std::string_view dos_path) override;
+  std::unique_ptr<OutputFile> openForWriting(std::string_view dos_path) override;
+  void remove(std::string_view dos_path) override;
+  [[nodiscard]] std::string hostPathHint(std::string_view dos_path) const override;
+
+  [[nodiscard]] const DosDrives& drives() const { return drives_; }
+
+ private:
+  DosDrives drives_;
+};
+
+/// Opens a name already resolved, a device included, as `openForReading` does.
+[[nodiscard]] std::unique_ptr<InputFile> openResolvedForReading(const HostName& name);
+
+/// Writes all of `bytes` to `fd`; raises 61 when the disk is full, 57 on another fault.
+void writeAll(int fd, std::string_view bytes);
+
+/// Writes as much of `bytes` to `fd` as the host takes; a failure ends the
+/// write quietly, as console output ignores failed writes. True when all went.
+bool writeIgnoringFailure(int fd, std::string_view bytes);
+
+/// Opens a host file descriptor as an input file that raises the DOS codes.
+[[nodiscard]] std::unique_ptr<InputFile> inputFileFromDescriptor(int fd, bool owned);
+
+/// Opens a host file descriptor as an output file that raises the DOS codes.
+[[nodiscard]] std::unique_ptr<OutputFile> outputFileFromDescriptor(int fd, bool owned);
+
+}  // namespace rotela

@@ -1,8 +1,0 @@
-// A build without an audio library: the bell marks each tone.
-#include "host/speaker.h"
-
-namespace rotela {
-
-std::unique_ptr<Speaker> deviceSpeaker() { return std::make_unique<BellSpeaker>(); }
-
-}  // namespace rotela

@@ -1,0 +1,34 @@
+// What the interpreter says when a command cannot go on, and how it writes.
+#pragma once
+
+#include <exception>
+#include <string_view>
+
+#include "dos/dos_error.h"
+#include "dos/text.h"
+
+namespace rotela::interpreter {
+
+/// A command that cannot go on: the interpreter shows the message (code page
+/// 437) and the command ends with exit status 1.
+class CommandError : public std::exception {
+ public:
+  explicit CommandError(Text message) : message_(std::move(message)) {}
+  [[nodiscard]] const Text& message() const { return message_; }
+  [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  Text message_;
+};
+
+/// The message that DOS's interpreter gives for a failure of the file layer.
+[[nodiscard]] Text dosMessage(ErrorCode code);
+
+/// Writes code page 437 bytes to the host descriptor `fd`; a terminal is shown
+/// their Unicode forms. Raises 61 or 57 when the write fails.
+void writeText(int fd, std::string_view text);
+
+/// Writes `text` and a CR LF line end.
+void writeLine(int fd, std::string_view text);
+
+}  // namespace rotela::interpreter

@@ -1,0 +1,88 @@
+#include "interpreter/program_lookup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/cp437.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_error.h"
+#include "dos/host_file.h"
+#include "dos/text.h"
+#include "interpreter/drive_paths.h"
+#include "posix/own_folder.h"
+
+namespace rotela::interpreter {
+namespace {
+
+bool isProgram(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program `name` (UTF-8) in `folder`: the exact name, else the first
+// case-blind match in byte order.
+std::optional<std::string> programIn(const std::string& folder, const std::string& name) {
+  const std::optional<std::string> entry = matchFolderEntry(folder, name, isProgram);
+  if (!entry) return std::nullopt;
+  return folder + "/" + *entry;
+}
+
+// The names that a command word may stand for: itself, and without a DOS
+// program extension.
+std::vector<Text> candidateNames(std::string_view name) {
+  std::vector<Text> names{Text(name)};
+  if (name.size() > 4) {
+    const std::string_view extension = name.substr(name.size() - 4);
+    if (sameIgnoringCase(extension, ".EXE") || sameIgnoringCase(extension, ".COM")) {
+      names.emplace_back(name.substr(0, name.size() - 4));
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> programFolders(const char* path_value) {
+  // Without its own folder, the tools are not looked for anywhere else near.
+  std::vector<std::string> folders;
+  if (std::optional<std::string> own = ownFolder()) folders.push_back(std::move(*own));
+  const std::string_view path = path_value ? path_value : "";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string_view::npos) end = path.size();
+    // An empty entry would mean the working directory, which is the DOS
+    // drive's and no place to run programs from.
+    if (end > start) folders.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
+std::optional<std::string> findProgram(std::string_view name,
+                                       const std::vector<std::string>& folders,
+                                       const DosDrives& drives) {
+  if (name.find_first_of("\\/:") != std::string_view::npos) {
+    for (const Text& candidate : candidateNames(name)) {
+      HostName host;
+      try {
+        host = resolveInDrive(drives, candidate);
+        // A link that leads out of the drive starts nothing.
+        if (host.kind == HostName::Kind::file) (void)openExisting(host, O_PATH);
+      } catch (const Failure&) {
+        continue;
+      }
+      if (host.kind == HostName::Kind::file && isProgram(host.path)) return host.path;
+    }
+    return std::nullopt;
+  }
+  for (const std::string& folder : folders) {
+    for (const Text& candidate : candidateNames(name)) {
+      if (auto path = programIn(folder, cp437ToUtf8(candidate))) return path;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace rotela::interpreter

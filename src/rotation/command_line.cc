@@ -1,0 +1,26 @@
+#include "rotation/command_line.h"
+
+namespace rotela {
+
+Text readCommandText(std::string_view command_tail) {
+  std::string_view text = command_tail;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  text = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
+  checkTextLength(text);
+  return Text(trimEnd(upperCase(text)));
+}
+
+CommandLine splitQuietPrefix(std::string_view command_text) {
+  if (!command_text.starts_with(kQuietPrefix)) return {false, Text(command_text)};
+  return {true, Text(trimStart(command_text.substr(kQuietPrefix.size())))};
+}
+
+Text normaliseLogoDir(std::string_view logo_dir) {
+  Text dir = logo_dir.empty() ? Text(kDefaultLogoDir) : Text(logo_dir);
+  if (dir[0] != '\\' && (dir.size() < 2 || dir[1] != ':')) dir.insert(0, 1, '\\');
+  if (dir.back() != '\\') dir += '\\';
+  checkTextLength(dir);
+  return dir;
+}
+
+}  // namespace rotela

@@ -1,0 +1,13 @@
+#include "runner/command_runner.h"
+
+#include "dos/dos_error.h"
+
+namespace rotela {
+
+void runCommand(CommandRunner& runner, Console& console, std::string_view command_text) {
+  if (command_text.size() > kMaxCommandBytes) raiseFailure(ErrorCode::illegal_function_call);
+  runner.run(command_text);
+  console.resync();
+}
+
+}  // namespace rotela

@@ -1,0 +1,61 @@
+// Running a command line through the command interpreter.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace rotela {
+
+/// The longest command text the interpreter takes.
+inline constexpr std::size_t kMaxCommandBytes = 124;
+
+/// Starts the command interpreter on one command line and waits for it to end.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  /// Runs `command_text` (code page 437); raises 7 when there is too little
+  /// memory to start the interpreter and 5 when it cannot start for another reason.
+  virtual void run(std::string_view command_text) = 0;
+};
+
+/// Runs the interpreter at a host path as a child with the arguments "/C" and
+/// the text, with this program's environment, and waits for it; its exit
+/// status is not looked at.
+class PosixCommandRunner final : public CommandRunner {
+ public:
+  /// `missing_note` says on standard error why the interpreter may be missing,
+  /// when it cannot be started; empty for nothing more to say.
+  explicit PosixCommandRunner(std::string interpreter, std::string missing_note = {})
+      : interpreter_(std::move(interpreter)), missing_note_(std::move(missing_note)) {}
+  void run(std::string_view command_text) override;
+
+ private:
+  std::string interpreter_;
+  std::string missing_note_;
+};
+
+/// Where the program's helpers (interpreter, archive tools) are.
+struct HelperFolder {
+  /// The host folder; the installed one when none holds them.
+  std::string folder;
+  /// Empty when found; else which folders were looked in, for standard error.
+  std::string missing_note;
+};
+
+/// The folder of the helpers, found from the program's own path: its libexec
+/// folder, else the program's own folder.
+[[nodiscard]] HelperFolder findHelperFolder();
+
+/// The interpreter that COMSPEC names: the value of the first environment
+/// entry that begins with exactly "COMSPEC=", unchanged; none without one.
+[[nodiscard]] std::optional<std::string> comspec(char* const* environment);
+
+/// Runs one command line: raises 5 for a text longer than 124 characters,
+/// without running anything; afterwards the console takes up where the
+/// command left the cursor.
+void runCommand(CommandRunner& runner, Console& console, std::string_view command_text);
+
+}  // namespace rotela
