@@ -6,46 +6,50 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "posix/fd.h"
+#include "posix/files.h"
+#include "posix/io.h"
 
 namespace rotela {
 namespace {
 
+// A descriptor that an input or output file reads or writes, and closes when
+// it was opened for it.
+struct Descriptor {
+  Descriptor(int fd, bool owned) : fd(fd), owner(owned ? fd : -1) {}
+  int fd;
+  posix::Fd owner;
+};
+
 class DescriptorInput final : public InputFile {
  public:
-  DescriptorInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~DescriptorInput() override {
-    if (owned_) ::close(fd_);
-  }
+  DescriptorInput(int fd, bool owned) : descriptor_(fd, owned) {}
   std::size_t read(char* buffer, std::size_t size) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer, size);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) raiseFailure(ErrorCode::device_io_error);
+    try {
+      return posix::readSome(descriptor_.fd, buffer, size);
+    } catch (const posix::SystemError& error) {
+      raiseFailure(ErrorCode::device_io_error, error);
     }
   }
 
  private:
-  int fd_;
-  bool owned_;
+  Descriptor descriptor_;
 };
 
 class DescriptorOutput final : public OutputFile {
  public:
-  DescriptorOutput(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~DescriptorOutput() override {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-  }
-  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
+  DescriptorOutput(int fd, bool owned) : descriptor_(fd, owned) {}
+  void write(std::string_view bytes) override { writeAll(descriptor_.fd, bytes); }
   void close() override {
-    if (!owned_ || fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) raiseFailure(errorFromErrno(errno));
+    try {
+      descriptor_.owner.close();
+    } catch (const posix::SystemError& error) {
+      raiseHostFailure(error);
+    }
   }
 
  private:
-  int fd_;
-  bool owned_;
+  Descriptor descriptor_;
 };
 
 class NullInput final : public InputFile {
@@ -62,26 +66,14 @@ class NullOutput final : public OutputFile {
 }  // namespace
 
 void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      raiseFailure(errorFromErrno(errno) == ErrorCode::disk_full ? ErrorCode::disk_full
-                                                                 : ErrorCode::device_io_error);
-    }
-    if (put == 0) raiseFailure(ErrorCode::disk_full);
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+  try {
+    posix::writeAll(fd, bytes);
+  } catch (const posix::SystemError& error) {
+    raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
+                     ? ErrorCode::disk_full
+                     : ErrorCode::device_io_error,
+                 error);
   }
-}
-
-bool writeIgnoringFailure(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
 }
 
 bool isReadOnly(const std::string& host_path, const struct stat& st) {
@@ -103,9 +95,11 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(std::string_view dos_
   if (name.kind == HostName::Kind::console) return inputFileFromDescriptor(STDIN_FILENO, false);
   if (!name.exists) raiseFailure(ErrorCode::file_not_found);
   if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
-  const int fd = ::open(name.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raiseFailure(errorFromErrno(errno));
-  return inputFileFromDescriptor(fd, true);
+  try {
+    return inputFileFromDescriptor(posix::openFile(name.path.c_str(), O_RDONLY).release(), true);
+  } catch (const posix::SystemError& error) {
+    raiseHostFailure(error);
+  }
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(std::string_view dos_path) {
@@ -117,9 +111,12 @@ std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(std::string_view dos
       name.exists && stat(name.path.c_str(), &st) == 0 && isReadOnly(name.path, st)) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
-  const int fd = ::open(name.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
-  return outputFileFromDescriptor(fd, true);
+  try {
+    posix::Fd file = posix::openFile(name.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    return outputFileFromDescriptor(file.release(), true);
+  } catch (const posix::SystemError& error) {
+    raiseHostFailure(error, ErrorCode::path_not_found);
+  }
 }
 
 void PosixFileSystem::remove(std::string_view dos_path) {
@@ -138,11 +135,12 @@ void PosixFileSystem::remove(std::string_view dos_path) {
       lstat(name.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && isReadOnly(name.path, st)) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
-  if (::unlink(name.path.c_str()) != 0) {
-    const ErrorCode code = errorFromErrno(errno);
-    raiseFailure(code == ErrorCode::path_file_access_error || code == ErrorCode::permission_denied
-                     ? code
-                     : ErrorCode::file_not_found);
+  try {
+    posix::removeName(name.path.c_str());
+  } catch (const posix::SystemError& error) {
+    // A file gone from under us, or a folder gone on its path, is not found.
+    if (error.errorNumber() == ENOTDIR) raiseFailure(ErrorCode::file_not_found, error);
+    raiseHostFailure(error);
   }
 }
 

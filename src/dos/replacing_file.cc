@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "dos/dos_error.h"
 #include "dos/posix_file_system.h"
+#include "posix/files.h"
+#include "posix/temporary_file.h"
 
 namespace rotela {
 namespace {
@@ -18,15 +21,9 @@ constexpr std::string_view kTemporaryPrefix = ".rotela-";
 
 // An unnamed file in `folder` where the host has them (Linux's O_TMPFILE, with
 // /proc to name it later): a run killed while writing leaves nothing behind.
-// -1 where there are none, or the host refuses one for any reason.
-int openUnnamed(const std::string& folder) {
-#if defined(O_TMPFILE)
-  if (access("/proc/self/fd", X_OK) != 0) return -1;
-  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#else
-  (void)folder;
-  return -1;
-#endif
+std::optional<posix::Fd> openUnnamed(const std::string& folder) {
+  if (access("/proc/self/fd", X_OK) != 0) return std::nullopt;
+  return posix::openUnnamedIn(folder);
 }
 
 // A name in `folder` that nothing has.
@@ -37,6 +34,12 @@ std::string freshName(const std::string& folder) {
   std::string name = folder + std::string(kTemporaryPrefix);
   for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
   return name;
+}
+
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 }  // namespace
@@ -51,66 +54,65 @@ ReplacingFile::ReplacingFile(std::string host_path, Flush flush)
   }
   const std::size_t slash = destination_.rfind('/');
   folder_ = slash == std::string::npos ? "./" : destination_.substr(0, slash + 1);
-  fd_ = openUnnamed(folder_);
-  if (fd_ < 0) {
-    // A named file beside the destination; a kill before the end leaves it
-    // there under a name that no DOS name can match.
-    temporary_ = folder_ + std::string(kTemporaryPrefix) + "XXXXXX";
-    fd_ = mkstemp(temporary_.data());
-    if (fd_ < 0) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
-    fcntl(fd_, F_SETFD, FD_CLOEXEC);
-  }
-  if (exists) {
-    fchmod(fd_, st.st_mode & 07777);
-    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
-      // Keeping the owner needs privileges we may lack; the data matters more.
+  try {
+    if (std::optional<posix::Fd> unnamed = openUnnamed(folder_)) {
+      fd_ = std::move(*unnamed);
+    } else {
+      // A named file beside the destination; a kill before the end leaves it
+      // there under a name that no DOS name can match.
+      posix::NamedTemporary named =
+          posix::namedTemporaryFile(folder_ + std::string(kTemporaryPrefix));
+      fd_ = std::move(named.fd);
+      temporary_ = std::move(named.name);
     }
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    // A replaced file that lost its mode could no longer be run or read.
+    posix::changeMode(fd_.get(), exists ? st.st_mode & 07777 : 0666 & ~currentUmask());
+  } catch (const posix::SystemError& error) {
+    raiseHostFailure(error, ErrorCode::path_not_found);
+  }
+  if (exists && fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
+    // Keeping the owner needs privileges we may lack; the data matters more.
   }
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
-}
+ReplacingFile::~ReplacingFile() = default;
 
-void ReplacingFile::write(std::string_view bytes) { writeAll(fd_, bytes); }
+void ReplacingFile::write(std::string_view bytes) { writeAll(fd_.get(), bytes); }
 
 bool ReplacingFile::linkUnnamed() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
   // A new destination gets its name at once, and nothing is ever left over.
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
-  if (errno != EEXIST) raiseFailure(errorFromErrno(errno));
+  if (errno != EEXIST) raiseHostFailure("linkat");
   // An old one is replaced by a rename from a temporary name; only a kill
   // between the two steps leaves that name behind, with the whole new file.
   for (;;) {
     std::string name = freshName(folder_);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temporary_ = std::move(name);
+      temporary_ = posix::TemporaryName(std::move(name));
       return false;
     }
-    if (errno != EEXIST) raiseFailure(errorFromErrno(errno));
+    if (errno != EEXIST) raiseHostFailure("linkat");
   }
 }
 
 void ReplacingFile::commit() {
-  if (flush_ && fsync(fd_) != 0 && errno != EINVAL) raiseFailure(errorFromErrno(errno));
+  if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync");
   const bool unnamed = temporary_.empty();
   const bool in_place = unnamed && linkUnnamed();
-  const int fd = fd_;
-  fd_ = -1;
-  // Once an unnamed file has a name it is the destination's, so a failing
-  // close can no longer stop it.
-  if (::close(fd) != 0 && errno != EINTR && !unnamed) raiseFailure(errorFromErrno(errno));
-  if (!in_place && ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    raiseFailure(errorFromErrno(errno));
+  try {
+    fd_.close();
+  } catch (const posix::SystemError& error) {
+    // Once an unnamed file has a name it is the destination's, so a failing
+    // close can no longer stop it.
+    if (!unnamed) raiseHostFailure(error);
   }
-  committed_ = true;
+  if (!in_place && ::rename(temporary_.path().c_str(), destination_.c_str()) != 0) {
+    raiseHostFailure("rename");
+  }
+  temporary_.keep();
 }
 
 }  // namespace rotela

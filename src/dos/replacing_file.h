@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "posix/fd.h"
+#include "posix/temporary_file.h"
+
 namespace rotela {
 
 class ReplacingFile {
@@ -17,9 +20,10 @@ class ReplacingFile {
     when_replacing,  ///< the same where a file is replaced; a new file may be lost to a crash
   };
 
-  /// Starts a new file that will replace (or create) the host file `host_path`.
+  /// Starts a new file that will replace (or create) the host file `host_path`,
+  /// with the destination's permissions (a new one's from the umask).
   /// Raises 75 when the destination is read-only or a folder, else the code of
-  /// the host's refusal.
+  /// the host's refusal, also of one to set the permissions.
   explicit ReplacingFile(std::string host_path, Flush flush = Flush::always);
   /// Removes the unfinished file unless `commit` has run.
   ~ReplacingFile();
@@ -35,7 +39,7 @@ class ReplacingFile {
   void commit();
 
   /// The file being written; readable too.
-  [[nodiscard]] int descriptor() const { return fd_; }
+  [[nodiscard]] int descriptor() const { return fd_.get(); }
 
  private:
   // Gives an unnamed file the destination's name when that is free (true),
@@ -43,11 +47,10 @@ class ReplacingFile {
   bool linkUnnamed();
 
   std::string destination_;
-  std::string folder_;     // the destination's folder, ending in "/"
-  std::string temporary_;  // empty while the file has no name
-  int fd_ = -1;
+  std::string folder_;              // the destination's folder, ending in "/"
+  posix::TemporaryName temporary_;  // empty while the file has no name
+  posix::Fd fd_;
   bool flush_ = true;
-  bool committed_ = false;
 };
 
 }  // namespace rotela

@@ -22,6 +22,8 @@ class Fd {
 
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  /// Gives up ownership: the caller closes the descriptor.
+  [[nodiscard]] int release() { return std::exchange(fd_, -1); }
 
   /// Closes now; raises SystemError when the host reports that the data may
   /// not have been kept. An interrupted close has closed it all the same.

@@ -27,6 +27,6 @@ void writeAll(int fd, std::string_view bytes);
 
 /// Writes as much of `bytes` as the host takes and stops quietly at a
 /// failure; true when all went.
-[[nodiscard]] bool writeQuietly(int fd, std::string_view bytes);
+bool writeQuietly(int fd, std::string_view bytes);
 
 }  // namespace rotela::posix

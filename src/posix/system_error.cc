@@ -36,7 +36,7 @@ void showFailure(const SystemError& error, std::string_view outcome) {
   if (!outcome.empty()) line += " -> " + std::string(outcome);
   line += '\n';
   // A trace that cannot be written is not worth a failure of its own.
-  (void)writeQuietly(STDERR_FILENO, line);
+  writeQuietly(STDERR_FILENO, line);
 }
 
 }  // namespace rotela::posix
