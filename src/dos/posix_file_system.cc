@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/host_path_hint.h"
 #include "posix/fd.h"
 #include "posix/files.h"
 #include "posix/io.h"
@@ -142,6 +143,10 @@ void PosixFileSystem::remove(std::string_view dos_path) {
     if (error.errorNumber() == ENOTDIR) raiseFailure(ErrorCode::file_not_found, error);
     raiseHostFailure(error);
   }
+}
+
+std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {
+  return rotela::hostPathHint(drives_, dos_path);
 }
 
 }  // namespace rotela
