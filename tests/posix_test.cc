@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "posix/fd.h"
+#include "posix/file_descriptor.h"
 #include "posix/io.h"
 #include "posix/spawn.h"
 #include "posix/system_error.h"
@@ -32,13 +32,13 @@ std::pair<std::string, int> raisedBy(Work work) {
   return {"", 0};
 }
 
-TEST(PosixFd, ClosesOnceWhateverItIsMovedTo) {
+TEST(PosixFileDescriptor, ClosesOnceWhateverItIsMovedTo) {
   const int first = ::open("/dev/null", O_RDONLY);
   const int second = ::open("/dev/null", O_RDONLY);
   {
-    posix::Fd a(first);
-    posix::Fd b(second);
-    posix::Fd c(std::move(a));
+    FileDescriptor a(first);
+    FileDescriptor b(second);
+    FileDescriptor c(std::move(a));
     EXPECT_FALSE(a.valid());
     b = std::move(c);  // the descriptor b held is closed here
     EXPECT_FALSE(isOpen(second));
@@ -70,8 +70,8 @@ TEST(PosixIo, InterruptedAndShortWritesStillWriteEverything) {
   };
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  posix::Fd in(ends[0]);
-  posix::Fd out(ends[1]);
+  FileDescriptor in(ends[0]);
+  FileDescriptor out(ends[1]);
   posix::writeAll(out.get(), "seven b");
   char got[16] = {};
   EXPECT_EQ(posix::readSome(in.get(), got, sizeof got), 7u);
@@ -93,36 +93,23 @@ TEST(PosixIo, FailedWritesNameTheCall) {
 
 TEST(PosixTemporaryFile, WithoutUnnamedFilesTheNamedOneIsGoneAtOnce) {
   ReplacedCalls replaced;
-  replaced->open = [](const char* path, int flags, mode_t mode) {
+  replaced->openat = [](int folder, const char* path, int flags, mode_t mode) {
 #if defined(O_TMPFILE)
     if ((flags & O_TMPFILE) == O_TMPFILE) {
       errno = EOPNOTSUPP;
       return -1;
     }
 #endif
-    return ReplacedCalls::host().open(path, flags, mode);
+    return ReplacedCalls::host().openat(folder, path, flags, mode);
   };
   const TempDir folder;
-  posix::Fd file = posix::unnamedTemporaryFile(folder.path(), "pipe-");
+  FileDescriptor file = posix::unnamedTemporaryFile(folder.path(), "pipe-");
   posix::writeAll(file.get(), "carried");
   ASSERT_EQ(lseek(file.get(), 0, SEEK_SET), 0);
   char got[8] = {};
   EXPECT_EQ(posix::readSome(file.get(), got, sizeof got), 7u);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   EXPECT_NE(fcntl(file.get(), F_GETFD) & FD_CLOEXEC, 0);
-}
-
-TEST(PosixTemporaryFile, ANameIsRemovedUnlessKept) {
-  const TempDir folder;
-  std::string kept;
-  {
-    posix::NamedTemporary dropped = posix::namedTemporaryFile(folder / "t-");
-    posix::NamedTemporary held = posix::namedTemporaryFile(folder / "t-");
-    kept = held.name.path();
-    held.name.keep();
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
-  EXPECT_TRUE(exists(kept));
 }
 
 posix::ChildEnd shell(const std::string& script, posix::ChildIo io = {}) {
@@ -137,7 +124,8 @@ TEST(PosixSpawn, TellsHowTheChildEnded) {
   EXPECT_EQ(killed.signal, SIGTERM);
 
   const TempDir folder;
-  posix::Fd out = posix::openFile((folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+  FileDescriptor out =
+      posix::openFile(AT_FDCWD, (folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
   EXPECT_EQ(shell("echo to the file", {STDIN_FILENO, out.get()}).exit_status, 0);
   EXPECT_EQ(readFile(folder / "out"), "to the file\n");
 }

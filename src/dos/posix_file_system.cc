@@ -6,9 +6,8 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "dos/host_path_hint.h"
-#include "posix/fd.h"
-#include "posix/files.h"
 #include "posix/io.h"
 
 namespace rotela {
@@ -19,7 +18,7 @@ namespace {
 struct Descriptor {
   Descriptor(int fd, bool owned) : fd(fd), owner(owned ? fd : -1) {}
   int fd;
-  posix::Fd owner;
+  FileDescriptor owner;
 };
 
 class DescriptorInput final : public InputFile {
@@ -77,11 +76,6 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-bool isReadOnly(const std::string& host_path, const struct stat& st) {
-  if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  return access(host_path.c_str(), W_OK) != 0 && errno == EACCES;
-}
-
 std::unique_ptr<InputFile> inputFileFromDescriptor(int fd, bool owned) {
   return std::make_unique<DescriptorInput>(fd, owned);
 }
@@ -91,33 +85,20 @@ std::unique_ptr<OutputFile> outputFileFromDescriptor(int fd, bool owned) {
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(std::string_view dos_path) {
-  const HostName name = drives_.resolve(dos_path);
+  return openResolvedForReading(drives_.resolve(dos_path));
+}
+
+std::unique_ptr<InputFile> openResolvedForReading(const HostName& name) {
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullInput>();
   if (name.kind == HostName::Kind::console) return inputFileFromDescriptor(STDIN_FILENO, false);
-  if (!name.exists) raiseFailure(ErrorCode::file_not_found);
-  if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
-  try {
-    return inputFileFromDescriptor(posix::openFile(name.path.c_str(), O_RDONLY).release(), true);
-  } catch (const posix::SystemError& error) {
-    raiseHostFailure(error);
-  }
+  return inputFileFromDescriptor(openExisting(name, O_RDONLY).release(), true);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(std::string_view dos_path) {
   const HostName name = drives_.resolve(dos_path);
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullOutput>();
   if (name.kind == HostName::Kind::console) return outputFileFromDescriptor(STDOUT_FILENO, false);
-  if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
-  if (struct stat st{};
-      name.exists && stat(name.path.c_str(), &st) == 0 && isReadOnly(name.path, st)) {
-    raiseFailure(ErrorCode::path_file_access_error);
-  }
-  try {
-    posix::Fd file = posix::openFile(name.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    return outputFileFromDescriptor(file.release(), true);
-  } catch (const posix::SystemError& error) {
-    raiseHostFailure(error, ErrorCode::path_not_found);
-  }
+  return outputFileFromDescriptor(rotela::openForWriting(name, false).release(), true);
 }
 
 void PosixFileSystem::remove(std::string_view dos_path) {
@@ -129,20 +110,8 @@ void PosixFileSystem::remove(std::string_view dos_path) {
     if (failure.code() == ErrorCode::path_not_found) raiseFailure(ErrorCode::file_not_found);
     throw;
   }
-  if (name.kind != HostName::Kind::file || !name.exists || name.is_directory) {
-    raiseFailure(ErrorCode::file_not_found);
-  }
-  if (struct stat st{};
-      lstat(name.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && isReadOnly(name.path, st)) {
-    raiseFailure(ErrorCode::path_file_access_error);
-  }
-  try {
-    posix::removeName(name.path.c_str());
-  } catch (const posix::SystemError& error) {
-    // A file gone from under us, or a folder gone on its path, is not found.
-    if (error.errorNumber() == ENOTDIR) raiseFailure(ErrorCode::file_not_found, error);
-    raiseHostFailure(error);
-  }
+  if (name.kind != HostName::Kind::file) raiseFailure(ErrorCode::file_not_found);
+  removeEntry(name);
 }
 
 std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 #include "posix/files.h"
 #include "posix/temporary_file.h"
@@ -21,19 +22,9 @@ constexpr std::string_view kTemporaryPrefix = ".rotela-";
 
 // An unnamed file in `folder` where the host has them (Linux's O_TMPFILE, with
 // /proc to name it later): a run killed while writing leaves nothing behind.
-std::optional<posix::Fd> openUnnamed(const std::string& folder) {
+std::optional<FileDescriptor> openUnnamed(int folder) {
   if (access("/proc/self/fd", X_OK) != 0) return std::nullopt;
-  return posix::openUnnamedIn(folder);
-}
-
-// A name in `folder` that nothing has.
-std::string freshName(const std::string& folder) {
-  static std::mt19937_64 random{std::random_device{}()};
-  constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = folder + std::string(kTemporaryPrefix);
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
-  return name;
+  return posix::openUnnamedAt(folder, ".");
 }
 
 mode_t currentUmask() {
@@ -42,56 +33,83 @@ mode_t currentUmask() {
   return mask;
 }
 
+// A hidden name, most likely one that nothing in the folder has.
+std::string freshName() {
+  static std::mt19937_64 random{std::random_device{}()};
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name(kTemporaryPrefix);
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
+  return name;
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string host_path, Flush flush)
-    : destination_(std::move(host_path)) {
-  struct stat st {};
-  const bool exists = stat(destination_.c_str(), &st) == 0;
-  flush_ = flush == Flush::always || exists;
-  if (exists && (S_ISDIR(st.st_mode) || isReadOnly(destination_, st))) {
+ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
+    : folder_(destination.folder), destination_(destination.entry) {
+  if (!folder_ || destination_.empty() || destination.is_directory) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
-  const std::size_t slash = destination_.rfind('/');
-  folder_ = slash == std::string::npos ? "./" : destination_.substr(0, slash + 1);
-  try {
-    if (std::optional<posix::Fd> unnamed = openUnnamed(folder_)) {
-      fd_ = std::move(*unnamed);
-    } else {
-      // A named file beside the destination; a kill before the end leaves it
-      // there under a name that no DOS name can match.
-      posix::NamedTemporary named =
-          posix::namedTemporaryFile(folder_ + std::string(kTemporaryPrefix));
-      fd_ = std::move(named.fd);
-      temporary_ = std::move(named.name);
+  struct stat st {};
+  // A link is replaced, so only a file of its own gives its permissions.
+  const bool exists =
+      fstatat(folder_->get(), destination_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISLNK(st.st_mode);
+  flush_ = flush == Flush::always || exists;
+  if (exists && (S_ISDIR(st.st_mode) || isReadOnly(destination, st))) {
+    raiseFailure(ErrorCode::path_file_access_error);
+  }
+  if (std::optional<FileDescriptor> unnamed = openUnnamed(folder_->get())) {
+    fd_ = std::move(*unnamed);
+  }
+  while (!fd_.valid()) {
+    // A named file beside the destination; a kill before the end leaves it
+    // there under a name that no DOS name can match.
+    std::string name = freshName();
+    try {
+      fd_ = posix::openFile(folder_->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                            0600);
+      temporary_ = std::move(name);
+    } catch (const posix::SystemError& error) {
+      if (error.errorNumber() != EEXIST) raiseHostFailure(error, ErrorCode::path_not_found);
     }
+  }
+  try {
     // A replaced file that lost its mode could no longer be run or read.
     posix::changeMode(fd_.get(), exists ? st.st_mode & 07777 : 0666 & ~currentUmask());
   } catch (const posix::SystemError& error) {
-    raiseHostFailure(error, ErrorCode::path_not_found);
+    removeTemporary();
+    raiseHostFailure(error);
   }
   if (exists && fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
     // Keeping the owner needs privileges we may lack; the data matters more.
   }
 }
 
-ReplacingFile::~ReplacingFile() = default;
+ReplacingFile::~ReplacingFile() { removeTemporary(); }
+
+void ReplacingFile::removeTemporary() {
+  // Nothing better can be done with a name that will not go.
+  if (!temporary_.empty()) (void)::unlinkat(folder_->get(), temporary_.c_str(), 0);
+  temporary_.clear();
+}
 
 void ReplacingFile::write(std::string_view bytes) { writeAll(fd_.get(), bytes); }
 
 bool ReplacingFile::linkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
   // A new destination gets its name at once, and nothing is ever left over.
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  const int folder = folder_->get();
+  if (linkat(AT_FDCWD, self.c_str(), folder, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
   if (errno != EEXIST) raiseHostFailure("linkat");
   // An old one is replaced by a rename from a temporary name; only a kill
   // between the two steps leaves that name behind, with the whole new file.
   for (;;) {
-    std::string name = freshName(folder_);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temporary_ = posix::TemporaryName(std::move(name));
+    std::string name = freshName();
+    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_ = std::move(name);
       return false;
     }
     if (errno != EEXIST) raiseHostFailure("linkat");
@@ -109,10 +127,11 @@ void ReplacingFile::commit() {
     // close can no longer stop it.
     if (!unnamed) raiseHostFailure(error);
   }
-  if (!in_place && ::rename(temporary_.path().c_str(), destination_.c_str()) != 0) {
-    raiseHostFailure("rename");
+  if (!in_place &&
+      ::renameat(folder_->get(), temporary_.c_str(), folder_->get(), destination_.c_str()) != 0) {
+    raiseHostFailure("renameat");
   }
-  temporary_.keep();
+  temporary_.clear();
 }
 
 }  // namespace rotela

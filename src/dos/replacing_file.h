@@ -4,11 +4,12 @@
 // writing leaves nothing behind; elsewhere it is a hidden ".rotela-XXXXXX".
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "posix/fd.h"
-#include "posix/temporary_file.h"
+#include "dos/dos_drives.h"
+#include "posix/file_descriptor.h"
 
 namespace rotela {
 
@@ -20,11 +21,11 @@ class ReplacingFile {
     when_replacing,  ///< the same where a file is replaced; a new file may be lost to a crash
   };
 
-  /// Starts a new file that will replace (or create) the host file `host_path`,
-  /// with the destination's permissions (a new one's from the umask).
-  /// Raises 75 when the destination is read-only or a folder, else the code of
-  /// the host's refusal, also of one to set the permissions.
-  explicit ReplacingFile(std::string host_path, Flush flush = Flush::always);
+  /// Starts a new file that will replace (or create) the entry of the resolved
+  /// name `destination`, in the folder it was resolved to. A link there is
+  /// replaced itself, never written through. Raises 75 when the destination is
+  /// read-only or a folder, else the code of the host's refusal.
+  explicit ReplacingFile(const HostName& destination, Flush flush = Flush::always);
   /// Removes the unfinished file unless `commit` has run.
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
@@ -45,11 +46,13 @@ class ReplacingFile {
   // Gives an unnamed file the destination's name when that is free (true),
   // else a temporary name beside it.
   bool linkUnnamed();
+  // Removes the file's temporary name, if it has one.
+  void removeTemporary();
 
-  std::string destination_;
-  std::string folder_;              // the destination's folder, ending in "/"
-  posix::TemporaryName temporary_;  // empty while the file has no name
-  posix::Fd fd_;
+  std::shared_ptr<const FileDescriptor> folder_;  // the destination's folder
+  std::string destination_;                       // its name in that folder
+  std::string temporary_;                         // empty while the file has no name
+  FileDescriptor fd_;
   bool flush_ = true;
 };
 

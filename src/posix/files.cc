@@ -9,8 +9,8 @@ void changeMode(int fd, mode_t mode) {
   if (systemCalls().fchmod(fd, mode) != 0) raiseSystemError("fchmod");
 }
 
-void removeName(const char* path) {
-  if (systemCalls().unlink(path) != 0) raiseSystemError("unlink");
+void removeName(int folder, const char* path) {
+  if (systemCalls().unlinkat(folder, path, 0) != 0) raiseSystemError("unlinkat");
 }
 
 }  // namespace rotela::posix

@@ -8,7 +8,8 @@ namespace rotela::posix {
 /// Sets the permission bits of the open file `fd`; raises SystemError("fchmod").
 void changeMode(int fd, mode_t mode);
 
-/// Removes the name `path`; raises SystemError("unlink").
-void removeName(const char* path);
+/// Removes the name `path` below the folder `folder` (AT_FDCWD: the working
+/// directory); raises SystemError("unlinkat").
+void removeName(int folder, const char* path);
 
 }  // namespace rotela::posix

@@ -9,12 +9,14 @@ namespace rotela::posix {
 
 SystemCalls& systemCalls() {
   static SystemCalls calls{
-      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      [](int folder, const char* path, int flags, mode_t mode) {
+        return ::openat(folder, path, flags, mode);
+      },
       ::close,
       ::read,
       ::write,
       ::fchmod,
-      ::unlink,
+      ::unlinkat,
       ::posix_spawn,
       ::posix_spawn_file_actions_adddup2,
       ::waitpid,

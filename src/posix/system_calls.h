@@ -8,12 +8,12 @@
 namespace rotela::posix {
 
 struct SystemCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int folder, const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t size);
   ssize_t (*write)(int fd, const void* bytes, size_t size);
   int (*fchmod)(int fd, mode_t mode);
-  int (*unlink)(const char* path);
+  int (*unlinkat)(int folder, const char* path, int flags);
   int (*posix_spawn)(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
                      const posix_spawnattr_t* attributes, char* const argv[],
                      char* const environment[]);
