@@ -10,6 +10,8 @@
 #include "console/terminal_keys.h"
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
+#include "image/image_drive.h"
+#include "rotation/command_line.h"
 
 extern char** environ;
 
@@ -26,9 +28,16 @@ Text commandTail(int argc, char** argv) {
   return utf8ToCp437(tail);
 }
 
-}  // namespace
+// The logo directory that the run will use, for staging an image drive.
+Text logoDirOf(std::string_view tail) {
+  try {
+    return normaliseLogoDir(splitQuietPrefix(readCommandText(tail)).logo_dir);
+  } catch (const Failure&) {
+    return normaliseLogoDir("");
+  }
+}
 
-int runProgram(int argc, char** argv) {
+int rotate(const Text& tail) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -37,8 +46,15 @@ int runProgram(int argc, char** argv) {
   const std::unique_ptr<Speaker> speaker = speakerFromSetting(std::getenv("ROTELA_SOUND"), clock);
   TerminalKeyWatch keys;
   Services services{console, files, runner, *speaker, clock, keys};
-  Run run{services, commandTail(argc, argv)};
+  Run run{services, tail};
   return runRotation(run, STDOUT_FILENO);
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+  const Text tail = commandTail(argc, argv);
+  return image::runOnImageDrive(logoDirOf(tail), [&] { return rotate(tail); });
 }
 
 }  // namespace rotela
