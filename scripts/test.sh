@@ -3,10 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Many tests spend their time in the alert's pauses, so run more at once than
-# there are cores.
 jobs=$(nproc)
-[ "$jobs" -ge 8 ] || jobs=8
 if [ "${1:-}" = "--sanitize" ]; then
   bash scripts/install-deps.sh
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTELA_SANITIZE=ON >/dev/null

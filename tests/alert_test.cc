@@ -13,8 +13,6 @@
 namespace rotela {
 namespace {
 
-using test::TestClock;
-
 // A key goes down at a given moment, once.
 class KeyAt final : public KeyWatch {
  public:
@@ -55,7 +53,7 @@ class RecordingSpeaker final : public Speaker {
 constexpr Duration ticks(int n) { return n * kTick; }
 
 TEST(AlertTest, TwoCyclesOfHighThenLowToneWithPause) {
-  TestClock clock;
+  InstantClock clock;
   RecordingSpeaker speaker(clock);
   KeyAt keys(std::nullopt);
   soundAlert(speaker, clock, keys);
@@ -76,7 +74,7 @@ TEST(AlertTest, KeyInFirstPauseStartsSecondCycleOnceLowToneHasEnded) {
   };
   // A key while the 100 Hz tone sounds waits for it to end; later, it starts at once.
   for (const Case c : {Case{ticks(3), ticks(6)}, Case{ticks(10), ticks(10)}}) {
-    TestClock clock;
+    InstantClock clock;
     RecordingSpeaker speaker(clock);
     KeyAt keys(c.key);
     soundAlert(speaker, clock, keys);
@@ -119,7 +117,7 @@ TEST(AlertTest, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
     test::TempDir dir;
     const std::string path = dir / "alert.wav";
     {
-      TestClock clock;
+      InstantClock clock;
       KeyAt keys(c.key);
       WavSpeaker speaker(path, clock);
       soundAlert(speaker, clock, keys);

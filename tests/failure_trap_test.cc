@@ -92,6 +92,35 @@ TEST_F(RunTest, FailureBeforeTheFirstCheckpointReportsLabelZero) {
   EXPECT_EQ(output_.bytes, kReportPrefix + " 5    @ Line =  0 \r\n \r\n");
 }
 
+// A speaker that fails on its first tone only.
+class OnceFailingSpeaker final : public Speaker {
+ public:
+  void play(int, Duration) override {
+    if (!failed_) {
+      failed_ = true;
+      raiseFailure(ErrorCode::device_io_error);
+    }
+  }
+
+ private:
+  bool failed_ = false;
+};
+
+TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
+  test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
+  test::writeFile(drive_ / "TEMP.$$$", "left");
+  Console console(output_);
+  PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+  OnceFailingSpeaker speaker;
+  InstantClock clock;
+  NoKeys keys;
+  Services services{console, files, runner_, speaker, clock, keys};
+  rotela::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
+  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), 0);
+  EXPECT_EQ(output_.bytes, " \r\nError =  57   @ Line =  16000 \r\n \r\n");
+  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+}
+
 // A console whose writes fail once the trap has begun to report.
 class FailingOutput final : public test::StringOutput {
  public:
@@ -106,7 +135,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   Console console(failing);
   PosixFileSystem files(DosDrives('C', {}, drive_.path()));
   SilentSpeaker speaker;
-  test::TestClock clock;
+  InstantClock clock;
   NoKeys keys;
   runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
   Services services{console, files, runner_, speaker, clock, keys};

@@ -68,10 +68,10 @@ TEST(FullDisk, DuringTheRebuildOfWinCom) {
   options.file_size_limit_bytes = 30000;
   const GroupResult run = runGroup(drive.rotelaCommand(), options);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.output, "WIN.COM not rebuilt -- A.RLE not installed\r\n");
   ASSERT_TRUE(drive.intact(before));
   EXPECT_EQ(drive.state().win_com, before.win_com);
-  EXPECT_EQ(drive.state().comment, "A.RLE");
+  EXPECT_EQ(drive.state().comment, "");  // as it was, so the next run tries A.RLE again
   EXPECT_TRUE(drive.nextRunWorks());
 }
 
@@ -223,7 +223,7 @@ struct ReadOnlyCase {
   const char* name;
   const char* target;  ///< below the drive; empty for the drive folder itself
   bool win_com_rebuilt;
-  bool comment_recorded;
+  bool comment_recorded;  ///< only with WIN.COM rebuilt, or the comment is put back
 };
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
@@ -256,11 +256,11 @@ TEST_P(ReadOnly, NothingIsDamaged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesAndFolders, ReadOnly,
-                         testing::Values(ReadOnlyCase{"WinCom", "windows/win.com", false, true},
+                         testing::Values(ReadOnlyCase{"WinCom", "windows/win.com", false, false},
                                          ReadOnlyCase{"Archive", "windows/rle/rle.zip", true,
                                                       false},
                                          ReadOnlyCase{"DriveFolder", "", false, false},
-                                         ReadOnlyCase{"WindowsFolder", "windows", false, true},
+                                         ReadOnlyCase{"WindowsFolder", "windows", false, false},
                                          ReadOnlyCase{"LogoFolder", "windows/rle", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -365,13 +365,14 @@ TEST_P(Crashing, NothingIsDamaged) {
 
 // The listing is about 700 bytes; the first logo installed is A.RLE, of 3000.
 // Cut at 400 bytes, the listing holds A and B: A is chosen and recorded, and
-// its image meets the same cut.
+// its image meets the same cut. A logo that does not reach WIN.COM leaves the
+// comment as it was.
 INSTANTIATE_TEST_SUITE_P(
     HalfWay, Crashing,
     testing::Values(CrashCase{"PkzipAtOnce", "pkzip", 0, true, false},
                     CrashCase{"PkzipWritingTheArchive", "pkzip", 1, true, false},
-                    CrashCase{"PkunzipWritingTheImage", "pkunzip", 1500, false, true},
-                    CrashCase{"PkunzipWritingTheListing", "pkunzip", 400, false, true, true}),
+                    CrashCase{"PkunzipWritingTheImage", "pkunzip", 1500, false, false},
+                    CrashCase{"PkunzipWritingTheListing", "pkunzip", 400, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -125,15 +125,7 @@ TEST_P(ImageDrive, SuccessiveRunsInstallEveryLogoInOrderAsOnAFolderDrive) {
 INSTANTIATE_TEST_SUITE_P(Layouts, ImageDrive,
                          testing::Values(ImageLayout::floppy, ImageLayout::partitioned,
                                          ImageLayout::fat32, ImageLayout::fixed_vhd),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case ImageLayout::floppy: return "Fat12Floppy";
-                             case ImageLayout::partitioned: return "Fat16SecondPartition";
-                             case ImageLayout::fat32: return "Fat32";
-                             case ImageLayout::fixed_vhd: return "FixedVhd";
-                           }
-                           return "";
-                         });
+                         [](const auto& info) { return layoutName(info.param); });
 
 // DOSBox mounts the rotated image as its own drive and finds the new WIN.COM.
 TEST(ImageDriveInDosBox, ImgmountSeesTheNewWinCom) {

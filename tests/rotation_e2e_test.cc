@@ -133,14 +133,14 @@ TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('1', 100)));
 }
 
-TEST_F(RotationE2E, MemberThatCannotBeExtractedLeavesWinComAsItWas) {
+TEST_F(RotationE2E, MemberThatCannotBeExtractedIsNotInstalled) {
   // The listing shows the name cut to eight characters, which the archive lacks.
   zip(drive_ / "windows/rle/rle.zip", {{"longname1.rle", image('l', 100)}});
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const ProcessResult result = rotela({"{*}"});
-  EXPECT_EQ(result.output, " \r\nError =  53   @ Line =  300 \r\n \r\n");
+  EXPECT_EQ(result.output, "WIN.COM not rebuilt -- LONGNAME.RLE not installed\r\n");
   EXPECT_EQ(readFile(drive_ / "windows/win.com"), kFirstWinCom);
-  EXPECT_EQ(comment(drive_ / "windows/rle/rle.zip"), "LONGNAME.RLE \n");
+  EXPECT_EQ(comment(drive_ / "windows/rle/rle.zip"), "");
   EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
 }
 

@@ -16,6 +16,7 @@ class RotationTest : public test::RunFixture {
  protected:
   RotationTest() {
     test::writeFile(drive_ / "WINDOWS/WINCOM.SAV", "com");
+    test::writeFile(drive_ / "WINDOWS/SYSTEM/VGALOGO.LGO", "lgo");
     runner_.action = [this](std::string_view command) {
       if (command.starts_with("pkunzip -v")) test::writeFile(drive_ / "TEMP.$$$", listing_);
       if (command.starts_with("PKUNZIP ") && extracts_) {
@@ -25,10 +26,23 @@ class RotationTest : public test::RunFixture {
         words >> tool >> archive >> member;
         test::writeFile(drive_ / member, "image");
       }
+      if (command.starts_with("COPY /B") && rebuilds_) {
+        const std::string image = std::string(command.substr(command.rfind('+') + 1));
+        const auto piece = [this](const std::string& path) {
+          return test::readFile(drive_ / path).value_or("");
+        };
+        const std::string member = image.substr(0, image.find(' '));
+        // As COPY does, a missing source leaves the destination as it was.
+        if (test::exists(drive_ / member))
+          test::writeFile(drive_ / "WINDOWS/WIN.COM", piece("WINDOWS/SYSTEM/WIN.CNF") +
+                                                          piece("WINDOWS/SYSTEM/VGALOGO.LGO") +
+                                                          piece(member));
+      }
     };
   }
   std::string listing_ = "Searching ZIP: RLE.ZIP - B.RLE \r\n";
   bool extracts_ = true;
+  bool rebuilds_ = true;
 };
 
 TEST_F(RotationTest, InstallsTheNextNameAndReportsTheOversizeOnes) {
@@ -76,13 +90,37 @@ TEST_F(RotationTest, FiftyNamesAreKeptAndTheRestDropped) {
   EXPECT_EQ(runner_.commands[1], "ECHO N11.RLE | PKZIP -Z \\windows\\rle\\RLE > nul");
 }
 
-TEST_F(RotationTest, MissingExtractedImageIsReportedAfterTheThreeCommands) {
-  listing_ += memberLine(10, "A.RLE");
-  extracts_ = false;
-  EXPECT_EQ(run("{*}"), 0);
-  EXPECT_EQ(output_.bytes, kReportPrefix + " 53   @ Line =  300 \r\n \r\n");
-  EXPECT_EQ(runner_.commands.size(), 4u);
-  EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+// WIN.COM that is not the three files joined: the comment goes back to what it
+// was, so the next run tries the same logo again.
+TEST_F(RotationTest, LogoNotRebuiltIntoWinComIsNotInstalled) {
+  struct Case {
+    const char* name;
+    std::string comment_line;
+    bool extracts, rebuilds;
+    std::string logo, restore;
+  };
+  const Case cases[] = {
+      {"image not extracted", "Searching ZIP: RLE.ZIP - B.RLE \r\n", false, true, "C.RLE",
+       "ECHO B.RLE | PKZIP -Z \\windows\\rle\\RLE > nul"},
+      {"copy did nothing", "Searching ZIP: RLE.ZIP - B.RLE \r\n", true, false, "C.RLE",
+       "ECHO B.RLE | PKZIP -Z \\windows\\rle\\RLE > nul"},
+      {"no comment before", "", true, false, "A.RLE", "PKZIP -Z \\windows\\rle\\RLE < nul > nul"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.bytes.clear();
+    runner_.commands.clear();
+    listing_ = c.comment_line + memberLine(10, "A.RLE") + memberLine(10, "C.RLE");
+    extracts_ = c.extracts;
+    rebuilds_ = c.rebuilds;
+    EXPECT_EQ(run("{*}"), 0);
+    EXPECT_EQ(output_.bytes, "<alert>WIN.COM not rebuilt -- " + c.logo + " not installed\r\n");
+    ASSERT_EQ(runner_.commands.size(), 5u);
+    EXPECT_EQ(runner_.commands[4], c.restore);
+    EXPECT_EQ(test::readFile(drive_ / "WINDOWS/WIN.COM"), "com");
+    EXPECT_FALSE(test::exists(drive_ / c.logo));
+    EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
+  }
 }
 
 TEST_F(RotationTest, CommandLineLengthLimit) {

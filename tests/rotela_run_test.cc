@@ -16,6 +16,10 @@ const std::string kFrame(33, '\xCD');
 const std::string kBanner =
     " \xC9" + kFrame + "\xBB\r\n \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
     " \xBA       for Windows 3.1           \xBA\r\n \xC8" + kFrame + "\xBC\r\n";
+// One alert in the tone log, on the instant test clock: a tone's start and
+// length are whole ticks of 1/18.2 s, each cycle 20 ticks.
+const std::string kAlertTones =
+    "0.000 250 0.110\n0.110 100 0.220\n1.099 250 0.110\n1.209 100 0.220\n";
 const std::string kBackupLines =
     "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n";
 
@@ -40,6 +44,10 @@ class RotelaRun : public testing::Test {
     chmod(path.c_str(), 0755);
     return path;
   }
+  // The note on standard error for a drive without a WINDOWS folder.
+  std::string winCnfNote() const {
+    return "rotela: cannot open " + (drive_ / "WINDOWS/SYSTEM/WIN.CNF") + ": Path not found\n";
+  }
   TempDir drive_, logs_;
 };
 
@@ -48,12 +56,7 @@ TEST_F(RotelaRun, NoWindowsFolderStopsAfterTheAlert) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
-  // Two cycles of the alert, 2.2 s in all, before the message.
-  EXPECT_GE(run.seconds, 2.1);
-  const std::string tones = test::readFile(logs_ / "tones").value_or("");
-  EXPECT_EQ(std::count(tones.begin(), tones.end(), '\n'), 4) << tones;
-  EXPECT_NE(tones.find(" 250 0.110\n"), std::string::npos) << tones;
-  EXPECT_NE(tones.find(" 100 0.220\n"), std::string::npos) << tones;
+  EXPECT_EQ(test::readFile(logs_ / "tones"), kAlertTones);
 }
 
 TEST_F(RotelaRun, WithoutSoundDeviceOrTerminalTheAlertStillTakesItsTime) {
@@ -61,14 +64,15 @@ TEST_F(RotelaRun, WithoutSoundDeviceOrTerminalTheAlertStillTakesItsTime) {
   // even on a machine with a sound card.
   test::writeFile(logs_ / "asound.conf", "");
   // runProcess gives it no terminal, so neither the bell nor a key reaches it.
-  const test::ProcessResult run =
-      test::runProcess({test::binaryDir() + "/rotela"},
-                       {drive_.path(),
-                        {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}},
-                        ""});
+  const test::ProcessResult run = test::runProcess(
+      {test::binaryDir() + "/rotela"},
+      {drive_.path(),
+       {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}, test::kHostClock},
+       ""});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, kBanner + "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
-  EXPECT_EQ(run.errors, "");  // what the sound library reports stays off the console
+  // What the sound library reports stays off the console; only the note is there.
+  EXPECT_EQ(run.errors, winCnfNote());
   EXPECT_GE(run.seconds, 2.1);
 }
 
@@ -82,10 +86,11 @@ TEST_F(RotelaRun, AlertThroughTheSoundDevice) {
   test::writeFile(logs_ / "asound.conf", "pcm.!default { type file slave.pcm \"null\" file \"" +
                                              played +
                                              "\" format \"raw\" }\npcm.null { type null }\n");
-  const test::ProcessResult run =
-      rotela({"{*}"}, {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}});
+  const test::ProcessResult run = rotela(
+      {"{*}"},
+      {{"ROTELA_SOUND", "device"}, {"ALSA_CONFIG_PATH", logs_ / "asound.conf"}, test::kHostClock});
   EXPECT_EQ(run.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, winCnfNote());
   test::Wav wav{44100, {}};
   const std::string bytes = test::readFile(played).value_or("");
   for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
@@ -149,7 +154,7 @@ TEST_F(RotelaRun, InterpreterThatCannotStartIsReportedAndTheFinishRuns) {
   EXPECT_EQ(run.output, kBackupLines + "Unexpected error saving WIN.COM to WINCOM.SAV\r\n \r\n" +
                             "Error =  5    @ Line =  150 \r\n \r\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
-  EXPECT_GE(run.seconds, 2.1);
+  EXPECT_EQ(test::readFile(logs_ / "tones"), kAlertTones);
 }
 
 TEST_F(RotelaRun, ReadOnlyScratchFileMakesTheFinishFailOnce) {

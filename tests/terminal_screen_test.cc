@@ -174,7 +174,8 @@ TEST(TerminalScreen, TabBellAndFormFeedInTheLogoDirectory) {
   TmuxWindow window(
       80, kRows,
       writeScript(dir,
-                  "COMSPEC=" + quoted(dir / "comspec") + " ROTELA_SOUND=none " +
+                  "COMSPEC=" + quoted(dir / "comspec") +
+                      " ROTELA_SOUND=none ROTELA_TEST_CLOCK=instant " +
                       quoted(test::binaryDir() + "/rotela") + " $'\\fone\\ttwo\\athree'",
                   kReadScreenThenScroll));
   Result result = waitForResult(dir);
@@ -194,12 +195,12 @@ TEST(TerminalScreen, TabBellAndFormFeedInTheLogoDirectory) {
 TEST(TerminalScreen, KeyInTheFirstPauseStartsTheSecondCycleAndStaysForTheShell) {
   TempDir dir;
   const std::string tones = dir / "tones";
-  TmuxWindow window(
-      80, kRows,
-      writeScript(dir,
-                  "ROTELA_SOUND=log:" + quoted(tones) + " " + quoted(test::binaryDir() + "/rotela"),
-                  "IFS= read -rsn1 -t 5 key; echo \"key [$key]\" >> result.part\n"
-                  "mv result.part result"));
+  TmuxWindow window(80, kRows,
+                    writeScript(dir,
+                                "ROTELA_TEST_CLOCK=host ROTELA_SOUND=log:" + quoted(tones) + " " +
+                                    quoted(test::binaryDir() + "/rotela"),
+                                "IFS= read -rsn1 -t 5 key; echo \"key [$key]\" >> result.part\n"
+                                "mv result.part result"));
   // The first pause has begun once the 100 Hz tone is logged and the terminal
   // stops editing lines.
   ASSERT_TRUE(test::waitUntil([&] {

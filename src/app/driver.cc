@@ -1,77 +1,42 @@
 #include "app/driver.h"
 
-#include <array>
 #include <new>
 
-#include "app/banner.h"
 #include "app/failure_trap.h"
-#include "rotation/catalogue.h"
-#include "rotation/command_line.h"
-#include "rotation/installation.h"
-#include "rotation/logo_order.h"
-#include "rotation/windows_files.h"
+#include "app/stage_table.h"
 
 namespace rotela {
-namespace {
-
-struct Stage {
-  Label label;
-  Next (*run)(Run&);
-};
-
-constexpr std::array kStageTable = {
-    Stage{Label::start, readCommandLine},    Stage{Label::win_cnf, probeWinCnf},
-    Stage{Label::backup_probe, probeBackup}, Stage{Label::win_com, probeWinCom},
-    Stage{Label::backup, backupWinCom},      Stage{Label::listing, listArchive},
-    Stage{Label::rotation, readCatalogue},   Stage{Label::rotation, orderAndChoose},
-    Stage{Label::rotation, installLogo},     Stage{Label::finish, finishRun},
-};
-constexpr std::size_t kFinishRow = kStageTable.size() - 1;
-
-constexpr std::string_view kScratchFile = "TEMP.$$$";
-
-}  // namespace
-
-Next readCommandLine(Run& run) {
-  const CommandLine line = splitQuietPrefix(readCommandText(run.command_tail));
-  run.quiet = line.quiet;
-  run.logo_dir = line.logo_dir;
-  if (!run.quiet) showBanner(run.host.console, run.checkpoint);
-  return Next::stage;
-}
-
-Next finishRun(Run& run) {
-  run.host.files.openForWriting(kScratchFile)->close();
-  run.host.files.remove(kScratchFile);
-  return Next::end;
-}
 
 int runRotation(Run& run, int fatal_fd) {
+  const std::span<const Stage> stages = stageTable();
+  const std::size_t finish_row = stages.size() - 1;
   std::size_t row = 0;
   for (;;) {
-    run.checkpoint.set(kStageTable[row].label);
+    const Stage& stage = stages[row];
+    run.checkpoint.set(stage.label);
     Next next = Next::stage;
     try {
       try {
-        next = kStageTable[row].run(run);
+        next = stage.run(run);
       } catch (const std::bad_alloc&) {
         raiseFailure(ErrorCode::out_of_string_space);
       }
     } catch (const Failure& failure) {
       const Label label = run.checkpoint.label();
+      // Under label 16000 the alert, the sort or the banner's tag failed on
+      // behalf of the row: that is the general report and the finish.
+      const FailurePolicy& policy = label == stage.label ? stage.on_failure : kReportThenFinish;
       try {
-        next = failureTrap(run, failure.code(), label);
+        next = failureTrap(run, failure.code(), label, policy);
       } catch (const Failure& fatal) {
         fatalReport(fatal_fd, fatal.code(), failure.code(), label);
+        run.outcome = "fatal " + errorOutcome(fatal.code(), label);
         return kFatalExitStatus;
       }
-      // A finish that fails has been reported; trying it again could fail for
-      // ever, so the run ends here.
-      if (row == kFinishRow && next == Next::finish) next = Next::end;
     }
     switch (next) {
       case Next::stage: ++row; break;
-      case Next::finish: row = kFinishRow; break;
+      case Next::finish: row = finish_row; break;
       case Next::end: return 0;
     }
   }

@@ -1,4 +1,4 @@
-// The driver: the run as a table of stages, each under its checkpoint label.
+// The driver: runs the stage table, each stage under its checkpoint label.
 #pragma once
 
 #include "rotation/run.h"
@@ -11,10 +11,5 @@ inline constexpr int kFatalExitStatus = 255;
 /// Runs the stage table from the command line to the end and gives the exit
 /// status: 0, or 255 after the fatal report. `fatal_fd` is where that report goes.
 [[nodiscard]] int runRotation(Run& run, int fatal_fd);
-
-/// Label 0: the command text, the quiet prefix and the banner.
-Next readCommandLine(Run& run);
-/// Label 16000: creates, closes and deletes TEMP.$$$, then ends.
-Next finishRun(Run& run);
 
 }  // namespace rotela

@@ -3,33 +3,27 @@
 #include <string>
 
 #include "dos/posix_file_system.h"
+#include "rotation/file_note.h"
 
 namespace rotela {
 
-Next failureTrap(Run& run, ErrorCode code, Label label) {
-  run.error_code = code;
-  Console& console = run.host.console;
-  Next next = Next::finish;
-  switch (label) {
-    case Label::win_cnf:
-      run.alert();
-      console.printLine("Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!");
-      next = Next::end;
-      break;
-    case Label::backup_probe: next = Next::stage; break;
-    case Label::win_com:
-      run.alert();
-      console.printLine("Cannot find WIN.COM -- aborting!");
-      next = Next::end;
-      break;
-    case Label::backup:
-      console.printLine("Unexpected error saving WIN.COM to WINCOM.SAV");
-      generalReport(run, code, label);
-      break;
-    default: generalReport(run, code, label); break;
+Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& policy) {
+  if (policy.alert) run.alert();
+  if (!policy.message.text.empty()) run.host.console.printLine(policy.message.text);
+  if (!policy.message.looked_for.empty())
+    (void)opensOrIsNoted(run.host.files, policy.message.looked_for);
+  if (policy.report) generalReport(run, code, label);
+  if (policy.report) {
+    run.outcome = errorOutcome(code, label);
+  } else if (!policy.message.key.empty()) {
+    run.outcome = Text(policy.message.key);
   }
-  run.error_code = ErrorCode{};
-  return next;
+  return policy.then;
+}
+
+Text errorOutcome(ErrorCode code, Label label) {
+  return "error " + std::to_string(static_cast<int>(code)) + " at " +
+         std::to_string(static_cast<int>(label));
 }
 
 void generalReport(Run& run, ErrorCode code, Label label) {

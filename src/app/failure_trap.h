@@ -1,15 +1,38 @@
-// The failure trap: one place that decides, by the label alone, how a run goes
-// on after a failure.
+// The failure trap: one place that carries out what a stage's row says a
+// failure there does.
 #pragma once
 
+#include "rotation/message.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
-/// Handles a failure raised under `label`: the stopping messages at 50 and 125,
-/// nothing at 100, else the general report (after its own message at 150).
-/// A failure raised while handling escapes to the caller for the fatal report.
-[[nodiscard]] Next failureTrap(Run& run, ErrorCode code, Label label);
+/// What the trap does with a failure, in this order: the alert, a line of its
+/// own, the general report (which sounds the alert itself); then where the
+/// run goes on.
+struct FailurePolicy {
+  bool alert = false;
+  Message message{};
+  bool report = false;
+  Next then = Next::finish;
+};
+
+/// The general report, then the finish: what every label without a stop of
+/// its own does.
+inline constexpr FailurePolicy kReportThenFinish{.report = true};
+
+/// The alert and a message, then the end without the finish.
+[[nodiscard]] constexpr FailurePolicy stopWith(Message message) {
+  return {.alert = true, .message = message, .then = Next::end};
+}
+
+/// Handles a failure raised under `label` as `policy` says and gives where the
+/// run goes on. A failure raised while handling escapes to the caller for the
+/// fatal report.
+[[nodiscard]] Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& policy);
+
+/// The status line of a failure that the general report shows: "error 53 at 300".
+[[nodiscard]] Text errorOutcome(ErrorCode code, Label label);
 
 /// The alert, then a blank line, the line "Error = " code "@ Line = " label,
 /// and a blank line.

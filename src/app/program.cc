@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "app/driver.h"
+#include "app/help.h"
+#include "app/status_file.h"
+#include "console/diagnostic.h"
 #include "console/standard_console.h"
-#include "console/terminal_keys.h"
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
 #include "image/image_drive.h"
@@ -41,18 +44,33 @@ int rotate(const Text& tail) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
-  PosixCommandRunner runner(interpreterPath(environ));
-  PosixClock clock;
-  const std::unique_ptr<Speaker> speaker = speakerFromSetting(std::getenv("ROTELA_SOUND"), clock);
-  TerminalKeyWatch keys;
-  Services services{console, files, runner, *speaker, clock, keys};
+  const std::optional<std::string> named_interpreter = comspec(environ);
+  const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
+  PosixCommandRunner runner(named_interpreter.value_or(helpers.folder + "/command"),
+                            helpers.missing_note);
+  const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
+  const char* sound = std::getenv("ROTELA_SOUND");
+  if (sound && !isSoundSetting(sound)) {
+    diagnose("ROTELA_SOUND=" + std::string(sound) +
+             " is none of device, bell, none, log:FILE, wav:FILE; using device");
+    sound = nullptr;
+  }
+  const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
+  Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, tail};
-  return runRotation(run, STDOUT_FILENO);
+  const int status = runRotation(run, STDOUT_FILENO);
+  if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
+    writeStatusFile(path, run.outcome);
+  }
+  return status;
 }
 
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  if (const std::optional<std::string> help = helpRequest(argc, argv)) {
+    return writeIgnoringFailure(STDOUT_FILENO, *help) ? 0 : 1;
+  }
   const Text tail = commandTail(argc, argv);
   return image::runOnImageDrive(logoDirOf(tail), [&] { return rotate(tail); });
 }

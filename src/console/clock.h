@@ -1,7 +1,9 @@
 // Time for the alert: a monotonic clock and the watch for a key going down.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace rotela {
 
@@ -36,6 +38,17 @@ class PosixClock final : public Clock {
   void sleepUntil(Duration deadline) override;
 };
 
+/// A clock on which every wait ends at once: its time moves only by the
+/// waits, from zero.
+class InstantClock final : public Clock {
+ public:
+  Duration now() override { return now_; }
+  void sleepUntil(Duration deadline) override { now_ = std::max(now_, deadline); }
+
+ private:
+  Duration now_{};
+};
+
 /// A keyboard that nothing is typed on: every wait runs to its deadline.
 class NoKeys final : public KeyWatch {
  public:
@@ -44,5 +57,17 @@ class NoKeys final : public KeyWatch {
     return false;
   }
 };
+
+/// The clock and the keyboard of a run.
+struct TimeSource {
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<KeyWatch> keys;
+};
+
+/// What the test setting `ROTELA_TEST_CLOCK` picks: for "instant", an
+/// InstantClock and a keyboard nothing is typed on, so that a whole run's
+/// alert keeps its timeline and takes no time; otherwise (unset, or any other
+/// value) the host's clock and the controlling terminal's keys.
+[[nodiscard]] TimeSource timeFromSetting(const char* setting);
 
 }  // namespace rotela

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace rotela {
@@ -38,6 +39,10 @@ class FileSystem {
   /// Deletes the file: 53 when nothing matches (also in a missing folder), 75
   /// when access is refused, as for a read-only file.
   virtual void remove(std::string_view dos_path) = 0;
+  /// Where `dos_path` leads on the host, for a message that names it; never raises.
+  [[nodiscard]] virtual std::string hostPathHint(std::string_view dos_path) const {
+    return std::string(dos_path);
+  }
 };
 
 }  // namespace rotela

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/host_path_hint.h"
 
 namespace rotela {
 namespace {
@@ -144,6 +145,10 @@ void PosixFileSystem::remove(std::string_view dos_path) {
                      ? code
                      : ErrorCode::file_not_found);
   }
+}
+
+std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {
+  return rotela::hostPathHint(drives_, dos_path);
 }
 
 }  // namespace rotela

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "rotation/command_line.h"
+#include "rotation/file_note.h"
+#include "rotation/file_note.h"
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
 
@@ -76,6 +78,7 @@ Next listArchive(Run& run) {
     run.alert();
     run.host.console.printText("Logo directory not usable -- check command line = ");
     run.host.console.printLine(run.logo_dir);
+    run.outcome = "logo-dir-unusable";
     return Next::finish;
   }
   run.command(listingCommand(run.logo_dir));
@@ -115,9 +118,11 @@ Next readCatalogue(Run& run) {
     }
   }
   if (!run.logo_names.empty()) return Next::stage;
+  (void)opensOrIsNoted(run.host.files, run.logo_dir + "rle.zip");
   run.alert();
   console.printText("No RLE's found -- check command line = ");
   console.printLine(run.logo_dir);
+  run.outcome = "no-rles";
   return Next::finish;
 }
 

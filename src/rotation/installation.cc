@@ -1,6 +1,27 @@
 #include "rotation/installation.h"
 
+#include "console/diagnostic.h"
+#include "rotation/catalogue.h"
+#include "rotation/file_note.h"
+#include "rotation/windows_files.h"
+
 namespace rotela {
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<Text> readWhole(FileSystem& files, std::string_view dos_path) {
+  try {
+    const std::unique_ptr<InputFile> file = files.openForReading(dos_path);
+    Text bytes;
+    char buffer[16384];
+    while (const std::size_t got = file->read(buffer, sizeof buffer)) bytes.append(buffer, got);
+    return bytes;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
 
 std::array<Text, 3> installCommands(std::string_view chosen_logo, std::string_view logo_dir) {
   const Text logo(chosen_logo);
@@ -13,9 +34,52 @@ std::array<Text, 3> installCommands(std::string_view chosen_logo, std::string_vi
   };
 }
 
+Text restoreCommentCommand(std::string_view comment, std::string_view logo_dir) {
+  if (comment.empty()) return "PKZIP -Z " + Text(logo_dir) + "RLE < nul > nul";
+  return "ECHO " + Text(comment) + " | PKZIP -Z " + Text(logo_dir) + "RLE > nul";
+}
+
+bool winComIsJoined(FileSystem& files, std::string_view chosen_logo) {
+  const std::optional<Text> win_com = readWhole(files, kWinComPath);
+  if (!win_com) return false;
+  Text joined;
+  for (const std::string_view piece : {kWinCnfPath, kLogoCodePath, chosen_logo}) {
+    const std::optional<Text> bytes = readWhole(files, piece);
+    if (!bytes) return false;
+    joined += *bytes;
+  }
+  return *win_com == joined;
+}
+
 Next installLogo(Run& run) {
   for (const Text& command : installCommands(run.chosen_logo, run.logo_dir)) run.command(command);
-  run.host.files.remove(run.chosen_logo);
+  if (winComIsJoined(run.host.files, run.chosen_logo)) {
+    run.host.files.remove(run.chosen_logo);
+    run.outcome = "installed " + run.chosen_logo;
+    return Next::finish;
+  }
+  // The comment already names the logo that is not in WIN.COM: the next run
+  // must try it again, not go on past it.
+  const std::string_view previous = trimBoth(run.last_logo);
+  const Text restore = restoreCommentCommand(previous, run.logo_dir);
+  if (!logoDirHoldsSyntax(previous) && restore.size() <= kMaxCommandBytes) {
+    run.command(restore);
+  } else {
+    diagnose("the previous comment cannot go into a command line; it was not put back");
+  }
+  for (const std::string_view piece :
+       {kWinCnfPath, kLogoCodePath, std::string_view(run.chosen_logo)})
+    (void)opensOrIsNoted(run.host.files, piece);
+  try {
+    run.host.files.remove(run.chosen_logo);
+  } catch (const Failure& failure) {
+    if (failure.code() != ErrorCode::file_not_found) throw;
+  }
+  run.alert();
+  run.host.console.printText("WIN.COM not rebuilt -- ");
+  run.host.console.printText(run.chosen_logo);
+  run.host.console.printLine(" not installed");
+  run.outcome = "not-rebuilt " + run.chosen_logo;
   return Next::finish;
 }
 

@@ -1,4 +1,5 @@
-// Installing the chosen logo: record it, extract it, rebuild WIN.COM.
+// Installing the chosen logo: record it, extract it, rebuild WIN.COM, and
+// check that the rebuild happened.
 #pragma once
 
 #include <array>
@@ -8,12 +9,24 @@
 
 namespace rotela {
 
+inline constexpr std::string_view kLogoCodePath = "\\windows\\system\\vgalogo.lgo";
+
 /// The three command lines, in the order they run.
 [[nodiscard]] std::array<Text, 3> installCommands(std::string_view chosen_logo,
                                                   std::string_view logo_dir);
 
-/// Label 300: runs the three command lines, deletes the extracted image from
-/// the current directory, then goes on to the finish.
+/// The command line that makes `comment` the archive's comment again; an empty
+/// comment is written from the null device, which leaves none.
+[[nodiscard]] Text restoreCommentCommand(std::string_view comment, std::string_view logo_dir);
+
+/// Whether \windows\WIN.COM holds WIN.CNF, VGALOGO.LGO and the image
+/// `chosen_logo` of the current directory, joined; false when any is missing.
+[[nodiscard]] bool winComIsJoined(FileSystem& files, std::string_view chosen_logo);
+
+/// Label 300: runs the three command lines, checks the rebuild, deletes the
+/// extracted image from the current directory, then goes on to the finish.
+/// When WIN.COM is not the three files joined, puts the previous comment
+/// back and says that the logo was not installed.
 Next installLogo(Run& run);
 
 }  // namespace rotela

@@ -39,7 +39,9 @@ Next orderAndChoose(Run& run) {
     FinishLabelScope label(run.checkpoint);
     sortLogoNames(run.logo_names);
   }
-  run.chosen_logo = chooseNextLogo(run.logo_names, run.last_logo);
+  // `last_logo` stays as the comment read, for a failed rebuild to put back.
+  Text last_logo = run.last_logo;
+  run.chosen_logo = chooseNextLogo(run.logo_names, last_logo);
   return Next::stage;
 }
 

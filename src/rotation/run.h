@@ -42,7 +42,9 @@ struct Run {
   Text last_logo{};
   Text chosen_logo{};
   Checkpoint checkpoint{};
-  ErrorCode error_code{};
+  /// How the run ended, as the status file's line: set by the stage or the
+  /// trap that decides it, the last one standing.
+  Text outcome{};
 
   /// Sounds the alert under label 16000.
   void alert() {

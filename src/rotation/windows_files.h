@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "rotation/message.h"
 #include "rotation/run.h"
 
 namespace rotela {
@@ -13,6 +14,12 @@ inline constexpr std::string_view kBackupPath = "\\windows\\wincom.sav";
 inline constexpr std::string_view kWinComPath = "\\windows\\win.com";
 inline constexpr std::string_view kBackupCommand =
     "copy \\windows\\win.com \\windows\\wincom.sav > nul";
+
+/// The stops when WIN.CNF or WIN.COM cannot be opened, whatever the reason.
+inline constexpr Message kWinCnfMissing{
+    "win-cnf-missing", "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!", kWinCnfPath};
+inline constexpr Message kWinComMissing{"win-com-missing", "Cannot find WIN.COM -- aborting!",
+                                        kWinComPath};
 
 /// Opens the file for reading and closes it at once; raises the opening's code.
 void probeFile(FileSystem& files, std::string_view dos_path);

@@ -1,6 +1,7 @@
 // Running a command line through the command interpreter.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,21 +26,32 @@ class CommandRunner {
 /// status is not looked at.
 class PosixCommandRunner final : public CommandRunner {
  public:
-  explicit PosixCommandRunner(std::string interpreter) : interpreter_(std::move(interpreter)) {}
+  /// `missing_note` says on standard error why the interpreter may be missing,
+  /// when it cannot be started; empty for nothing more to say.
+  explicit PosixCommandRunner(std::string interpreter, std::string missing_note = {})
+      : interpreter_(std::move(interpreter)), missing_note_(std::move(missing_note)) {}
   void run(std::string_view command_text) override;
 
  private:
   std::string interpreter_;
+  std::string missing_note_;
 };
 
-/// The interpreter to run: the value of the first environment entry that begins
-/// with exactly "COMSPEC=", unchanged; else the project's own `command` from the
-/// folder of the program's helpers.
-[[nodiscard]] std::string interpreterPath(char* const* environment);
+/// Where the program's helpers (interpreter, archive tools) are.
+struct HelperFolder {
+  /// The host folder; the installed one when none holds them.
+  std::string folder;
+  /// Empty when found; else which folders were looked in, for standard error.
+  std::string missing_note;
+};
 
-/// The host folder that holds the program's helpers (interpreter, archive
-/// tools), found from the program's own path.
-[[nodiscard]] std::string helperFolder();
+/// The folder of the helpers, found from the program's own path: its libexec
+/// folder, else the program's own folder.
+[[nodiscard]] HelperFolder findHelperFolder();
+
+/// The interpreter that COMSPEC names: the value of the first environment
+/// entry that begins with exactly "COMSPEC=", unchanged; none without one.
+[[nodiscard]] std::optional<std::string> comspec(char* const* environment);
 
 /// Runs one command line: raises 5 for a text longer than 124 characters,
 /// without running anything; afterwards the console takes up where the

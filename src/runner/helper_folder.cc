@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <string>
 
 #include "posix/own_folder.h"
@@ -9,6 +11,16 @@
 
 namespace rotela {
 
-std::string helperFolder() { return ownFolder() + "/" ROTELA_HELPER_RELDIR; }
+HelperFolder findHelperFolder() {
+  const std::string own = ownFolder();
+  // The installed layout first; a program copied on its own may have its
+  // helpers copied beside it.
+  const std::string candidates[] = {own + "/" ROTELA_HELPER_RELDIR, own};
+  for (const std::string& folder : candidates) {
+    if (access((folder + "/command").c_str(), X_OK) == 0) return {folder, ""};
+  }
+  return {candidates[0], "its helpers (command, pkzip, pkunzip) are in neither " + candidates[0] +
+                             " nor " + candidates[1]};
+}
 
 }  // namespace rotela

@@ -4,6 +4,14 @@
 
 namespace rotela {
 
+bool isSoundSetting(std::string_view value) {
+  const auto withPath = [value](std::string_view prefix) {
+    return value.starts_with(prefix) && value.size() > prefix.size();
+  };
+  return value == "device" || value == "bell" || value == "none" || withPath("log:") ||
+         withPath("wav:");
+}
+
 std::unique_ptr<Speaker> speakerFromSetting(const char* setting, Clock& clock) {
   const std::string_view value = setting ? setting : "device";
   if (value == "none") return std::make_unique<SilentSpeaker>();

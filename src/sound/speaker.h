@@ -85,6 +85,9 @@ class WavSpeaker final : public Speaker {
 /// build has no audio library or no output can be opened, the bell stands in.
 [[nodiscard]] std::unique_ptr<Speaker> deviceSpeaker();
 
+/// Whether `value` is one of the forms of `ROTELA_SOUND` below.
+[[nodiscard]] bool isSoundSetting(std::string_view value);
+
 /// The speaker that the host setting `ROTELA_SOUND` picks: "device" (the
 /// default, and what an unknown value means), "bell", "none", "log:PATH" or
 /// "wav:PATH".

@@ -1,7 +1,6 @@
 // Stand-ins for the machine, for tests that run stages in this process.
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,14 +51,6 @@ class StringOutput : public ConsoleOutput {
 
  private:
   int column_ = 0;
-};
-
-/// A clock that jumps to each deadline instead of sleeping.
-class TestClock final : public Clock {
- public:
-  Duration now() override { return now_; }
-  void sleepUntil(Duration deadline) override { now_ = std::max(now_, deadline); }
-  Duration now_{};
 };
 
 /// Marks each alert (four tones) in the console output, so tests see its place.

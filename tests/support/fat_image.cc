@@ -38,6 +38,16 @@ std::string vhdFooter(std::uint64_t disk_bytes) {
 
 }  // namespace
 
+const char* layoutName(ImageLayout layout) {
+  switch (layout) {
+    case ImageLayout::floppy: return "Fat12Floppy";
+    case ImageLayout::partitioned: return "Fat16SecondPartition";
+    case ImageLayout::fat32: return "Fat32";
+    case ImageLayout::fixed_vhd: return "FixedVhd";
+  }
+  return "";
+}
+
 FatImage::FatImage(ImageLayout layout, const std::map<std::string, std::string>& files)
     : path_(dir_ / "win31.img"), layout_(layout) {
   const std::string mkfs = hostProgram("mkfs.fat", "dosfstools");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ enum class ImageLayout {
   fat32,        ///< a FAT32 superfloppy
   fixed_vhd,    ///< a FAT16 superfloppy with a fixed VHD's footer
 };
+
+/// The layout's name, for test names and messages.
+const char* layoutName(ImageLayout layout);
+inline void PrintTo(ImageLayout layout, std::ostream* out) { *out << layoutName(layout); }
 
 /// A disk image `win31.img` in a folder of its own.
 class FatImage {

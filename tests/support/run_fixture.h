@@ -40,7 +40,7 @@ class RunFixture : public testing::Test {
     Console console(output_);
     PosixFileSystem files(DosDrives('C', {}, drive_.path()));
     test::MarkingSpeaker speaker(output_);
-    test::TestClock clock;
+    InstantClock clock;
     NoKeys keys;
     Services services{console, files, runner_, speaker, clock, keys};
     rotela::Run state{services, tail};

@@ -91,9 +91,12 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::strin
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
     const std::string key(text.substr(0, text.find('=')));
-    if (key == "COMSPEC" || key.starts_with("DOSDRIVE") || entries.count(key)) continue;
+    if (key == "COMSPEC" || key.starts_with("DOSDRIVE") || key == "ROTELA_TEST_CLOCK" ||
+        entries.count(key))
+      continue;
     env_strings.emplace_back(text);
   }
+  if (!entries.count("ROTELA_TEST_CLOCK")) env_strings.emplace_back("ROTELA_TEST_CLOCK=instant");
   for (const auto& [key, value] : entries) env_strings.push_back(key + "=" + value);
   return env_strings;
 }

@@ -55,8 +55,8 @@ struct ProcessResult {
 
 struct ProcessOptions {
   std::string working_dir = ".";
-  /// Entries set for the child; the rest of the environment is this process's,
-  /// less COMSPEC and the DOSDRIVE entries, so tests start from a known host.
+  /// Entries set for the child; the rest of the environment is as
+  /// childEnvironment() makes it.
   std::map<std::string, std::string> env;
   std::string input;  ///< standard input
   /// Runs the child in a session of its own, without a controlling terminal,
@@ -64,9 +64,14 @@ struct ProcessOptions {
   bool new_session = true;
 };
 
-/// The environment of a child: this process's, less COMSPEC and the DOSDRIVE
-/// entries, with `entries` set; one "KEY=value" string each.
+/// The environment of a child, so that tests start from a known host: this
+/// process's, less COMSPEC and the DOSDRIVE entries, with the instant test
+/// clock (ROTELA_TEST_CLOCK=instant: the alert takes no time) and `entries`
+/// set; one "KEY=value" string each.
 std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& entries);
+
+/// The entry that gives a child the host's clock, for the tests that time the alert.
+inline const std::pair<const std::string, std::string> kHostClock{"ROTELA_TEST_CLOCK", "host"};
 
 /// Runs `argv` (argv[0] a host path) and waits for it.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);

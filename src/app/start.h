@@ -1,0 +1,12 @@
+// The start of a run: the command line and the banner.
+#pragma once
+
+#include "rotation/run.h"
+
+namespace rotela {
+
+/// Label 0: reads the command text and the quiet prefix, and shows the banner
+/// unless the run is quiet.
+Next readCommandLine(Run& run);
+
+}  // namespace rotela

@@ -1,0 +1,22 @@
+#include "app/status_file.h"
+
+#include <string>
+
+#include "console/diagnostic.h"
+#include "dos/dos_error.h"
+#include "dos/replacing_file.h"
+
+namespace rotela {
+
+void writeStatusFile(const char* host_path, std::string_view outcome) {
+  try {
+    ReplacingFile file(host_path);
+    file.write(std::string(outcome) + "\n");
+    file.commit();
+  } catch (const Failure& failure) {
+    diagnose("cannot write the status file " + std::string(host_path) + ": " +
+             std::string(errorMessage(failure.code())));
+  }
+}
+
+}  // namespace rotela

@@ -1,0 +1,13 @@
+// The status file: how a run ended, as one line for scripts (ROTELA_STATUS).
+#pragma once
+
+#include <string_view>
+
+namespace rotela {
+
+/// Writes `outcome` and a line end as the whole of the host file `host_path`,
+/// put in place only when whole. A failure is noted on standard error and
+/// changes nothing else.
+void writeStatusFile(const char* host_path, std::string_view outcome);
+
+}  // namespace rotela

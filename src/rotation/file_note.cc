@@ -1,0 +1,21 @@
+#include "rotation/file_note.h"
+
+#include <string>
+
+#include "console/diagnostic.h"
+#include "dos/dos_error.h"
+
+namespace rotela {
+
+bool opensOrIsNoted(FileSystem& files, std::string_view dos_path) {
+  try {
+    (void)files.openForReading(dos_path);
+    return true;
+  } catch (const Failure& failure) {
+    diagnose("cannot open " + files.hostPathHint(dos_path) + ": " +
+             std::string(errorMessage(failure.code())));
+    return false;
+  }
+}
+
+}  // namespace rotela

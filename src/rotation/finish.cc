@@ -1,0 +1,11 @@
+#include "rotation/finish.h"
+
+namespace rotela {
+
+Next finishRun(Run& run) {
+  run.host.files.openForWriting(kScratchFile)->close();
+  run.host.files.remove(kScratchFile);
+  return Next::end;
+}
+
+}  // namespace rotela
