@@ -23,9 +23,10 @@ std::string logo(char fill, std::size_t size) {
 }
 
 // Logos a, b and c in the archive (big is too large), sorted a, b, c.
-const std::vector<std::pair<std::string, std::string>> kLogos = {
-    {"b.rle", logo('b', 9000)}, {"big.rle", logo('g', 50000)}, {"a.rle", logo('a', 47608)},
-    {"c.rle", logo('c', 10)}};
+const std::vector<std::pair<std::string, std::string>> kLogos = {{"b.rle", logo('b', 9000)},
+                                                                 {"big.rle", logo('g', 50000)},
+                                                                 {"a.rle", logo('a', 47608)},
+                                                                 {"c.rle", logo('c', 10)}};
 
 std::string logoBytes(const std::string& name) {
   for (const auto& [member, bytes] : kLogos) {
@@ -96,7 +97,8 @@ TEST_P(ImageDrive, SuccessiveRunsInstallEveryLogoInOrderAsOnAFolderDrive) {
   FolderDrive folder(driveFiles());
   const auto others = [&] {
     auto files = image.files();
-    for (const char* run_file : {"/WINDOWS/WIN.COM", "/WINDOWS/RLE/RLE.ZIP", "/WINDOWS/WINCOM.SAV"}) {
+    for (const char* run_file :
+         {"/WINDOWS/WIN.COM", "/WINDOWS/RLE/RLE.ZIP", "/WINDOWS/WINCOM.SAV"}) {
       files.erase(run_file);
     }
     return files;
@@ -119,7 +121,8 @@ TEST_P(ImageDrive, SuccessiveRunsInstallEveryLogoInOrderAsOnAFolderDrive) {
     EXPECT_TRUE(others() == untouched) << "a file that no run touches has changed";
   }
   // Outside the drive's partition nothing moved: the table and partition 1.
-  if (GetParam() == ImageLayout::partitioned) EXPECT_TRUE(image.bytes().substr(0, 1 << 20) == before_partition);
+  if (GetParam() == ImageLayout::partitioned)
+    EXPECT_TRUE(image.bytes().substr(0, 1 << 20) == before_partition);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ImageDrive,
@@ -137,14 +140,15 @@ TEST(ImageDriveInDosBox, ImgmountSeesTheNewWinCom) {
       {dosbox, "-noautoexec", "-c", "imgmount d " + image.path() + " -t floppy", "-c",
        "mount e " + out.path(), "-c", "dir d:\\windows > e:\\dir.txt", "-c",
        "copy d:\\windows\\win.com e:\\win.com", "-c", "exit"},
-      {home.path(), {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}}, ""});
+      {home.path(),
+       {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}},
+       ""});
   ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
   const std::string expected = kWinCnf + kVgaLogo + logoBytes("a");
   ASSERT_EQ(expected.size(), 51318u);
   EXPECT_EQ(readFile(out / "WIN.COM"), expected);
   const std::string listing = readFile(out / "DIR.TXT").value_or("");
-  EXPECT_NE(listing.find("WIN      COM             51,318"), std::string::npos)
-      << listing;
+  EXPECT_NE(listing.find("WIN      COM             51,318"), std::string::npos) << listing;
 }
 
 // A read-only WIN.COM in the image is read-only to the run, as in a folder.

@@ -42,7 +42,8 @@ std::string folderOf(const std::string& path) {
 // A file of our own without a name, beside the image where the host allows
 // (so that a clone can share its blocks), else in the temporary folder.
 int unnamedFileNear(const std::string& folder) {
-  for (const std::string& where : {folder, std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")}) {
+  for (const std::string& where :
+       {folder, std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")}) {
 #if defined(O_TMPFILE)
     const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
@@ -72,11 +73,13 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
   if (fstat(fd_, &opened_) != 0) throw ImageError("cannot read " + path_);
   // The image is replaced by rename, so both the file and its folder must be writable.
   if (access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
-    throw ImageError(path_ + " is read-only, so Rotela leaves it as it is; make it writable "
-                             "(chmod u+w) to rotate its logo");
+    throw ImageError(path_ +
+                     " is read-only, so Rotela leaves it as it is; make it writable "
+                     "(chmod u+w) to rotate its logo");
   }
   if (access(folderOf(path_).c_str(), W_OK) != 0) {
-    throw ImageError("the folder of " + path_ + " is read-only: the new image is made beside "
+    throw ImageError("the folder of " + path_ +
+                     " is read-only: the new image is made beside "
                      "the old one, so that folder must be writable");
   }
   claimImage(fd_, path_);
@@ -87,8 +90,9 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
   const Container container = classifyContainer(head, tail, size);
   if (const std::string why = refusal(container, path_); !why.empty()) throw ImageError(why);
   const std::uint64_t disk = diskBytes(container, size);
-  where_ = findFatVolume([&](std::uint64_t at, std::size_t length) { return readAt(fd_, at, length); },
-                         disk, partition, path_);
+  where_ =
+      findFatVolume([&](std::uint64_t at, std::size_t length) { return readAt(fd_, at, length); },
+                    disk, partition, path_);
   if (where_.offset_bytes == 0) {
     volume_.emplace(fd_, 0, path_);
   } else {
@@ -98,12 +102,14 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
                           STDERR_FILENO);
     copyRange(fd_, where_.offset_bytes, where_.size_bytes, scratch_fd_, 0,
               "a scratch copy of the partition", &progress);
-    volume_.emplace(scratch_fd_, 0, path_ + " (partition " + std::to_string(where_.partition) + ")");
+    volume_.emplace(scratch_fd_, 0,
+                    path_ + " (partition " + std::to_string(where_.partition) + ")");
   }
   try {
     volume_->check();
   } catch (const ImageError& error) {
-    throw ImageError(std::string(error.what()) + "; repair it first (fsck.fat -a, with the emulator stopped)");
+    throw ImageError(std::string(error.what()) +
+                     "; repair it first (fsck.fat -a, with the emulator stopped)");
   }
 }
 
@@ -127,8 +133,9 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
   if (changes.empty()) return;
   struct stat now {};
   if (stat(path_.c_str(), &now) != 0 || !sameFile(now, opened_)) {
-    throw ImageError(path_ + " changed while Rotela ran, so the run's changes were not written "
-                             "back: stop the emulator first");
+    throw ImageError(path_ +
+                     " changed while Rotela ran, so the run's changes were not written "
+                     "back: stop the emulator first");
   }
   const std::string failed = "; " + path_ + " is left as it was";
   try {

@@ -23,7 +23,8 @@ std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int length) {
 bool powerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 bool hasBootMark(std::string_view sector) {
-  return sector.size() >= kSectorBytes && byteAt(sector, 510) == 0x55 && byteAt(sector, 511) == 0xAA;
+  return sector.size() >= kSectorBytes && byteAt(sector, 510) == 0x55 &&
+         byteAt(sector, 511) == 0xAA;
 }
 
 struct PartitionEntry {
@@ -67,8 +68,9 @@ FatVolume findFatVolume(const ReadDisk& read, std::uint64_t disk_bytes,
   if (!partition && isFatBootSector(first)) return {0, disk_bytes, 0};
   // A superfloppy's boot sector carries the mark too, but no sane BPB was found.
   if (!hasBootMark(first)) {
-    throw ImageError(path + " holds no FAT file system: neither a FAT boot sector nor an MBR "
-                            "partition table at its start");
+    throw ImageError(path +
+                     " holds no FAT file system: neither a FAT boot sector nor an MBR "
+                     "partition table at its start");
   }
   const auto entries = partitionTable(first);
   const auto volumeIn = [&](int number) -> std::optional<FatVolume> {

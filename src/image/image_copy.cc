@@ -125,7 +125,8 @@ void copyRange(int from, std::uint64_t from_offset, std::uint64_t length, int to
   if (last_was_clone) return;
   // Only the data is copied; the holes between stay holes, and the size is set at the end.
   const std::uint64_t end = from_offset + length;
-  const std::int64_t shift = static_cast<std::int64_t>(to_offset) - static_cast<std::int64_t>(from_offset);
+  const std::int64_t shift =
+      static_cast<std::int64_t>(to_offset) - static_cast<std::int64_t>(from_offset);
   std::uint64_t done = 0;
   for (std::uint64_t at = from_offset; at < end;) {
     off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);

@@ -90,9 +90,9 @@ void claimImage(int fd, const std::string& label) {
   pid_t holder = 0;
   if (hasForeignLock(fd, holder)) {
     // An OFD lock reports no pid (-1); a POSIX lock reports its owner.
-    const std::string who = holder > 0 ? commandName(std::to_string(holder)) + " (pid " +
-                                             std::to_string(holder) + ")"
-                                       : "another program";
+    const std::string who =
+        holder > 0 ? commandName(std::to_string(holder)) + " (pid " + std::to_string(holder) + ")"
+                   : "another program";
     throw ImageError(label + " is locked by " + who +
                      ", which is running from it: stop the emulator first");
   }

@@ -8,8 +8,7 @@ namespace {
 
 // No user or system configuration, no check of the geometry (partitions and
 // superfloppies rarely match a drive table), and no questions.
-const std::vector<std::string> kMtoolsEnvironment = {"MTOOLSRC=/dev/null",
-                                                     "MTOOLS_SKIP_CHECK=1"};
+const std::vector<std::string> kMtoolsEnvironment = {"MTOOLSRC=/dev/null", "MTOOLS_SKIP_CHECK=1"};
 
 std::string mtoolsPath(const std::string& path) { return "::/" + path; }
 
@@ -97,7 +96,8 @@ void FatTools::check() const {
       runTool({"fsck.fat", "-n", "/proc/self/fd/" + std::to_string(fd_)}, {}, fd_);
   if (result.exit_status == 0) return;
   if (result.exit_status < 0 && result.output.empty()) {
-    throw ImageError("cannot check " + label_ + ": fsck.fat did not run (apt-get install dosfstools)");
+    throw ImageError("cannot check " + label_ +
+                     ": fsck.fat did not run (apt-get install dosfstools)");
   }
   // fsck.fat names the first fault after its banner line.
   std::string found = result.output;

@@ -15,8 +15,7 @@ namespace rotela::image {
 /// rotation with `logo_dir` (normalised, code page 437) can touch on drive
 /// `drive`, as DOS names: the Windows files, RLE.ZIP in the logo directory and
 /// the scratch file. A logo directory on another drive adds nothing.
-[[nodiscard]] std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir,
-                                                             char drive);
+[[nodiscard]] std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char drive);
 
 /// One change to write back: `fat_path` gets the host file `host_path`, or,
 /// when `host_path` is empty, is deleted.
@@ -48,8 +47,8 @@ class Staging {
 
  private:
   struct Directory {
-    std::string fat_path;                 // "" for the root
-    std::vector<FatEntry> entries;        // as the image has them
+    std::string fat_path;           // "" for the root
+    std::vector<FatEntry> entries;  // as the image has them
   };
 
   // The staged directory for `host_path` ("" for the root), listing it on first use.
@@ -57,10 +56,10 @@ class Staging {
   void stage(const std::vector<std::string>& components);
 
   const FatTools& fat_;
-  std::string work_;   // private folder: the drive, and the bytes as they were
+  std::string work_;  // private folder: the drive, and the bytes as they were
   std::string drive_;
-  std::map<std::string, Directory> directories_;    // by host path below the drive
-  std::map<std::string, std::string> staged_files_; // host path below the drive -> copy as it was
+  std::map<std::string, Directory> directories_;     // by host path below the drive
+  std::map<std::string, std::string> staged_files_;  // host path below the drive -> copy as it was
 };
 
 }  // namespace rotela::image

@@ -22,10 +22,11 @@ std::string vhdFooter(std::uint64_t disk_bytes) {
   std::string footer(512, '\0');
   footer.replace(0, 8, "conectix");
   const auto put = [&](std::size_t at, std::uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8) footer[at + i] = static_cast<char>(value & 0xFF);
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+      footer[at + i] = static_cast<char>(value & 0xFF);
   };
-  put(8, 2, 4);                   // features
-  put(12, 0x00010000, 4);         // version
+  put(8, 2, 4);                    // features
+  put(12, 0x00010000, 4);          // version
   put(16, 0xFFFFFFFFFFFFFFFF, 8);  // no data offset
   put(40, disk_bytes, 8);
   put(48, disk_bytes, 8);
@@ -52,15 +53,9 @@ FatImage::FatImage(ImageLayout layout, const std::map<std::string, std::string>&
     : path_(dir_ / "win31.img"), layout_(layout) {
   const std::string mkfs = hostProgram("mkfs.fat", "dosfstools");
   switch (layout) {
-    case ImageLayout::floppy:
-      run({mkfs, "-C", "-F", "12", path_, "1440"});
-      break;
-    case ImageLayout::fat32:
-      run({mkfs, "-C", "-F", "32", "-s", "1", path_, "40960"});
-      break;
-    case ImageLayout::fixed_vhd:
-      run({mkfs, "-C", "-F", "16", path_, "16384"});
-      break;
+    case ImageLayout::floppy: run({mkfs, "-C", "-F", "12", path_, "1440"}); break;
+    case ImageLayout::fat32: run({mkfs, "-C", "-F", "32", "-s", "1", path_, "40960"}); break;
+    case ImageLayout::fixed_vhd: run({mkfs, "-C", "-F", "16", path_, "16384"}); break;
     case ImageLayout::partitioned: {
       std::ofstream(path_).close();
       fs::resize_file(path_, 100 * kMiB);
@@ -68,7 +63,8 @@ FatImage::FatImage(ImageLayout layout, const std::map<std::string, std::string>&
           "label: dos\nstart=2048, size=81920, type=6\nstart=83968, type=6\n");
       run({mkfs, "-F", "16", "--offset=2048", path_, "40960"});
       offset_bytes_ = 83968 * 512;
-      run({mkfs, "-F", "16", "--offset=83968", path_, std::to_string((100 * kMiB - offset_bytes_) / 1024)});
+      run({mkfs, "-F", "16", "--offset=83968", path_,
+           std::to_string((100 * kMiB - offset_bytes_) / 1024)});
       run({hostProgram("mcopy", "mtools"), "-i", path_ + "@@1048576", "/dev/null", "::/FIRST.TXT"});
       break;
     }
@@ -91,9 +87,7 @@ FatImage::FatImage(ImageLayout layout, const std::map<std::string, std::string>&
   }
 }
 
-std::string FatImage::partition() const {
-  return layout_ == ImageLayout::partitioned ? "2" : "";
-}
+std::string FatImage::partition() const { return layout_ == ImageLayout::partitioned ? "2" : ""; }
 
 std::map<std::string, std::string> FatImage::env() const {
   std::map<std::string, std::string> entries = {{"DOSDRIVE_C", path_}, {"ROTELA_SOUND", "none"}};
@@ -130,10 +124,12 @@ testing::AssertionResult FatImage::clean() const {
   if (offset_bytes_ != 0) {
     // fsck.fat takes whole files only.
     checked = part / "partition";
-    run({hostProgram("dd", "coreutils"), "if=" + path_, "of=" + checked, "bs=1M", "skip=" + std::to_string(offset_bytes_),
-         "iflag=skip_bytes", "conv=sparse", "status=none"});
+    run({hostProgram("dd", "coreutils"), "if=" + path_, "of=" + checked, "bs=1M",
+         "skip=" + std::to_string(offset_bytes_), "iflag=skip_bytes", "conv=sparse",
+         "status=none"});
   }
-  const ProcessResult result = runProcess({hostProgram("fsck.fat", "dosfstools"), "-n", checked}, {});
+  const ProcessResult result =
+      runProcess({hostProgram("fsck.fat", "dosfstools"), "-n", checked}, {});
   if (result.exit_status == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "fsck.fat -n: " << result.output << result.errors;
 }
