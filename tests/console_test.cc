@@ -113,10 +113,9 @@ TEST_F(RedirectedConsole, BannerIsFourFramedRowsInCodePage437) {
   EXPECT_EQ(checkpoint.label(), Label::start);
   const std::string frame(33, '\xCD');
   const std::string expected =
-      " \xC9" + frame + "\xBB\r\n" + " \xBA Rotela  Ver 3.1  " + buildBannerTag() + " \xBA\r\n" +
+      " \xC9" + frame + "\xBB\r\n" + " \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
       " \xBA       for Windows 3.1           \xBA\r\n" + " \xC8" + frame + "\xBC\r\n";
   EXPECT_EQ(bytes(), expected);
-  EXPECT_EQ(buildBannerTag().size(), 14u);
 }
 
 }  // namespace

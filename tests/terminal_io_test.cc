@@ -117,9 +117,10 @@ TEST_F(PseudoTerminal, KeysAlreadyWaitingDoNotEndThePause) {
 }
 
 TEST_F(PseudoTerminal, CursorQuestionAnsweredLeavesTypedKeysAlone) {
+  // A key typed right behind the answer, in the same write: had it come later,
+  // the terminal would be editing lines again and hold it back from a read.
   std::thread emulator([&] {
-    if (readWithin(screen, 2000) == "\x1b[6n") type("\x1b[7;12R");
-    type("z");  // typed after the answer
+    if (readWithin(screen, 2000) == "\x1b[6n") type("\x1b[7;12Rz");
   });
   CursorPosition at;
   EXPECT_EQ(askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at),
