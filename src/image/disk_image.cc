@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/dos_drives.h"
 #include "dos/dos_error.h"
 #include "dos/replacing_file.h"
 #include "image/container_format.h"
@@ -71,13 +72,20 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
   if (fstat(fd_, &opened_) != 0) throw ImageError("cannot read " + path_);
+  // A link to the image is followed: the new image goes beside the file itself.
+  if (char* real = realpath(path_.c_str(), nullptr)) {
+    real_path_ = real;
+    std::free(real);
+  } else {
+    real_path_ = path_;
+  }
   // The image is replaced by rename, so both the file and its folder must be writable.
   if (access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
     throw ImageError(path_ +
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
   }
-  if (access(folderOf(path_).c_str(), W_OK) != 0) {
+  if (access(folderOf(real_path_).c_str(), W_OK) != 0) {
     throw ImageError("the folder of " + path_ +
                      " is read-only: the new image is made beside "
                      "the old one, so that folder must be writable");
@@ -97,7 +105,7 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
     volume_.emplace(fd_, 0, path_);
   } else {
     // fsck.fat checks only a whole file, so the partition gets one of its own.
-    scratch_fd_ = unnamedFileNear(folderOf(path_));
+    scratch_fd_ = unnamedFileNear(folderOf(real_path_));
     CopyProgress progress("reading partition " + std::to_string(where_.partition) + " of " + path_,
                           STDERR_FILENO);
     copyRange(fd_, where_.offset_bytes, where_.size_bytes, scratch_fd_, 0,
@@ -132,7 +140,7 @@ void DiskImage::apply(const FatTools& target, const std::vector<Change>& changes
 void DiskImage::writeBack(const std::vector<Change>& changes) {
   if (changes.empty()) return;
   struct stat now {};
-  if (stat(path_.c_str(), &now) != 0 || !sameFile(now, opened_)) {
+  if (stat(real_path_.c_str(), &now) != 0 || !sameFile(now, opened_)) {
     throw ImageError(path_ +
                      " changed while Rotela ran, so the run's changes were not written "
                      "back: stop the emulator first");
@@ -140,7 +148,7 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
   const std::string failed = "; " + path_ + " is left as it was";
   try {
     if (scratch_fd_ >= 0) apply(*volume_, changes);
-    ReplacingFile next(path_);
+    ReplacingFile next(hostFileName(real_path_));
     CopyProgress progress("copying " + path_, STDERR_FILENO);
     copyRange(fd_, 0, static_cast<std::uint64_t>(opened_.st_size), next.descriptor(), 0,
               "the new image beside " + path_, &progress);

@@ -34,8 +34,8 @@ class DiskImage {
  private:
   void apply(const FatTools& target, const std::vector<Change>& changes) const;
 
-  std::string path_;
-  std::string label_;  // the file name, for messages
+  std::string path_;       // as the setting names it, for messages
+  std::string real_path_;  // the file itself, links followed
   int fd_ = -1;
   int scratch_fd_ = -1;  // a partition's own copy, to check and change
   struct stat opened_ {};
