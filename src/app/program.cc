@@ -40,8 +40,10 @@ int runProgram(int argc, char** argv) {
   PosixFileSystem files(DosDrives::fromEnvironment());
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
-  PosixCommandRunner runner(named_interpreter.value_or(helpers.folder + "/command"),
-                            helpers.missing_note);
+  // No folder found is no interpreter: never "/command" or a relative one.
+  PosixCommandRunner runner(
+      named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
+      helpers.missing_note);
   const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
   if (sound && !isSoundSetting(sound)) {
