@@ -152,10 +152,13 @@ TEST(FatVolume, RefusesMissingPartitionsNoFileSystemAndTruncatedImages) {
   } cases[] = {
       {"no partition 2", [&] { (void)findFatVolume(one.reader(), one.bytes.size(), 2, "d.img"); },
        "d.img has no partition 2"},
-      {"no FAT at all", [&] { (void)findFatVolume(read_blank, blank.size(), std::nullopt, "d.img"); },
+      {"no FAT at all",
+       [&] { (void)findFatVolume(read_blank, blank.size(), std::nullopt, "d.img"); },
        "d.img holds no FAT file system"},
       {"partition past the end",
-       [&] { (void)findFatVolume(past_end.reader(), past_end.bytes.size(), std::nullopt, "d.img"); },
+       [&] {
+         (void)findFatVolume(past_end.reader(), past_end.bytes.size(), std::nullopt, "d.img");
+       },
        "partition 1 of d.img is truncated"},
       {"floppy cut short",
        [&] { (void)findFatVolume(read_short, short_floppy.size(), std::nullopt, "d.img"); },

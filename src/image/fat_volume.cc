@@ -82,8 +82,9 @@ FatVolume findFatVolume(const ReadDisk& read, std::uint64_t disk_bytes,
     return {0, disk_bytes, 0};
   }
   if (partition && isFatBootSector(first)) {
-    throw ImageError(path + " has no partition table: its FAT file system starts at its first "
-                            "sector, so leave the partition setting unset");
+    throw ImageError(path +
+                     " has no partition table: its FAT file system starts at its first "
+                     "sector, so leave the partition setting unset");
   }
   if (!hasBootMark(first)) {
     throw ImageError(path +

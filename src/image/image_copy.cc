@@ -30,10 +30,9 @@ std::int64_t nowNs() {
 
 [[noreturn]] void copyFault(const std::string& label, int error) {
   if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-    throw ImageError(std::string(error == EFBIG ? "the file is too large for its disk"
-                                                : "the disk is full") +
-                     ": no room for " + label +
-                     "; free some space and run again");
+    throw ImageError(
+        std::string(error == EFBIG ? "the file is too large for its disk" : "the disk is full") +
+        ": no room for " + label + "; free some space and run again");
   }
   throw ImageError("cannot write " + label + ": " + std::strerror(error));
 }

@@ -14,6 +14,7 @@ std::string mtoolsPath(const std::string& path) { return "::/" + path; }
 
 std::string firstLine(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == '.' || line.back() == ' ')) line.pop_back();
   return line.empty() ? "no message" : line;
 }
 

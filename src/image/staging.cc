@@ -86,7 +86,8 @@ void removeAbandonedFolders(const std::string& parent) {
   for (const auto& item : fs::directory_iterator(parent, error)) {
     const std::string name = item.path().filename().string();
     if (name.compare(0, kFolderPrefix.size(), kFolderPrefix) != 0) continue;
-    FileDescriptor folder(::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor folder(
+        ::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     if (!folder.valid() || flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
     fs::remove_all(item.path(), error);
   }
