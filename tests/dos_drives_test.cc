@@ -1,10 +1,13 @@
 #include "dos/dos_drives.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dos/dos_error.h"
 #include "dos/posix_file_system.h"
+#include "posix/beneath.h"
 #include "support/fakes.h"
 #include "support/test_support.h"
 
@@ -152,6 +155,69 @@ TEST_F(DosDrivesTest, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {
   EXPECT_EQ(test::readFile(c_ / "WINDOWS/System/win.cnf"), "changed");
   files.remove("Temp.$$$");
   EXPECT_FALSE(test::exists(c_ / "TEMP.$$$"));
+}
+
+}  // namespace
+}  // namespace rotela
+
+namespace rotela {
+namespace {
+
+// openat2 and the walk without it must agree on every link: followed while it
+// stays beneath the folder, refused (EXDEV) once it would lead out.
+TEST(OpenBeneath, BothWaysFollowLinksOnlyInside) {
+  TempDir dir;
+  test::writeFile(dir / "drive/sub/FILE", "inside");
+  test::writeFile(dir / "OUTSIDE", "outside");
+  const auto link = [&](const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), (dir / ("drive/" + name)).c_str()), 0);
+  };
+  link("sub/FILE", "IN");
+  link("../sub/FILE", "sub/UP_AND_IN");
+  link("../OUTSIDE", "OUT");
+  link("sub", "SUBLINK");
+  link(dir / "drive/sub/FILE", "ABSOLUTE");
+  link("OUT", "CHAIN_OUT");
+  link("NOWHERE", "DANGLING");
+  link("LOOP", "LOOP");
+  const int root = open((dir / "drive").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(root, 0);
+  struct Case {
+    const char* path;
+    int error;  // 0: opens
+  };
+  const Case cases[] = {
+      {"sub/FILE", 0},
+      {"IN", 0},
+      {"sub/UP_AND_IN", 0},
+      {"SUBLINK/FILE", 0},
+      {"sub/../sub/FILE", 0},
+      {"", 0},
+      {"OUT", EXDEV},
+      {"../OUTSIDE", EXDEV},
+      {"sub/../../OUTSIDE", EXDEV},
+      {"ABSOLUTE", EXDEV},
+      {"CHAIN_OUT", EXDEV},
+      {"DANGLING", ENOENT},
+      {"LOOP", ELOOP},
+      {"MISSING", ENOENT},
+      {"sub/FILE/x", ENOTDIR},
+  };
+  for (const auto open : {openBeneath, openByWalk}) {
+    for (const Case& c : cases) {
+      errno = 0;
+      const int fd = open(root, c.path, O_RDONLY, 0);
+      EXPECT_EQ(fd >= 0 ? 0 : errno, c.error) << c.path << (open == openByWalk ? " (walk)" : "");
+      if (fd >= 0) close(fd);
+    }
+    // A new file through a dangling link inside lands inside.
+    const int made = open(root, "DANGLING", O_WRONLY | O_CREAT, 0644);
+    EXPECT_GE(made, 0);
+    if (made >= 0) close(made);
+    EXPECT_TRUE(test::exists(dir / "drive/NOWHERE"));
+    unlink((dir / "drive/NOWHERE").c_str());
+  }
+  close(root);
 }
 
 }  // namespace

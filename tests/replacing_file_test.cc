@@ -44,7 +44,7 @@ TEST(ReplacingFile, CommitPutsTheWholeFileInPlaceWithTheOldPermissions) {
   test::writeFile(dir / "WIN.COM", "old");
   chmod((dir / "WIN.COM").c_str(), 0640);
   {
-    ReplacingFile file(dir / "WIN.COM");
+    ReplacingFile file(hostFileName(dir / "WIN.COM"));
     file.write("new ");
     file.write("bytes");
     EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
@@ -63,12 +63,12 @@ TEST(ReplacingFile, DroppedOrRefusedItLeavesTheFolderAsItWas) {
   test::writeFile(dir / "LOCKED", "locked");
   chmod((dir / "LOCKED").c_str(), 0444);
   {
-    ReplacingFile file(dir / "WIN.COM");
+    ReplacingFile file(hostFileName(dir / "WIN.COM"));
     file.write("half");
   }
   const auto codeOf = [](const std::string& path) {
     try {
-      ReplacingFile file(path);
+      ReplacingFile file(hostFileName(path));
     } catch (const Failure& failure) {
       return failure.code();
     }
@@ -89,7 +89,7 @@ TEST(ReplacingFile, FullDiskRaises61AndLeavesTheDestination) {
     const rlimit cap{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &cap);
     try {
-      ReplacingFile file(dir / "RLE.ZIP");
+      ReplacingFile file(hostFileName(dir / "RLE.ZIP"));
       file.write(std::string(4000, 'x'));
       file.commit();
     } catch (const Failure& failure) {
@@ -109,7 +109,7 @@ TEST(ReplacingFile, KilledWhileWritingLeavesTheDestination) {
   TempDir dir;
   test::writeFile(dir / "WIN.COM", "old");
   EXPECT_EQ(inChild([&] {
-              ReplacingFile file(dir / "WIN.COM");
+              ReplacingFile file(hostFileName(dir / "WIN.COM"));
               file.write(std::string(100000, 'x'));
               raise(SIGKILL);
               return 0;

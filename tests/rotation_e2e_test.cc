@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/test_support.h"
 
@@ -225,6 +226,157 @@ TEST_F(RotationE2E, NamesHoldingInterpreterSyntaxRunNoCommandAndChangeNothing) {
             "No RLE's found -- check command line = \\windows\\rle\\\r\n");
   EXPECT_EQ(readFile(logs_ / "commands"), "pkunzip -v \\windows\\rle\\rle.zip > temp.$$$\n");
   EXPECT_EQ(snapshot(drive_.path()), before);
+}
+
+// ------------------------------------------------------------- what a newcomer meets
+
+// WIN.CNF and VGALOGO.LGO copied beside WIN.COM instead of into SYSTEM: the
+// message is the DOS program's, and standard error names the host path.
+TEST_F(RotationE2E, WindowsFilesInTheWrongFolderAreNamedOnStandardError) {
+  std::filesystem::remove_all(drive_ / "windows/system");
+  writeFile(drive_ / "windows/WIN.CNF", kWinCnf);
+  const ProcessResult result = rotela({"{*}"});
+  EXPECT_EQ(result.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_EQ(result.errors,
+            "rotela: cannot open " + (drive_ / "windows/SYSTEM/WIN.CNF") + ": Path not found\n");
+  // A missing archive: the message names the logo directory, the note the file.
+  std::filesystem::remove(drive_ / "windows/WIN.CNF");
+  writeFile(drive_ / "windows/system/win.cnf", kWinCnf);
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const ProcessResult no_archive = rotela({"{*}"});
+  EXPECT_EQ(no_archive.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_EQ(no_archive.errors,
+            "rotela: cannot open " + (drive_ / "windows/RLE/RLE.ZIP") + ": Path not found\n");
+}
+
+TEST_F(RotationE2E, HelpAndVersionAloneAreAnsweredWithoutARun) {
+  const std::string tones = logs_ / "tones";
+  for (const std::string argument : {"--help", "-h", "/?", "--version"}) {
+    SCOPED_TRACE(argument);
+    const ProcessResult result = rotela({argument}, {{"ROTELA_SOUND", "log:" + tones}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.output.starts_with(argument == "--version" ? "rotela 3.1" : "Usage: rotela"))
+        << result.output;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_FALSE(exists(tones));  // no alert
+    EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));
+    EXPECT_FALSE(exists(drive_ / "windows/WINCOM.SAV"));
+  }
+  // With anything more it is a logo directory, as before.
+  EXPECT_EQ(rotela({"{*}--help", "x"}).output,
+            "\r\nSaving WIN.COM as WINCOM.SAV  --  This is only done once!\r\n"
+            "No RLE's found -- check command line = \\--HELP X\\\r\n");
+}
+
+TEST_F(RotationE2E, CopiedProgramFindsItsHelpersBesideItOrSaysWhereItLooked) {
+  zip(drive_ / "windows/rle/rle.zip", {{"abc.rle", image('a', 100)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  TempDir bin;
+  std::filesystem::copy_file(binaryDir() + "/rotela", bin / "rotela");
+  const auto run = [&] {
+    return runProcess({bin / "rotela", "{*}"}, {drive_.path(), {{"ROTELA_SOUND", "none"}}, ""});
+  };
+  const ProcessResult alone = run();
+  EXPECT_EQ(alone.output, " \r\nError =  5    @ Line =  200 \r\n \r\n");
+  const std::string libexec = bin / "../libexec/rotela";
+  EXPECT_EQ(alone.errors, "rotela: cannot start the command interpreter " + libexec +
+                              "/command: No such file or directory\n"
+                              "rotela: its helpers (command, pkzip, pkunzip) are in neither " +
+                              libexec + " nor " + bin.path() + "\n");
+  for (const char* tool : {"command", "pkzip", "pkunzip"}) {
+    std::filesystem::copy_file(helperDir() + "/" + tool, bin / tool);
+  }
+  const ProcessResult beside = run();
+  EXPECT_EQ(beside.output, "");
+  EXPECT_EQ(beside.errors, "");
+  EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
+}
+
+TEST_F(RotationE2E, MissingLogoCodeLeavesWinComAndTheCommentAsTheyWere) {
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  zip(archive, {{"a.rle", image('a', 100)}, {"b.rle", image('b', 200)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  ASSERT_EQ(rotela({"{*}"}).output, "");  // installs A.RLE
+  const std::string installed = readFile(drive_ / "windows/win.com").value_or("");
+  std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO");
+  const ProcessResult missing = rotela({"{*}"});
+  EXPECT_EQ(missing.output, "WIN.COM not rebuilt -- B.RLE not installed\r\n");
+  EXPECT_EQ(missing.errors, "rotela: cannot open " + (drive_ / "windows/system/VGALOGO.LGO") +
+                                ": File not found\n");
+  EXPECT_EQ(readFile(drive_ / "windows/win.com"), installed);
+  EXPECT_EQ(comment(archive), "A.RLE \n");
+  EXPECT_FALSE(exists(drive_ / "B.RLE"));
+  // With the file back, the logo that was not installed comes next.
+  writeFile(drive_ / "windows/system/VGALOGO.LGO", kVgaLogo);
+  EXPECT_EQ(rotela({"{*}"}).output, "");
+  EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('b', 200)));
+  EXPECT_EQ(comment(archive), "B.RLE \n");
+}
+
+TEST_F(RotationE2E, UnknownSoundSettingIsWarnedOfAndTheDefaultUsed) {
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const ProcessResult result = rotela({"{*}"}, {{"ROTELA_SOUND", "beep"}});
+  EXPECT_EQ(result.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
+  EXPECT_TRUE(
+      result.errors.starts_with("rotela: ROTELA_SOUND=beep is none of device, bell, none, "
+                                "log:FILE, wav:FILE; using device\n"))
+      << result.errors;
+}
+
+TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
+  const std::string status = logs_ / "status";
+  const std::string silent = logs_ / "silent";
+  writeFile(silent, "#!/bin/sh\nexit 0\n");
+  chmod(silent.c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  const Case cases[] = {
+      {"installed",
+       [&] {
+         zip(archive, {{"a.rle", image('a', 100)}});
+       },
+       {"{*}"},
+       {},
+       "installed A.RLE\n"},
+      {"not rebuilt",
+       [&] { std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO"); },
+       {"{*}"},
+       {},
+       "not-rebuilt A.RLE\n"},
+      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n"},
+      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n"},
+      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n"},
+      {"no WIN.COM",
+       [&] { std::filesystem::remove(drive_ / "windows/win.com"); },
+       {"{*}"},
+       {},
+       "win-com-missing\n"},
+      {"no WIN.CNF",
+       [&] { std::filesystem::remove(drive_ / "windows/system/win.cnf"); },
+       {"{*}"},
+       {},
+       "win-cnf-missing\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    std::map<std::string, std::string> env = c.env;
+    env.emplace("ROTELA_STATUS", status);
+    EXPECT_EQ(rotela(c.args, env).exit_status, 0);
+    EXPECT_EQ(readFile(status), c.line);
+  }
+  // A status file that cannot be written is said so; the run is the same.
+  const ProcessResult unwritable = rotela({"{*}"}, {{"ROTELA_STATUS", logs_ / "no/such/status"}});
+  EXPECT_EQ(unwritable.exit_status, 0);
+  EXPECT_EQ(unwritable.output, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!\r\n");
+  EXPECT_NE(unwritable.errors.find("rotela: cannot write the status file "), std::string::npos)
+      << unwritable.errors;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace rotela {
 
 void writeStatusFile(const char* host_path, std::string_view outcome) {
   try {
-    ReplacingFile file(host_path);
+    ReplacingFile file(hostFileName(host_path));
     file.write(std::string(outcome) + "\n");
     file.commit();
   } catch (const Failure& failure) {

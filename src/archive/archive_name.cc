@@ -24,7 +24,7 @@ Text shownFileName(std::string_view host_path) {
   return upperCase(utf8ToCp437(name));
 }
 
-std::string resolveArchive(const DosDrives& drives, std::string_view dos_path) {
+HostName resolveArchive(const DosDrives& drives, std::string_view dos_path) {
   HostName name;
   try {
     name = drives.resolve(dos_path);
@@ -34,7 +34,7 @@ std::string resolveArchive(const DosDrives& drives, std::string_view dos_path) {
   if (name.kind != HostName::Kind::file) giveUp(Text(dos_path) + " is a device, not an archive");
   if (!name.exists) giveUp("Archive not found: " + Text(dos_path));
   if (name.is_directory) giveUp(Text(dos_path) + " is a folder, not an archive");
-  return name.path;
+  return name;
 }
 
 }  // namespace rotela::archive

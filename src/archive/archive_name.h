@@ -17,9 +17,9 @@ namespace rotela::archive {
 /// upper case, as the comment line shows it.
 [[nodiscard]] Text shownFileName(std::string_view host_path);
 
-/// The host path of the existing archive file that `dos_path` (the default
-/// extension already added) names. Gives up with a message when the path
+/// The existing archive file that `dos_path` (the default extension already
+/// added) names, resolved. Gives up with a message when the path
 /// cannot be resolved, names a device or a folder, or nothing is there.
-[[nodiscard]] std::string resolveArchive(const DosDrives& drives, std::string_view dos_path);
+[[nodiscard]] HostName resolveArchive(const DosDrives& drives, std::string_view dos_path);
 
 }  // namespace rotela::archive

@@ -1,16 +1,19 @@
 #include "archive/archive_source.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
+#include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 
 namespace rotela::archive {
 
-ArchiveSource::ArchiveSource(std::string host_path, bool writable)
-    : host_path_(std::move(host_path)), writable_(writable) {
+ArchiveSource::ArchiveSource(HostName host, bool writable)
+    : host_(std::move(host)), writable_(writable) {
   zip_error_init(&error_);
 }
 
@@ -20,7 +23,24 @@ ArchiveSource::~ArchiveSource() {
 }
 
 zip_source_t* ArchiveSource::create(zip_error_t* error) {
-  if (!file_) file_ = zip_source_file_create(host_path_.c_str(), 0, -1, error);
+  if (!file_) {
+    FileDescriptor fd;
+    try {
+      fd = openExisting(host_, O_RDONLY);
+    } catch (const Failure& failure) {
+      zip_error_set(error, ZIP_ER_OPEN,
+                    failure.code() == ErrorCode::path_file_access_error ? EACCES : ENOENT);
+      return nullptr;
+    }
+    FILE* stream = fdopen(fd.get(), "rb");
+    if (!stream) {
+      zip_error_set(error, ZIP_ER_OPEN, errno);
+      return nullptr;
+    }
+    (void)fd.release();
+    file_ = zip_source_filep_create(stream, 0, -1, error);
+    if (!file_) fclose(stream);
+  }
   if (!file_) return nullptr;
   return zip_source_function_create(&ArchiveSource::callback, this, error);
 }
@@ -116,7 +136,7 @@ zip_int64_t ArchiveSource::handle(void* data, zip_uint64_t length, zip_source_cm
   switch (command) {
     case ZIP_SOURCE_BEGIN_WRITE:
       write_failure_.reset();
-      replacement_ = std::make_unique<ReplacingFile>(host_path_);
+      replacement_ = std::make_unique<ReplacingFile>(host_);
       return 0;
     case ZIP_SOURCE_WRITE:
       writeAll(replacement_->descriptor(),

@@ -17,8 +17,8 @@ namespace rotela::archive {
 
 class ArchiveSource {
  public:
-  /// Reads the host file `host_path`; `writable` lets libzip replace it.
-  ArchiveSource(std::string host_path, bool writable);
+  /// Reads the resolved file `host`; `writable` lets libzip replace it.
+  ArchiveSource(HostName host, bool writable);
   ~ArchiveSource();
   ArchiveSource(const ArchiveSource&) = delete;
   ArchiveSource& operator=(const ArchiveSource&) = delete;
@@ -44,7 +44,7 @@ class ArchiveSource {
   zip_int64_t failWrite(ErrorCode code);
   bool finishReplacement();
 
-  std::string host_path_;
+  HostName host_;
   bool writable_ = false;
   zip_source_t* file_ = nullptr;  // libzip's own source for the file, used for reading only
   std::unique_ptr<ReplacingFile> replacement_;

@@ -4,6 +4,7 @@
 #include "archive/archive_name.h"
 #include "archive/archive_tools.h"
 #include "archive/zip_archive.h"
+#include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 
 namespace rotela::archive {
@@ -20,15 +21,16 @@ Text commentFromInput(std::string_view input) {
 void recordComment(const DosDrives& drives, std::string_view archive, std::string_view input,
                    ToolOutput& out) {
   const Text path = withDefaultExtension(archive);
-  const std::string host_path = resolveArchive(drives, path);
+  const HostName host = resolveArchive(drives, path);
   // Read-only as the DOS attribute is: refused whoever runs the tool.
-  if (struct stat st{}; stat(host_path.c_str(), &st) == 0 && isReadOnly(host_path, st)) {
+  if (struct stat st{};
+      fstatat(host.folder->get(), host.entry.c_str(), &st, 0) == 0 && isReadOnly(host, st)) {
     giveUp(path + " is read-only; its comment was left as it was");
   }
   const Text comment = commentFromInput(input);
   if (comment.size() > kMaxCommentBytes) giveUp("The comment is longer than 65,535 bytes");
 
-  ZipArchive zip(host_path, path, ZipArchive::Access::update);
+  ZipArchive zip(host, path, ZipArchive::Access::update);
   zip.setComment(comment);
   zip.commit();
   out.line("Comment recorded in " + path);

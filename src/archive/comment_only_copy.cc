@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 #include "dos/replacing_file.h"
 
@@ -116,11 +117,10 @@ void copyStart(int from, int to, off_t length) {
 
 }  // namespace
 
-bool replaceCommentOnly(const std::string& host_path, std::string_view old_comment,
+bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
                         std::uint64_t member_count, std::string_view new_comment) {
   if (new_comment.size() > 0xFFFF) raiseFailure(ErrorCode::illegal_function_call);
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raiseFailure(errorFromErrno(errno));
+  const int fd = openExisting(host, O_RDONLY).release();
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -137,7 +137,7 @@ bool replaceCommentOnly(const std::string& host_path, std::string_view old_comme
     return false;
   }
 
-  ReplacingFile copy(host_path);
+  ReplacingFile copy(host);
   copyStart(fd, copy.descriptor(), record_at + static_cast<off_t>(kCommentLengthAt));
   std::string end;
   end += static_cast<char>(new_comment.size() & 0xFF);

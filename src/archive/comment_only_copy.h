@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_drives.h"
+
 namespace rotela::archive {
 
-/// Puts a copy of the archive in the host file `host_path`, with `new_comment`
+/// Puts a copy of the archive in the resolved file `host`, with `new_comment`
 /// in place of `old_comment`, in the archive's place once it is whole (the
 /// copy is a clone of the file where the file system can share its blocks).
 /// `old_comment` and `member_count` are what libzip read. Returns false, with
@@ -22,7 +24,7 @@ namespace rotela::archive {
 /// them (bytes after the comment, a changed file): then only a whole new
 /// archive will do. Raises the host layer's code when the copy cannot be
 /// written, with the archive as it was.
-[[nodiscard]] bool replaceCommentOnly(const std::string& host_path, std::string_view old_comment,
+[[nodiscard]] bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
                                       std::uint64_t member_count, std::string_view new_comment);
 
 }  // namespace rotela::archive

@@ -41,7 +41,7 @@ void writeMember(const DosDrives& drives, const ZipArchive& zip, std::uint64_t i
     // A file that replaces another goes to the disk first, so that a crash
     // never costs the old one; a new one need not wait for the disk (the
     // rotation's image is such a file, deleted again once WIN.COM is joined).
-    ReplacingFile file(target.path, ReplacingFile::Flush::when_replacing);
+    ReplacingFile file(target, ReplacingFile::Flush::when_replacing);
     zip.readMember(index, [&file](std::string_view bytes) { file.write(bytes); });
     file.commit();
   }

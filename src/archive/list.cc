@@ -7,13 +7,13 @@ namespace rotela::archive {
 
 void listArchive(const DosDrives& drives, std::string_view archive, ToolOutput& out) {
   const Text path = withDefaultExtension(archive);
-  const std::string host_path = resolveArchive(drives, path);
-  const ZipArchive zip(host_path, path, ZipArchive::Access::read);
+  const HostName host = resolveArchive(drives, path);
+  const ZipArchive zip(host, path, ZipArchive::Access::read);
 
   out.line(headerLine());
   out.line("");
   const std::optional<Text> comment = zip.comment();
-  out.line(commentLine(shownFileName(host_path),
+  out.line(commentLine(shownFileName(host.path),
                        comment ? std::optional<std::string_view>(*comment) : std::nullopt));
   out.line("");
   out.line(columnHeading());

@@ -36,10 +36,10 @@ Text libzipText(const zip_error_t* error) {
 
 }  // namespace
 
-ZipArchive::ZipArchive(std::string host_path, Text shown_name, Access access)
-    : host_path_(host_path),
+ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access access)
+    : host_(host),
       shown_name_(std::move(shown_name)),
-      source_(std::make_unique<ArchiveSource>(std::move(host_path), access == Access::update)) {
+      source_(std::make_unique<ArchiveSource>(host, access == Access::update)) {
   nameTheLocalZone();
   zip_error_t error;
   zip_error_init(&error);
@@ -166,7 +166,7 @@ bool ZipArchive::commitCommentOnly() {
   const std::string_view old_comment =
       old ? std::string_view(old, static_cast<std::size_t>(length)) : std::string_view();
   try {
-    if (!replaceCommentOnly(host_path_, old_comment, memberCount(), *new_comment_)) return false;
+    if (!replaceCommentOnly(host_, old_comment, memberCount(), *new_comment_)) return false;
   } catch (const Failure& failure) {
     giveUp("Cannot write " + shown_name_ + ": " + Text(errorMessage(failure.code())));
   }

@@ -21,9 +21,9 @@ class ZipArchive {
  public:
   enum class Access { read, update };
 
-  /// Opens the archive in the host file `host_path`; `shown_name` names it in
+  /// Opens the archive in the resolved file `host`; `shown_name` names it in
   /// messages. Gives up with a message when the file is not a readable ZIP archive.
-  ZipArchive(std::string host_path, Text shown_name, Access access);
+  ZipArchive(const HostName& host, Text shown_name, Access access);
   /// Drops whatever was not committed; the archive file stays as it was.
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
@@ -55,7 +55,7 @@ class ZipArchive {
   // record; false when the archive does not end as libzip read it.
   [[nodiscard]] bool commitCommentOnly();
 
-  std::string host_path_;
+  HostName host_;
   Text shown_name_;
   std::optional<Text> new_comment_;
   std::unique_ptr<ArchiveSource> source_;

@@ -1,16 +1,21 @@
 #include "dos/dos_drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
 #include "dos/text.h"
+#include "posix/beneath.h"
 
 namespace rotela {
 namespace {
@@ -57,6 +62,28 @@ void checkHostName(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+struct CloseDir {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// The first entry in byte order of `dir` that matches `name` without regard
+// to case and that `taken` accepts.
+std::optional<std::string> firstCaseBlind(DIR* dir, const std::string& name,
+                                          const std::function<bool(const std::string&)>& taken) {
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string candidate = entry->d_name;
+    if (!sameIgnoringCase(candidate, name) || (best && candidate >= *best) || !taken(candidate))
+      continue;
+    best = candidate;
+  }
+  return best;
+}
+
+}  // namespace
+
 std::optional<std::string> matchFolderEntry(const std::string& folder, const std::string& name,
                                             const std::function<bool(const std::string&)>& accept) {
   const auto taken = [&](const std::string& entry) {
@@ -66,19 +93,45 @@ std::optional<std::string> matchFolderEntry(const std::string& folder, const std
     return lstat(path.c_str(), &st) == 0;
   };
   if (taken(name)) return name;
-  struct CloseDir {
-    void operator()(DIR* dir) const { closedir(dir); }
-  };
   std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
   if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string candidate = entry->d_name;
-    if (!sameIgnoringCase(candidate, name) || (best && candidate >= *best) || !taken(candidate))
-      continue;
-    best = candidate;
+  return firstCaseBlind(dir.get(), name, taken);
+}
+
+std::optional<std::string> matchEntryIn(int folder, const std::string& name) {
+  struct stat st {};
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return std::nullopt;
+  std::unique_ptr<DIR, CloseDir> dir(fdopendir(listing));
+  if (!dir) {
+    close(listing);
+    return std::nullopt;
   }
-  return best;
+  // Every entry that readdir gives is there; "." and ".." never match a name.
+  return firstCaseBlind(dir.get(), name,
+                        [](const std::string& entry) { return entry != "." && entry != ".."; });
+}
+
+HostName hostFileName(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  HostName name;
+  name.path = host_path;
+  name.entry = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  name.relative = name.entry;
+  const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raiseFailure(ErrorCode::path_not_found);
+  name.root = name.folder = std::make_shared<const FileDescriptor>(fd);
+  struct stat st {};
+  if (!name.entry.empty() && fstatat(fd, name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    name.exists = true;
+    name.is_directory = S_ISDIR(st.st_mode);
+    name.is_link = S_ISLNK(st.st_mode);
+  } else if (name.entry.empty()) {
+    name.exists = name.is_directory = true;
+  }
+  return name;
 }
 
 std::optional<HostName::Kind> deviceName(std::string_view name) {
@@ -102,7 +155,15 @@ DosDrives DosDrives::fromEnvironment() {
     }
   }
   std::string working;
-  if (char buffer[PATH_MAX]; getcwd(buffer, sizeof buffer)) working = buffer;
+  if (char buffer[PATH_MAX]; getcwd(buffer, sizeof buffer)) {
+    working = buffer;
+  } else if (!folders[current - 'A']) {
+    // The drive stays without a folder (68), never the host's "/".
+    std::fprintf(stderr,
+                 "%s: the working directory cannot be read (%s), and it is drive %c:'s "
+                 "folder; set DOSDRIVE_%c\n",
+                 program_invocation_short_name, std::strerror(errno), current, current);
+  }
   return DosDrives(current, std::move(folders), std::move(working));
 }
 
@@ -110,7 +171,7 @@ DosDrives::DosDrives(char current_drive, std::array<std::optional<std::string>, 
                      std::string working_directory)
     : current_drive_(current_drive),
       folders_(std::move(folders)),
-      working_directory_(canonical(working_directory)) {
+      working_directory_(working_directory.empty() ? "" : canonical(working_directory)) {
   for (auto& folder : folders_) {
     if (folder) folder = canonical(*folder);
   }
@@ -119,15 +180,25 @@ DosDrives::DosDrives(char current_drive, std::array<std::optional<std::string>, 
 std::string DosDrives::driveFolder(char drive) const {
   const auto& folder = folders_[drive - 'A'];
   if (folder) {
-    if (!isDirectory(*folder)) raiseFailure(ErrorCode::device_unavailable);
+    if (!roots_[drive - 'A'] && !isDirectory(*folder)) raiseFailure(ErrorCode::device_unavailable);
     return *folder;
   }
-  if (drive == current_drive_) return working_directory_;
+  if (drive == current_drive_ && !working_directory_.empty()) return working_directory_;
   raiseFailure(ErrorCode::device_unavailable);
 }
 
+std::shared_ptr<const FileDescriptor> DosDrives::driveRoot(char drive) const {
+  std::shared_ptr<const FileDescriptor>& root = roots_[drive - 'A'];
+  if (root) return root;
+  const std::string folder = driveFolder(drive);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raiseFailure(ErrorCode::device_unavailable);
+  root = std::make_shared<const FileDescriptor>(fd);
+  return root;
+}
+
 std::vector<std::string> DosDrives::currentDirectory(const std::string& root) const {
-  if (working_directory_ == root) return {};
+  if (working_directory_.empty() || working_directory_ == root) return {};
   const std::string prefix = root.back() == '/' ? root : root + '/';
   if (working_directory_.compare(0, prefix.size(), prefix) != 0) return {};
   std::vector<std::string> names;
@@ -165,6 +236,26 @@ bool DosDrives::leavesDrive(std::string_view dos_path) const {
   return false;
 }
 
+namespace {
+
+std::string joinRelative(const std::vector<std::string>& names) {
+  std::string relative;
+  for (const std::string& name : names) {
+    if (!relative.empty()) relative += '/';
+    relative += name;
+  }
+  return relative;
+}
+
+// The code for a folder on the way that cannot be opened beneath the root.
+[[noreturn]] void raiseFolderFailure(int error) {
+  raiseFailure(error == EXDEV || error == ELOOP || error == EACCES
+                   ? ErrorCode::path_file_access_error
+                   : ErrorCode::path_not_found);
+}
+
+}  // namespace
+
 HostName DosDrives::resolve(std::string_view dos_path) const {
   const char drive = takeDrive(dos_path);
   const std::vector<std::string_view> parts = splitComponents(dos_path);
@@ -172,13 +263,33 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
     if (auto device = deviceName(parts.back())) return HostName{*device, {}, true, false};
   }
 
-  const std::string root = driveFolder(drive);
+  HostName name;
+  name.root = driveRoot(drive);
+  const std::string root_path = driveFolder(drive);
   std::vector<std::string> names;
-  if (dos_path.empty() || !isSeparator(dos_path.front())) names = currentDirectory(root);
+  if (dos_path.empty() || !isSeparator(dos_path.front())) names = currentDirectory(root_path);
 
+  // Folders are opened as the walk reaches them; the last one opened holds the entry.
+  std::vector<std::string> opened_names;
+  std::shared_ptr<const FileDescriptor> opened;
+  const auto folderOf = [&](const std::vector<std::string>& wanted) {
+    if (opened && opened_names == wanted) return opened;
+    if (wanted.empty()) {
+      opened = name.root;
+    } else {
+      const int fd = openBeneath(name.root->get(), joinRelative(wanted), O_PATH | O_DIRECTORY);
+      if (fd < 0) raiseFolderFailure(errno);
+      opened = std::make_shared<const FileDescriptor>(fd);
+    }
+    opened_names = wanted;
+    return opened;
+  };
+
+  std::optional<std::string> last_entry;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
     const bool last = i + 1 == parts.size();
+    last_entry.reset();
     if (part == ".") continue;
     if (part == "..") {
       if (names.empty()) raiseFailure(ErrorCode::path_not_found);
@@ -186,26 +297,53 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
       continue;
     }
     checkHostName(part);
-    const std::string name = cp437ToUtf8(part);
-    const std::string folder = joinHost(root, names);
-    std::optional<std::string> entry = matchFolderEntry(folder, name);
+    const std::string wanted = cp437ToUtf8(part);
+    const std::shared_ptr<const FileDescriptor> folder = folderOf(names);
+    std::optional<std::string> entry = matchEntryIn(folder->get(), wanted);
     if (!last) {
-      if (!entry || !isDirectory(joinHost(folder, {*entry})))
-        raiseFailure(ErrorCode::path_not_found);
+      if (!entry) raiseFailure(ErrorCode::path_not_found);
       names.push_back(*entry);
       continue;
     }
+    name.folder = folder;
     if (!entry) {
-      if (!isDirectory(folder)) raiseFailure(ErrorCode::path_not_found);
-      names.push_back(cp437ToUtf8(upperCase(part)));
-      return HostName{HostName::Kind::file, joinHost(root, names), false, false};
+      name.entry = cp437ToUtf8(upperCase(part));
+      names.push_back(name.entry);
+      name.relative = joinRelative(names);
+      name.path = joinHost(root_path, names);
+      return name;
     }
     names.push_back(*entry);
+    last_entry = *entry;
   }
-  const std::string path = joinHost(root, names);
+  name.relative = joinRelative(names);
+  name.path = joinHost(root_path, names);
+  if (!last_entry) {
+    // The path names a folder ("\", "..", "LOGOS\."): that folder itself.
+    name.folder = folderOf(names);
+    name.exists = true;
+    name.is_directory = true;
+    return name;
+  }
+  name.entry = *last_entry;
+  name.folder = folderOf({names.begin(), names.end() - 1});
   struct stat st {};
-  const bool exists = stat(path.c_str(), &st) == 0;
-  return HostName{HostName::Kind::file, path, exists, exists && S_ISDIR(st.st_mode)};
+  if (fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return name;
+  name.exists = true;
+  name.is_directory = S_ISDIR(st.st_mode);
+  if (S_ISLNK(st.st_mode)) {
+    // Where the link leads: there only if that lies inside the drive.
+    name.is_link = true;
+    const int fd = openBeneath(name.root->get(), name.relative, O_PATH);
+    if (fd < 0) {
+      name.exists = errno != ENOENT;
+      name.is_directory = false;
+      return name;
+    }
+    const FileDescriptor target(fd);
+    name.is_directory = fstat(target.get(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  return name;
 }
 
 }  // namespace rotela

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "posix/file_descriptor.h"
 
 namespace rotela {
 
@@ -20,6 +23,18 @@ struct HostName {
   /// Whether an entry of that name is there (matched without regard to case).
   bool exists = false;
   bool is_directory = false;
+  /// Whether the entry is a symbolic link (`exists` and `is_directory` then
+  /// tell of where it leads, if that lies inside the drive).
+  bool is_link = false;
+
+  /// The drive's folder, and the path below it ('/'-separated host names) from
+  /// which every open of this name starts, so that nothing leads out.
+  std::shared_ptr<const FileDescriptor> root;
+  std::string relative;
+  /// The folder that holds the entry, already opened beneath the root, and the
+  /// entry's name in it: where a new file is made or an old one replaced.
+  std::shared_ptr<const FileDescriptor> folder;
+  std::string entry;
 };
 
 /// The drive letters with their folders, and the current drive.
@@ -34,14 +49,14 @@ class DosDrives {
   DosDrives(char current_drive, std::array<std::optional<std::string>, 26> folders,
             std::string working_directory);
 
-  /// Resolves a DOS path ("\windows\win.com", "C:LOGOS\", "temp.$$$") below its
-  /// drive's folder: "X:" picks the drive, "\" starts at its root, "." and ".."
-  /// apply, and each name matches its host entry exactly, else without regard to
-  /// case (the first in byte order). A name that matches nothing comes back in
-  /// upper case, as a new file would be named. NUL and CON, with any extension,
-  /// are the devices. Raises 68 for a drive without a folder, 76 for a missing
-  /// folder on the way or a path that would leave the drive, 64 for a name
-  /// the host cannot take.
+  /// Resolves a DOS path once, keeping the folders it opened ("\windows\win.com", "C:LOGOS\",
+  /// "temp.$$$") below its drive's folder: "X:" picks the drive, "\" starts at its root, "." and
+  /// ".." apply, and each name matches its host entry exactly, else without regard to case (the
+  /// first in byte order). A name that matches nothing comes back in upper case, as a new file
+  /// would be named. NUL and CON, with any extension, are the devices. Raises 68 for a drive
+  /// without a folder, 76 for a missing folder on the way or a path that would leave the drive, 75
+  /// for a folder on the way that is a link leading out of the drive, 64 for a name the host cannot
+  /// take.
   [[nodiscard]] HostName resolve(std::string_view dos_path) const;
 
   /// Whether the ".." of `dos_path` climb above its drive's root, counted from
@@ -54,6 +69,10 @@ class DosDrives {
   /// The host folder of `drive`; raises 68 when it has none.
   [[nodiscard]] std::string driveFolder(char drive) const;
 
+  /// The folder of `drive`, open for reading; raises 68 when it has none. Opened
+  /// once and shared by every name resolved on it.
+  [[nodiscard]] std::shared_ptr<const FileDescriptor> driveRoot(char drive) const;
+
  private:
   // Takes a leading "X:" off `dos_path` and gives its drive, else the current one.
   char takeDrive(std::string_view& dos_path) const;
@@ -65,6 +84,7 @@ class DosDrives {
   char current_drive_ = 'C';
   std::array<std::optional<std::string>, 26> folders_;
   std::string working_directory_;
+  mutable std::array<std::shared_ptr<const FileDescriptor>, 26> roots_;
 };
 
 /// The entry of host folder `folder` that `name` (UTF-8) names: the exact name
@@ -74,6 +94,14 @@ class DosDrives {
 [[nodiscard]] std::optional<std::string> matchFolderEntry(
     const std::string& folder, const std::string& name,
     const std::function<bool(const std::string& path)>& accept = {});
+
+/// The same in the folder open as `folder`, for any entry that is there.
+[[nodiscard]] std::optional<std::string> matchEntryIn(int folder, const std::string& name);
+
+/// The host file `host_path` as a resolved name whose drive is the folder that
+/// holds it: for callers that are given a host path, not a DOS one. Raises 76
+/// when that folder cannot be opened.
+[[nodiscard]] HostName hostFileName(const std::string& host_path);
 
 /// Whether a file name names a DOS device (`NUL`, `CON`), with any extension.
 [[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "dos/host_path_hint.h"
 
 namespace rotela {
@@ -85,11 +86,6 @@ bool writeIgnoringFailure(int fd, std::string_view bytes) {
   return true;
 }
 
-bool isReadOnly(const std::string& host_path, const struct stat& st) {
-  if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  return access(host_path.c_str(), W_OK) != 0 && errno == EACCES;
-}
-
 std::unique_ptr<InputFile> inputFileFromDescriptor(int fd, bool owned) {
   return std::make_unique<DescriptorInput>(fd, owned);
 }
@@ -99,28 +95,20 @@ std::unique_ptr<OutputFile> outputFileFromDescriptor(int fd, bool owned) {
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(std::string_view dos_path) {
-  const HostName name = drives_.resolve(dos_path);
+  return openResolvedForReading(drives_.resolve(dos_path));
+}
+
+std::unique_ptr<InputFile> openResolvedForReading(const HostName& name) {
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullInput>();
   if (name.kind == HostName::Kind::console) return inputFileFromDescriptor(STDIN_FILENO, false);
-  if (!name.exists) raiseFailure(ErrorCode::file_not_found);
-  if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
-  const int fd = ::open(name.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raiseFailure(errorFromErrno(errno));
-  return inputFileFromDescriptor(fd, true);
+  return inputFileFromDescriptor(openExisting(name, O_RDONLY).release(), true);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(std::string_view dos_path) {
   const HostName name = drives_.resolve(dos_path);
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullOutput>();
   if (name.kind == HostName::Kind::console) return outputFileFromDescriptor(STDOUT_FILENO, false);
-  if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
-  if (struct stat st{};
-      name.exists && stat(name.path.c_str(), &st) == 0 && isReadOnly(name.path, st)) {
-    raiseFailure(ErrorCode::path_file_access_error);
-  }
-  const int fd = ::open(name.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
-  return outputFileFromDescriptor(fd, true);
+  return outputFileFromDescriptor(rotela::openForWriting(name, false).release(), true);
 }
 
 void PosixFileSystem::remove(std::string_view dos_path) {
@@ -132,19 +120,8 @@ void PosixFileSystem::remove(std::string_view dos_path) {
     if (failure.code() == ErrorCode::path_not_found) raiseFailure(ErrorCode::file_not_found);
     throw;
   }
-  if (name.kind != HostName::Kind::file || !name.exists || name.is_directory) {
-    raiseFailure(ErrorCode::file_not_found);
-  }
-  if (struct stat st{};
-      lstat(name.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && isReadOnly(name.path, st)) {
-    raiseFailure(ErrorCode::path_file_access_error);
-  }
-  if (::unlink(name.path.c_str()) != 0) {
-    const ErrorCode code = errorFromErrno(errno);
-    raiseFailure(code == ErrorCode::path_file_access_error || code == ErrorCode::permission_denied
-                     ? code
-                     : ErrorCode::file_not_found);
-  }
+  if (name.kind != HostName::Kind::file) raiseFailure(ErrorCode::file_not_found);
+  removeEntry(name);
 }
 
 std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {

@@ -25,9 +25,8 @@ class PosixFileSystem final : public FileSystem {
   DosDrives drives_;
 };
 
-/// Whether the host permissions give no write access to the file, as the DOS
-/// read-only attribute: for root too, who would otherwise write anything.
-[[nodiscard]] bool isReadOnly(const std::string& host_path, const struct stat& st);
+/// Opens a name already resolved, a device included, as `openForReading` does.
+[[nodiscard]] std::unique_ptr<InputFile> openResolvedForReading(const HostName& name);
 
 /// Writes all of `bytes` to `fd`; raises 61 when the disk is full, 57 on another fault.
 void writeAll(int fd, std::string_view bytes);

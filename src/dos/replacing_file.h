@@ -4,8 +4,11 @@
 // writing leaves nothing behind; elsewhere it is a hidden ".rotela-XXXXXX".
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "dos/dos_drives.h"
 
 namespace rotela {
 
@@ -17,10 +20,11 @@ class ReplacingFile {
     when_replacing,  ///< the same where a file is replaced; a new file may be lost to a crash
   };
 
-  /// Starts a new file that will replace (or create) the host file `host_path`.
-  /// Raises 75 when the destination is read-only or a folder, else the code of
-  /// the host's refusal.
-  explicit ReplacingFile(std::string host_path, Flush flush = Flush::always);
+  /// Starts a new file that will replace (or create) the entry of the resolved
+  /// name `destination`, in the folder it was resolved to. A link there is
+  /// replaced itself, never written through. Raises 75 when the destination is
+  /// read-only or a folder, else the code of the host's refusal.
+  explicit ReplacingFile(const HostName& destination, Flush flush = Flush::always);
   /// Removes the unfinished file unless `commit` has run.
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
@@ -42,9 +46,9 @@ class ReplacingFile {
   // else a temporary name beside it.
   bool linkUnnamed();
 
-  std::string destination_;
-  std::string folder_;     // the destination's folder, ending in "/"
-  std::string temporary_;  // empty while the file has no name
+  std::shared_ptr<const FileDescriptor> folder_;  // the destination's folder
+  std::string destination_;                       // its name in that folder
+  std::string temporary_;                         // empty while the file has no name
   int fd_ = -1;
   bool flush_ = true;
   bool committed_ = false;

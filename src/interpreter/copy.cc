@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dos/dos_error.h"
+#include "dos/posix_file_system.h"
 #include "dos/replacing_file.h"
 #include "interpreter/builtins.h"
 #include "interpreter/drive_paths.h"
@@ -45,7 +46,7 @@ bool namesFolder(std::string_view name) {
 class Sink {
  public:
   Sink(const HostName& destination, int output_fd) : output_fd_(output_fd) {
-    if (destination.kind == HostName::Kind::file) file_.emplace(destination.path);
+    if (destination.kind == HostName::Kind::file) file_.emplace(destination);
     discard_ = destination.kind == HostName::Kind::null_device;
   }
   void write(std::string_view bytes) {
@@ -89,11 +90,11 @@ Text sourceMessage(ErrorCode code, const Text& name) {
 // and so does the console, where Ctrl-Z ends what is typed. A source that
 // cannot be read raises a CommandError that names it; a failed write raises
 // the file layer's code.
-void copySource(const CopyFile& source, bool console, FileSystem& files, Sink& sink) {
-  const bool text = console || source.mode == CopyMode::ascii;
+void copySource(const CopyFile& source, const HostName& host, Sink& sink) {
+  const bool text = host.kind == HostName::Kind::console || source.mode == CopyMode::ascii;
   std::unique_ptr<InputFile> input;
   try {
-    input = files.openForReading(source.name);
+    input = openResolvedForReading(host);
   } catch (const Failure& failure) {
     throw CommandError(sourceMessage(failure.code(), source.name));
   }
@@ -218,7 +219,7 @@ int runCopy(std::string_view tail, BuiltinContext& context) {
     for (std::size_t i = 0; i < plan.sources.size(); ++i) {
       const CopyFile& source = plan.sources[i];
       if (plan.joined) writeLine(out, upperCase(source.name));
-      copySource(source, sources[i].kind == HostName::Kind::console, context.files, sink);
+      copySource(source, sources[i], sink);
     }
     if (plan.destination.mode == CopyMode::ascii) sink.write(std::string_view(&kCtrlZ, 1));
     sink.commit();

@@ -15,6 +15,7 @@
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "interpreter/drive_paths.h"
 #include "interpreter/messages.h"
 #include "interpreter/program_lookup.h"
@@ -97,9 +98,11 @@ Descriptor openInput(const HostName& host, int console_fd) {
     case HostName::Kind::console: return {console_fd, false};
     case HostName::Kind::file: break;
   }
-  const int fd = ::open(host.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw CommandError(dosMessage(errorFromErrno(errno)));
-  return {fd, true};
+  try {
+    return {openExisting(host, O_RDONLY).release(), true};
+  } catch (const Failure& failure) {
+    throw CommandError(dosMessage(failure.code()));
+  }
 }
 
 Descriptor openOutput(const HostName& host, bool append, int console_fd) {
@@ -108,14 +111,12 @@ Descriptor openOutput(const HostName& host, bool append, int console_fd) {
     case HostName::Kind::console: return {console_fd, false};
     case HostName::Kind::file: break;
   }
-  if (struct stat st{};
-      host.exists && stat(host.path.c_str(), &st) == 0 && isReadOnly(host.path, st)) {
-    throw CommandError("Access denied");
+  try {
+    return {openForWriting(host, append).release(), true};
+  } catch (const Failure& failure) {
+    throw CommandError(failure.code() == ErrorCode::path_file_access_error ? "Access denied"
+                                                                           : "File creation error");
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  const int fd = ::open(host.path.c_str(), flags, 0666);
-  if (fd < 0) throw CommandError("File creation error");
-  return {fd, true};
 }
 
 // A file with no name, outside the drives, that carries one command's output

@@ -1,11 +1,13 @@
 #include "interpreter/program_lookup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos/cp437.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "dos/text.h"
 #include "interpreter/drive_paths.h"
 #include "posix/own_folder.h"
@@ -42,7 +44,9 @@ std::vector<Text> candidateNames(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> programFolders(const char* path_value) {
-  std::vector<std::string> folders{ownFolder()};
+  // Without its own folder, the tools are not looked for anywhere else near.
+  std::vector<std::string> folders;
+  if (std::optional<std::string> own = ownFolder()) folders.push_back(std::move(*own));
   const std::string_view path = path_value ? path_value : "";
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -64,8 +68,10 @@ std::optional<std::string> findProgram(std::string_view name,
       HostName host;
       try {
         host = resolveInDrive(drives, candidate);
+        // A link that leads out of the drive starts nothing.
+        if (host.kind == HostName::Kind::file) (void)openExisting(host, O_PATH);
       } catch (const Failure&) {
-        return std::nullopt;
+        continue;
       }
       if (host.kind == HostName::Kind::file && isProgram(host.path)) return host.path;
     }

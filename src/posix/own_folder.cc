@@ -11,19 +11,20 @@
 
 namespace rotela {
 
-std::string ownFolder() {
+std::optional<std::string> ownFolder() {
   char path[PATH_MAX] = {};
 #if defined(__APPLE__)
   uint32_t size = sizeof path;
-  if (_NSGetExecutablePath(path, &size) != 0) return ".";
+  if (_NSGetExecutablePath(path, &size) != 0) return std::nullopt;
 #else
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
+  if (length <= 0) return std::nullopt;
   path[length] = '\0';
 #endif
   std::string folder = path;
   const std::size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? "." : folder.substr(0, slash);
+  if (folder.empty() || folder.front() != '/' || slash == std::string::npos) return std::nullopt;
+  return folder.substr(0, slash == 0 ? 1 : slash);
 }
 
 }  // namespace rotela

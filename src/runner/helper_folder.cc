@@ -12,7 +12,11 @@
 namespace rotela {
 
 HelperFolder findHelperFolder() {
-  const std::string own = ownFolder();
+  const std::optional<std::string> found = ownFolder();
+  // Never a folder relative to the working directory, where anyone may plant a `command`.
+  if (!found)
+    return {"", "it cannot tell its own folder (is /proc mounted?), where its helpers are"};
+  const std::string& own = *found;
   // The installed layout first; a program copied on its own may have its
   // helpers copied beside it.
   const std::string candidates[] = {own + "/" ROTELA_HELPER_RELDIR, own};

@@ -1,0 +1,106 @@
+#include "dos/host_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_error.h"
+#include "posix/beneath.h"
+
+namespace rotela {
+namespace {
+
+constexpr int kReplaceAttempts = 8;  // others may make the name again between unlink and create
+
+int openIn(const HostName& name, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = ::openat(name.folder->get(), name.entry.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// A new file in place of whatever link held the name.
+FileDescriptor replaceLink(const HostName& name) {
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (::unlinkat(name.folder->get(), name.entry.c_str(), 0) != 0 && errno != ENOENT) {
+      raiseFailure(errorFromErrno(errno));
+    }
+    const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0) return FileDescriptor(fd);
+    if (errno != EEXIST) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
+  }
+  raiseFailure(ErrorCode::permission_denied);
+}
+
+}  // namespace
+
+FileDescriptor openExisting(const HostName& name, int flags) {
+  if (!name.exists) raiseFailure(ErrorCode::file_not_found);
+  if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
+  const int fd = openBeneath(name.root->get(), name.relative, flags);
+  if (fd >= 0) return FileDescriptor(fd);
+  if (errno == EXDEV) raiseFailure(ErrorCode::path_file_access_error);
+  raiseFailure(errorFromErrno(errno));
+}
+
+bool isReadOnly(const HostName& name, const struct stat& st) {
+  if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::faccessat(name.folder->get(), name.entry.c_str(), W_OK, 0) != 0 && errno == EACCES;
+}
+
+FileDescriptor openForWriting(const HostName& name, bool append) {
+  if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
+  struct stat st {};
+  if (::fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) raiseFailure(errorFromErrno(errno));
+    const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0) return FileDescriptor(fd);
+    if (errno != EEXIST) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
+    return replaceLink(name);  // made meanwhile: whatever it is, it is replaced
+  }
+  if (S_ISLNK(st.st_mode)) {
+    if (!append) return replaceLink(name);
+    FileDescriptor target = openExisting(name, O_WRONLY | O_APPEND);
+    struct stat target_st {};
+    if (fstat(target.get(), &target_st) != 0 || target_st.st_nlink > 1 ||
+        (target_st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      raiseFailure(ErrorCode::path_file_access_error);
+    }
+    return target;
+  }
+  if (S_ISREG(st.st_mode) && isReadOnly(name, st)) raiseFailure(ErrorCode::path_file_access_error);
+  const int fd = openIn(name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | (append ? O_APPEND : 0));
+  if (fd < 0 && errno == ELOOP) return append ? openForWriting(name, append) : replaceLink(name);
+  if (fd < 0) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
+  FileDescriptor file(fd);
+  if (fstat(file.get(), &st) != 0) raiseFailure(errorFromErrno(errno));
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    // Another name shares this file, perhaps outside the drive: it keeps its bytes.
+    if (append) raiseFailure(ErrorCode::path_file_access_error);
+    return replaceLink(name);
+  }
+  if (!append && S_ISREG(st.st_mode) && ::ftruncate(file.get(), 0) != 0) {
+    raiseFailure(errorFromErrno(errno));
+  }
+  return file;
+}
+
+void removeEntry(const HostName& name) {
+  if (name.entry.empty() || name.is_directory) {
+    raiseFailure(ErrorCode::file_not_found);
+  }
+  struct stat st {};
+  if (::fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    raiseFailure(ErrorCode::file_not_found);
+  }
+  if (!S_ISLNK(st.st_mode) && isReadOnly(name, st)) raiseFailure(ErrorCode::path_file_access_error);
+  if (::unlinkat(name.folder->get(), name.entry.c_str(), 0) != 0) {
+    const ErrorCode code = errorFromErrno(errno);
+    raiseFailure(code == ErrorCode::path_file_access_error || code == ErrorCode::permission_denied
+                     ? code
+                     : ErrorCode::file_not_found);
+  }
+}
+
+}  // namespace rotela
