@@ -14,6 +14,7 @@
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
 #include "image/image_drive.h"
+#include "posix/io.h"
 #include "rotation/command_line.h"
 
 extern char** environ;
@@ -71,7 +72,7 @@ int rotate(const Text& tail) {
 
 int runProgram(int argc, char** argv) {
   if (const std::optional<std::string> help = helpRequest(argc, argv)) {
-    return writeIgnoringFailure(STDOUT_FILENO, *help) ? 0 : 1;
+    return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }
   const Text tail = commandTail(argc, argv);
   return image::runOnImageDrive(logoDirOf(tail), [&] { return rotate(tail); });
