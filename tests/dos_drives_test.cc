@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "dos/dos_error.h"
 #include "dos/posix_file_system.h"
 #include "posix/beneath.h"
 #include "support/fakes.h"
+#include "support/replaced_calls.h"
 #include "support/test_support.h"
 
 namespace rotela {
@@ -145,6 +148,37 @@ TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
   };
   for (const Case& k : cases) EXPECT_EQ(raisedCode(k.action), k.code) << k.what;
   EXPECT_EQ(test::readFile(c_ / "LOCKED.TXT"), "x");
+}
+
+// What the host says when it refuses to remove a file decides the code: only
+// a file that is gone is not found.
+TEST_F(DosDrivesTest, AFailedDeleteKeepsTheHostsReason) {
+  PosixFileSystem files(drives(c_.path()));
+  test::writeFile(c_ / "TEMP.$$$", "x");
+  static int refusal = 0;
+  test::ReplacedCalls replaced;
+  replaced->unlinkat = [](int, const char*, int) {
+    errno = refusal;
+    return -1;
+  };
+  const std::pair<int, ErrorCode> cases[] = {
+      {EIO, ErrorCode::device_io_error},     {EROFS, ErrorCode::permission_denied},
+      {EBUSY, ErrorCode::permission_denied}, {EACCES, ErrorCode::path_file_access_error},
+      {ENOENT, ErrorCode::file_not_found},   {ENOTDIR, ErrorCode::file_not_found},
+  };
+  for (const auto& [error, code] : cases) {
+    refusal = error;
+    try {
+      files.remove("temp.$$$");
+      ADD_FAILURE() << "nothing raised for errno " << error;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), code) << "errno " << error;
+      ASSERT_TRUE(failure.cause());
+      EXPECT_STREQ(failure.cause()->call(), "unlinkat");
+      EXPECT_EQ(failure.cause()->errorNumber(), error);
+    }
+  }
+  EXPECT_TRUE(test::exists(c_ / "TEMP.$$$"));
 }
 
 TEST_F(DosDrivesTest, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {

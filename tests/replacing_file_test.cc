@@ -14,6 +14,8 @@
 #include <functional>
 
 #include "dos/dos_error.h"
+#include "support/fakes.h"
+#include "support/replaced_calls.h"
 #include "support/test_support.h"
 
 namespace rotela {
@@ -79,6 +81,38 @@ TEST(ReplacingFile, DroppedOrRefusedItLeavesTheFolderAsItWas) {
   EXPECT_EQ(codeOf(dir / "no/such/folder/FILE"), ErrorCode::path_not_found);
   EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"LOCKED", "WIN.COM"}));
+}
+
+// A host that will not set the permissions stops the file before it is
+// written, for an unnamed file and a named one alike: a WIN.COM that lost its
+// mode could no longer be run.
+TEST(ReplacingFile, ModeThatCannotBeSetRaisesAndLeavesTheFolder) {
+  for (const bool unnamed : {true, false}) {
+    TempDir dir;
+    test::writeFile(dir / "WIN.COM", "old");
+    chmod((dir / "WIN.COM").c_str(), 0750);
+    test::ReplacedCalls replaced;
+    replaced->fchmod = [](int, mode_t) {
+      errno = EPERM;
+      return -1;
+    };
+    if (!unnamed) {
+      replaced->openat = [](int folder, const char* path, int flags, mode_t mode) {
+#if defined(O_TMPFILE)
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+          errno = EOPNOTSUPP;
+          return -1;
+        }
+#endif
+        return test::ReplacedCalls::host().openat(folder, path, flags, mode);
+      };
+    }
+    EXPECT_EQ(test::raisedCode([&] { ReplacingFile file(hostFileName(dir / "WIN.COM")); }),
+              ErrorCode::path_file_access_error)
+        << (unnamed ? "unnamed" : "named");
+    EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"WIN.COM"});
+  }
 }
 
 TEST(ReplacingFile, FullDiskRaises61AndLeavesTheDestination) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dos/posix_file_system.h"
+#include "posix/io.h"
 #include "rotation/file_note.h"
 
 namespace rotela {
@@ -43,7 +44,7 @@ void fatalReport(int fd, ErrorCode code, ErrorCode handling, Label label) {
                              " in the failure trap, handling error " +
                              std::to_string(static_cast<int>(handling)) + " @ line " +
                              std::to_string(static_cast<int>(label)) + "\r\n";
-  writeIgnoringFailure(fd, report);
+  posix::writeQuietly(fd, report);
 }
 
 }  // namespace rotela

@@ -13,6 +13,9 @@
 #include "console/standard_console.h"
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
+#include "image/image_drive.h"
+#include "posix/io.h"
+#include "rotation/command_line.h"
 
 extern char** environ;
 
@@ -29,12 +32,16 @@ Text commandTail(int argc, char** argv) {
   return utf8ToCp437(tail);
 }
 
-}  // namespace
-
-int runProgram(int argc, char** argv) {
-  if (const std::optional<std::string> help = helpRequest(argc, argv)) {
-    return writeIgnoringFailure(STDOUT_FILENO, *help) ? 0 : 1;
+// The logo directory that the run will use, for staging an image drive.
+Text logoDirOf(std::string_view tail) {
+  try {
+    return normaliseLogoDir(splitQuietPrefix(readCommandText(tail)).logo_dir);
+  } catch (const Failure&) {
+    return normaliseLogoDir("");
   }
+}
+
+int rotate(const Text& tail) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -53,12 +60,22 @@ int runProgram(int argc, char** argv) {
   }
   const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
-  Run run{services, commandTail(argc, argv)};
+  Run run{services, tail};
   const int status = runRotation(run, STDOUT_FILENO);
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, run.outcome);
   }
   return status;
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+  if (const std::optional<std::string> help = helpRequest(argc, argv)) {
+    return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
+  }
+  const Text tail = commandTail(argc, argv);
+  return image::runOnImageDrive(logoDirOf(tail), [&] { return rotate(tail); });
 }
 
 }  // namespace rotela

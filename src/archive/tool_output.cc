@@ -2,6 +2,7 @@
 
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
+#include "posix/io.h"
 
 namespace rotela::archive {
 namespace {
@@ -22,7 +23,7 @@ void ToolOutput::line(std::string_view text) {
 }
 
 void ToolOutput::flush() {
-  writeIgnoringFailure(fd_, held_);
+  posix::writeQuietly(fd_, held_);
   held_.clear();
 }
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "dos/posix_file_system.h"
+#include "posix/io.h"
 
 namespace rotela {
 
 void diagnose(std::string_view line) {
-  writeIgnoringFailure(STDERR_FILENO, "rotela: " + std::string(line) + "\n");
+  posix::writeQuietly(STDERR_FILENO, "rotela: " + std::string(line) + "\n");
 }
 
 }  // namespace rotela

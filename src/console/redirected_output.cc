@@ -3,10 +3,11 @@
 #include <string>
 
 #include "dos/posix_file_system.h"
+#include "posix/io.h"
 
 namespace rotela {
 
-void RedirectedOutput::send(std::string_view bytes) const { writeIgnoringFailure(fd_, bytes); }
+void RedirectedOutput::send(std::string_view bytes) const { posix::writeQuietly(fd_, bytes); }
 
 void RedirectedOutput::write(std::string_view text) {
   std::string bytes;

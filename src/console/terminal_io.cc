@@ -10,6 +10,7 @@
 
 #include "console/terminal_guard.h"
 #include "dos/posix_file_system.h"
+#include "posix/io.h"
 
 namespace rotela {
 namespace {
@@ -121,7 +122,7 @@ CursorAnswer askCursorPosition(int out_fd, int in_fd, Clock& clock, Duration tim
   const RawInput raw(in_fd);
   // Keys that wait would have to be read to get at the answer behind them.
   if (!raw.active() || pendingInput(in_fd) > 0) return CursorAnswer::not_asked;
-  if (!writeIgnoringFailure(out_fd, kAskCursor)) return CursorAnswer::unanswered;
+  if (!posix::writeQuietly(out_fd, kAskCursor)) return CursorAnswer::unanswered;
   const Duration deadline = clock.now() + timeout;
   std::string got;
   // One byte at a time, so that nothing after the answer is taken.

@@ -9,6 +9,7 @@
 
 #include "console/terminal_guard.h"
 #include "console/terminal_io.h"
+#include "posix/io.h"
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
 
@@ -75,7 +76,7 @@ bool TerminalOutput::defaultColours() const {
   return foreground_ == kLightGrey && background_ == kBlack;
 }
 
-void TerminalOutput::send(std::string_view bytes) const { writeIgnoringFailure(fd_, bytes); }
+void TerminalOutput::send(std::string_view bytes) const { posix::writeQuietly(fd_, bytes); }
 
 // Before output: after a stop (Ctrl-Z) the terminal was put back, so the
 // colours and the region are made again; the cursor is asked for where needed.

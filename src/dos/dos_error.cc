@@ -1,12 +1,27 @@
 #include "dos/dos_error.h"
 
 #include <cerrno>
+#include <string>
 
 namespace rotela {
 
 const char* Failure::what() const noexcept { return errorMessage(code_).data(); }
 
 void raiseFailure(ErrorCode code) { throw Failure(code); }
+
+void raiseFailure(ErrorCode code, const posix::SystemError& cause) {
+  posix::showFailure(
+      cause, std::to_string(static_cast<int>(code)) + " " + std::string(errorMessage(code)));
+  throw Failure(code, cause);
+}
+
+void raiseHostFailure(const posix::SystemError& cause, ErrorCode missing) {
+  raiseFailure(errorFromErrno(cause.errorNumber(), missing), cause);
+}
+
+void raiseHostFailure(const char* call, ErrorCode missing) {
+  raiseHostFailure(posix::SystemError(call, errno), missing);
+}
 
 std::string_view errorMessage(ErrorCode code) {
   switch (code) {

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
+
+#include "posix/system_error.h"
 
 namespace rotela {
 
@@ -30,18 +33,32 @@ enum class ErrorCode : std::int16_t {
 };
 
 /// A failure raised by an operation; it never returns to the failing step.
+/// A failed host call keeps its name and errno next to the code it became.
 class Failure : public std::exception {
  public:
   explicit Failure(ErrorCode code) : code_(code) {}
+  Failure(ErrorCode code, posix::SystemError cause) : code_(code), cause_(std::move(cause)) {}
   [[nodiscard]] ErrorCode code() const { return code_; }
+  /// The host call behind the failure, when there was one.
+  [[nodiscard]] const std::optional<posix::SystemError>& cause() const { return cause_; }
   [[nodiscard]] const char* what() const noexcept override;
 
  private:
   ErrorCode code_;
+  std::optional<posix::SystemError> cause_{};
 };
 
 /// Raises `code`: the step in progress is abandoned and the failure trap takes over.
 [[noreturn]] void raiseFailure(ErrorCode code);
+/// Raises `code` for the failed host call `cause`, which the debug setting
+/// shows on standard error.
+[[noreturn]] void raiseFailure(ErrorCode code, const posix::SystemError& cause);
+
+/// Raises the code of the failed host call `cause` (see errorFromErrno).
+[[noreturn]] void raiseHostFailure(const posix::SystemError& cause,
+                                   ErrorCode missing = ErrorCode::file_not_found);
+/// Raises the code of the host call `call` that has just failed with errno.
+[[noreturn]] void raiseHostFailure(const char* call, ErrorCode missing = ErrorCode::file_not_found);
 
 /// The message text of `code`, as the fatal report and the helpers print it.
 [[nodiscard]] std::string_view errorMessage(ErrorCode code);

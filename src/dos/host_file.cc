@@ -7,6 +7,8 @@
 
 #include "dos/dos_error.h"
 #include "posix/beneath.h"
+#include "posix/files.h"
+#include "posix/io.h"
 
 namespace rotela {
 namespace {
@@ -14,21 +16,19 @@ namespace {
 constexpr int kReplaceAttempts = 8;  // others may make the name again between unlink and create
 
 int openIn(const HostName& name, int flags, mode_t mode = 0) {
-  for (;;) {
-    const int fd = ::openat(name.folder->get(), name.entry.c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
+  return posix::retryOnInterrupt(
+      [&] { return ::openat(name.folder->get(), name.entry.c_str(), flags | O_CLOEXEC, mode); });
 }
 
 // A new file in place of whatever link held the name.
 FileDescriptor replaceLink(const HostName& name) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (::unlinkat(name.folder->get(), name.entry.c_str(), 0) != 0 && errno != ENOENT) {
-      raiseFailure(errorFromErrno(errno));
+      raiseHostFailure("unlinkat");
     }
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0) return FileDescriptor(fd);
-    if (errno != EEXIST) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
+    if (errno != EEXIST) raiseHostFailure("openat", ErrorCode::path_not_found);
   }
   raiseFailure(ErrorCode::permission_denied);
 }
@@ -41,7 +41,7 @@ FileDescriptor openExisting(const HostName& name, int flags) {
   const int fd = openBeneath(name.root->get(), name.relative, flags);
   if (fd >= 0) return FileDescriptor(fd);
   if (errno == EXDEV) raiseFailure(ErrorCode::path_file_access_error);
-  raiseFailure(errorFromErrno(errno));
+  raiseHostFailure("openBeneath");
 }
 
 bool isReadOnly(const HostName& name, const struct stat& st) {
@@ -53,10 +53,10 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
   if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
   struct stat st {};
   if (::fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) raiseFailure(errorFromErrno(errno));
+    if (errno != ENOENT) raiseHostFailure("fstatat");
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0) return FileDescriptor(fd);
-    if (errno != EEXIST) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
+    if (errno != EEXIST) raiseHostFailure("openat", ErrorCode::path_not_found);
     return replaceLink(name);  // made meanwhile: whatever it is, it is replaced
   }
   if (S_ISLNK(st.st_mode)) {
@@ -72,16 +72,16 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
   if (S_ISREG(st.st_mode) && isReadOnly(name, st)) raiseFailure(ErrorCode::path_file_access_error);
   const int fd = openIn(name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | (append ? O_APPEND : 0));
   if (fd < 0 && errno == ELOOP) return append ? openForWriting(name, append) : replaceLink(name);
-  if (fd < 0) raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
+  if (fd < 0) raiseHostFailure("openat", ErrorCode::path_not_found);
   FileDescriptor file(fd);
-  if (fstat(file.get(), &st) != 0) raiseFailure(errorFromErrno(errno));
+  if (fstat(file.get(), &st) != 0) raiseHostFailure("fstat");
   if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
     // Another name shares this file, perhaps outside the drive: it keeps its bytes.
     if (append) raiseFailure(ErrorCode::path_file_access_error);
     return replaceLink(name);
   }
   if (!append && S_ISREG(st.st_mode) && ::ftruncate(file.get(), 0) != 0) {
-    raiseFailure(errorFromErrno(errno));
+    raiseHostFailure("ftruncate");
   }
   return file;
 }
@@ -95,11 +95,13 @@ void removeEntry(const HostName& name) {
     raiseFailure(ErrorCode::file_not_found);
   }
   if (!S_ISLNK(st.st_mode) && isReadOnly(name, st)) raiseFailure(ErrorCode::path_file_access_error);
-  if (::unlinkat(name.folder->get(), name.entry.c_str(), 0) != 0) {
-    const ErrorCode code = errorFromErrno(errno);
-    raiseFailure(code == ErrorCode::path_file_access_error || code == ErrorCode::permission_denied
-                     ? code
-                     : ErrorCode::file_not_found);
+  try {
+    posix::removeName(name.folder->get(), name.entry.c_str());
+  } catch (const posix::SystemError& error) {
+    // A file gone from under us, or a folder gone on its path, is not found;
+    // any other refusal keeps the host's reason (EIO is 57).
+    if (error.errorNumber() == ENOTDIR) raiseFailure(ErrorCode::file_not_found, error);
+    raiseHostFailure(error);
   }
 }
 

@@ -8,46 +8,48 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/host_path_hint.h"
+#include "posix/io.h"
 
 namespace rotela {
 namespace {
 
+// A descriptor that an input or output file reads or writes, and closes when
+// it was opened for it.
+struct Descriptor {
+  Descriptor(int fd, bool owned) : fd(fd), owner(owned ? fd : -1) {}
+  int fd;
+  FileDescriptor owner;
+};
+
 class DescriptorInput final : public InputFile {
  public:
-  DescriptorInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~DescriptorInput() override {
-    if (owned_) ::close(fd_);
-  }
+  DescriptorInput(int fd, bool owned) : descriptor_(fd, owned) {}
   std::size_t read(char* buffer, std::size_t size) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer, size);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) raiseFailure(ErrorCode::device_io_error);
+    try {
+      return posix::readSome(descriptor_.fd, buffer, size);
+    } catch (const posix::SystemError& error) {
+      raiseFailure(ErrorCode::device_io_error, error);
     }
   }
 
  private:
-  int fd_;
-  bool owned_;
+  Descriptor descriptor_;
 };
 
 class DescriptorOutput final : public OutputFile {
  public:
-  DescriptorOutput(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~DescriptorOutput() override {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-  }
-  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
+  DescriptorOutput(int fd, bool owned) : descriptor_(fd, owned) {}
+  void write(std::string_view bytes) override { writeAll(descriptor_.fd, bytes); }
   void close() override {
-    if (!owned_ || fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) raiseFailure(errorFromErrno(errno));
+    try {
+      descriptor_.owner.close();
+    } catch (const posix::SystemError& error) {
+      raiseHostFailure(error);
+    }
   }
 
  private:
-  int fd_;
-  bool owned_;
+  Descriptor descriptor_;
 };
 
 class NullInput final : public InputFile {
@@ -64,26 +66,14 @@ class NullOutput final : public OutputFile {
 }  // namespace
 
 void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      raiseFailure(errorFromErrno(errno) == ErrorCode::disk_full ? ErrorCode::disk_full
-                                                                 : ErrorCode::device_io_error);
-    }
-    if (put == 0) raiseFailure(ErrorCode::disk_full);
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+  try {
+    posix::writeAll(fd, bytes);
+  } catch (const posix::SystemError& error) {
+    raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
+                     ? ErrorCode::disk_full
+                     : ErrorCode::device_io_error,
+                 error);
   }
-}
-
-bool writeIgnoringFailure(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
 }
 
 std::unique_ptr<InputFile> inputFileFromDescriptor(int fd, bool owned) {

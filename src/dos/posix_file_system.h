@@ -31,10 +31,6 @@ class PosixFileSystem final : public FileSystem {
 /// Writes all of `bytes` to `fd`; raises 61 when the disk is full, 57 on another fault.
 void writeAll(int fd, std::string_view bytes);
 
-/// Writes as much of `bytes` to `fd` as the host takes; a failure ends the
-/// write quietly, as console output ignores failed writes. True when all went.
-bool writeIgnoringFailure(int fd, std::string_view bytes);
-
 /// Opens a host file descriptor as an input file that raises the DOS codes.
 [[nodiscard]] std::unique_ptr<InputFile> inputFileFromDescriptor(int fd, bool owned);
 

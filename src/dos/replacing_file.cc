@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/posix_file_system.h"
+#include "posix/files.h"
+#include "posix/temporary_file.h"
 
 namespace rotela {
 namespace {
@@ -19,15 +22,15 @@ constexpr std::string_view kTemporaryPrefix = ".rotela-";
 
 // An unnamed file in `folder` where the host has them (Linux's O_TMPFILE, with
 // /proc to name it later): a run killed while writing leaves nothing behind.
-// -1 where there are none, or the host refuses one for any reason.
-int openUnnamed(int folder) {
-#if defined(O_TMPFILE)
-  if (access("/proc/self/fd", X_OK) != 0) return -1;
-  return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#else
-  (void)folder;
-  return -1;
-#endif
+std::optional<FileDescriptor> openUnnamed(int folder) {
+  if (access("/proc/self/fd", X_OK) != 0) return std::nullopt;
+  return posix::openUnnamedAt(folder, ".");
+}
+
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 // A hidden name, most likely one that nothing in the folder has.
@@ -56,46 +59,51 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   if (exists && (S_ISDIR(st.st_mode) || isReadOnly(destination, st))) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
-  fd_ = openUnnamed(folder_->get());
-  while (fd_ < 0) {
+  if (std::optional<FileDescriptor> unnamed = openUnnamed(folder_->get())) {
+    fd_ = std::move(*unnamed);
+  }
+  while (!fd_.valid()) {
     // A named file beside the destination; a kill before the end leaves it
     // there under a name that no DOS name can match.
     std::string name = freshName();
-    fd_ = openat(folder_->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 0600);
-    if (fd_ >= 0) {
+    try {
+      fd_ = posix::openFile(folder_->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                            0600);
       temporary_ = std::move(name);
-    } else if (errno != EEXIST) {
-      raiseFailure(errorFromErrno(errno, ErrorCode::path_not_found));
+    } catch (const posix::SystemError& error) {
+      if (error.errorNumber() != EEXIST) raiseHostFailure(error, ErrorCode::path_not_found);
     }
   }
-  if (exists) {
-    fchmod(fd_, st.st_mode & 07777);
-    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
-      // Keeping the owner needs privileges we may lack; the data matters more.
-    }
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+  try {
+    // A replaced file that lost its mode could no longer be run or read.
+    posix::changeMode(fd_.get(), exists ? st.st_mode & 07777 : 0666 & ~currentUmask());
+  } catch (const posix::SystemError& error) {
+    removeTemporary();
+    raiseHostFailure(error);
+  }
+  if (exists && fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
+    // Keeping the owner needs privileges we may lack; the data matters more.
   }
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temporary_.empty()) ::unlinkat(folder_->get(), temporary_.c_str(), 0);
+ReplacingFile::~ReplacingFile() { removeTemporary(); }
+
+void ReplacingFile::removeTemporary() {
+  // Nothing better can be done with a name that will not go.
+  if (!temporary_.empty()) (void)::unlinkat(folder_->get(), temporary_.c_str(), 0);
+  temporary_.clear();
 }
 
-void ReplacingFile::write(std::string_view bytes) { writeAll(fd_, bytes); }
+void ReplacingFile::write(std::string_view bytes) { writeAll(fd_.get(), bytes); }
 
 bool ReplacingFile::linkUnnamed() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
   // A new destination gets its name at once, and nothing is ever left over.
   const int folder = folder_->get();
   if (linkat(AT_FDCWD, self.c_str(), folder, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
-  if (errno != EEXIST) raiseFailure(errorFromErrno(errno));
+  if (errno != EEXIST) raiseHostFailure("linkat");
   // An old one is replaced by a rename from a temporary name; only a kill
   // between the two steps leaves that name behind, with the whole new file.
   for (;;) {
@@ -104,24 +112,26 @@ bool ReplacingFile::linkUnnamed() {
       temporary_ = std::move(name);
       return false;
     }
-    if (errno != EEXIST) raiseFailure(errorFromErrno(errno));
+    if (errno != EEXIST) raiseHostFailure("linkat");
   }
 }
 
 void ReplacingFile::commit() {
-  if (flush_ && fsync(fd_) != 0 && errno != EINVAL) raiseFailure(errorFromErrno(errno));
+  if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync");
   const bool unnamed = temporary_.empty();
   const bool in_place = unnamed && linkUnnamed();
-  const int fd = fd_;
-  fd_ = -1;
-  // Once an unnamed file has a name it is the destination's, so a failing
-  // close can no longer stop it.
-  if (::close(fd) != 0 && errno != EINTR && !unnamed) raiseFailure(errorFromErrno(errno));
+  try {
+    fd_.close();
+  } catch (const posix::SystemError& error) {
+    // Once an unnamed file has a name it is the destination's, so a failing
+    // close can no longer stop it.
+    if (!unnamed) raiseHostFailure(error);
+  }
   if (!in_place &&
       ::renameat(folder_->get(), temporary_.c_str(), folder_->get(), destination_.c_str()) != 0) {
-    raiseFailure(errorFromErrno(errno));
+    raiseHostFailure("renameat");
   }
-  committed_ = true;
+  temporary_.clear();
 }
 
 }  // namespace rotela

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dos/dos_drives.h"
+#include "posix/file_descriptor.h"
 
 namespace rotela {
 
@@ -39,19 +40,20 @@ class ReplacingFile {
   void commit();
 
   /// The file being written; readable too.
-  [[nodiscard]] int descriptor() const { return fd_; }
+  [[nodiscard]] int descriptor() const { return fd_.get(); }
 
  private:
   // Gives an unnamed file the destination's name when that is free (true),
   // else a temporary name beside it.
   bool linkUnnamed();
+  // Removes the file's temporary name, if it has one.
+  void removeTemporary();
 
   std::shared_ptr<const FileDescriptor> folder_;  // the destination's folder
   std::string destination_;                       // its name in that folder
   std::string temporary_;                         // empty while the file has no name
-  int fd_ = -1;
+  FileDescriptor fd_;
   bool flush_ = true;
-  bool committed_ = false;
 };
 
 }  // namespace rotela

@@ -1,6 +1,8 @@
-// A host file descriptor that closes itself.
+// A host file descriptor that this program owns: moved, never copied, and
+// closed exactly once.
 #pragma once
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <utility>
@@ -25,14 +27,25 @@ class FileDescriptor {
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
   /// Gives the descriptor up without closing it.
   [[nodiscard]] int release() { return std::exchange(fd_, -1); }
-  /// Closes the one held (its result is of no use here) and holds `fd`.
+  /// Closes the one held (its result is of no use here: only `close` reports
+  /// one) and holds `fd`.
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  /// Closes now; raises posix::SystemError("close") when the host reports that
+  /// the data may not have been kept. An interrupted close has closed it too.
+  void close();
 
  private:
   int fd_ = -1;
 };
 
+namespace posix {
+
+/// Opens the host file `path` below the folder `folder` (AT_FDCWD: the working
+/// directory) close-on-exec, retrying when interrupted; raises SystemError("openat").
+[[nodiscard]] FileDescriptor openFile(int folder, const char* path, int flags, mode_t mode = 0);
+
+}  // namespace posix
 }  // namespace rotela

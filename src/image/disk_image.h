@@ -1,0 +1,46 @@
+// One disk image held for a run: checked, claimed, its FAT file system found.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/fat_volume.h"
+#include "image/mtools.h"
+#include "image/staging.h"
+
+namespace rotela::image {
+
+class DiskImage {
+ public:
+  /// Opens the image at `path` and refuses, with ImageError, one that is
+  /// read-only, in use, of a container that cannot be changed in place,
+  /// without a FAT file system (or without `partition`), or not clean.
+  DiskImage(std::string path, std::optional<int> partition);
+  ~DiskImage();
+  DiskImage(const DiskImage&) = delete;
+  DiskImage& operator=(const DiskImage&) = delete;
+
+  /// The file system to stage from.
+  [[nodiscard]] const FatTools& volume() const { return *volume_; }
+
+  /// Puts `changes` into a new image beside the old one, checks it and
+  /// renames it over the old one; nothing when there are none. Raises
+  /// ImageError, leaving the old image as it was and no new one behind.
+  void writeBack(const std::vector<Change>& changes);
+
+ private:
+  void apply(const FatTools& target, const std::vector<Change>& changes) const;
+
+  std::string path_;       // as the setting names it, for messages
+  std::string real_path_;  // the file itself, links followed
+  int fd_ = -1;
+  int scratch_fd_ = -1;  // a partition's own copy, to check and change
+  struct stat opened_ {};
+  FatVolume where_;
+  std::optional<FatTools> volume_;
+};
+
+}  // namespace rotela::image

@@ -1,0 +1,21 @@
+// A drive that is a FAT disk image: each run works on a private folder staged
+// from the image, and what it changed goes into a new image that takes the
+// old one's place only when it is whole and checked.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace rotela::image {
+
+/// The exit status when an image drive is refused or cannot be written back.
+inline constexpr int kImageFailureStatus = 1;
+
+/// When the current drive's DOSDRIVE_x names a regular file, takes it as a
+/// disk image: refuses one that cannot be used, stages the files that a run
+/// with `logo_dir` can touch, points DOSDRIVE_x at them for this program and
+/// its children, runs `rotate` and writes back what it changed. Otherwise just
+/// runs `rotate`. Messages go to standard error; gives the exit status.
+[[nodiscard]] int runOnImageDrive(std::string_view logo_dir, const std::function<int()>& rotate);
+
+}  // namespace rotela::image

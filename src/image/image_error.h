@@ -1,0 +1,16 @@
+// Why an image drive cannot be used, as a message for the user.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace rotela::image {
+
+/// A refusal or a failure of an image drive: the image is left as it was, and
+/// the message says why and, where there is one, what to do.
+class ImageError : public std::runtime_error {
+ public:
+  explicit ImageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+}  // namespace rotela::image

@@ -1,0 +1,29 @@
+#include "posix/file_descriptor.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "posix/io.h"
+#include "posix/system_calls.h"
+#include "posix/system_error.h"
+
+namespace rotela {
+
+void FileDescriptor::close() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  if (posix::systemCalls().close(fd) != 0 && errno != EINTR) posix::raiseSystemError("close");
+}
+
+namespace posix {
+
+FileDescriptor openFile(int folder, const char* path, int flags, mode_t mode) {
+  const int fd =
+      retryOnInterrupt([&] { return systemCalls().openat(folder, path, flags | O_CLOEXEC, mode); });
+  if (fd < 0) raiseSystemError("openat");
+  return FileDescriptor(fd);
+}
+
+}  // namespace posix
+}  // namespace rotela

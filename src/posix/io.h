@@ -1,0 +1,32 @@
+// Reading and writing host descriptors, with interrupted calls retried here
+// and nowhere else.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+
+namespace rotela::posix {
+
+/// Calls `call` again for as long as it fails with EINTR; returns its result,
+/// with errno as it left it.
+template <typename Call>
+auto retryOnInterrupt(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+/// Reads what `fd` has, up to `size` bytes; 0 at the end. Raises SystemError("read").
+[[nodiscard]] std::size_t readSome(int fd, char* buffer, std::size_t size);
+
+/// Writes all of `bytes`; raises SystemError("write"), with ENOSPC for a
+/// write that takes nothing.
+void writeAll(int fd, std::string_view bytes);
+
+/// Writes as much of `bytes` as the host takes and stops quietly at a
+/// failure; true when all went.
+bool writeQuietly(int fd, std::string_view bytes);
+
+}  // namespace rotela::posix

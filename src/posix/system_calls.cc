@@ -1,0 +1,27 @@
+#include "posix/system_calls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rotela::posix {
+
+SystemCalls& systemCalls() {
+  static SystemCalls calls{
+      [](int folder, const char* path, int flags, mode_t mode) {
+        return ::openat(folder, path, flags, mode);
+      },
+      ::close,
+      ::read,
+      ::write,
+      ::fchmod,
+      ::unlinkat,
+      ::posix_spawn,
+      ::posix_spawn_file_actions_adddup2,
+      ::waitpid,
+  };
+  return calls;
+}
+
+}  // namespace rotela::posix

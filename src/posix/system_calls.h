@@ -1,0 +1,27 @@
+// The host calls that the layer makes, reached through one table, so that a
+// test can make any of them fail as a real host sometimes does.
+#pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
+
+namespace rotela::posix {
+
+struct SystemCalls {
+  int (*openat)(int folder, const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*read)(int fd, void* buffer, size_t size);
+  ssize_t (*write)(int fd, const void* bytes, size_t size);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*unlinkat)(int folder, const char* path, int flags);
+  int (*posix_spawn)(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const argv[],
+                     char* const environment[]);
+  int (*adddup2)(posix_spawn_file_actions_t* actions, int fd, int new_fd);
+  pid_t (*waitpid)(pid_t child, int* status, int options);
+};
+
+/// The table in use: the host's own calls unless a test has replaced some.
+[[nodiscard]] SystemCalls& systemCalls();
+
+}  // namespace rotela::posix

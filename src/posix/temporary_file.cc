@@ -1,0 +1,36 @@
+#include "posix/temporary_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include "posix/files.h"
+#include "posix/io.h"
+#include "posix/system_calls.h"
+#include "posix/system_error.h"
+
+namespace rotela::posix {
+
+std::optional<FileDescriptor> openUnnamedAt(int folder, const char* path) {
+#if defined(O_TMPFILE)
+  const int fd = retryOnInterrupt(
+      [&] { return systemCalls().openat(folder, path, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+  if (fd >= 0) return FileDescriptor(fd);
+#else
+  (void)folder;
+  (void)path;
+#endif
+  return std::nullopt;
+}
+
+FileDescriptor unnamedTemporaryFile(const std::string& folder, std::string_view prefix) {
+  if (std::optional<FileDescriptor> unnamed = openUnnamedAt(AT_FDCWD, folder.c_str())) {
+    return std::move(*unnamed);
+  }
+  std::string path = folder + "/" + std::string(prefix) + "XXXXXX";
+  FileDescriptor file(mkostemp(path.data(), O_CLOEXEC));
+  if (!file.valid()) raiseSystemError("mkostemp");
+  removeName(AT_FDCWD, path.c_str());
+  return file;
+}
+
+}  // namespace rotela::posix

@@ -1,0 +1,160 @@
+// The host layer: descriptors closed once, interrupted calls retried, and
+// every failed call raised with its name and errno.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "posix/file_descriptor.h"
+#include "posix/io.h"
+#include "posix/spawn.h"
+#include "posix/system_error.h"
+#include "posix/temporary_file.h"
+#include "support/replaced_calls.h"
+#include "support/test_support.h"
+
+namespace rotela::test {
+namespace {
+
+bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// The call and errno that `work` raised; empty when it raised nothing.
+template <typename Work>
+std::pair<std::string, int> raisedBy(Work work) {
+  try {
+    work();
+  } catch (const posix::SystemError& error) {
+    return {error.call(), error.errorNumber()};
+  }
+  return {"", 0};
+}
+
+TEST(PosixFileDescriptor, ClosesOnceWhateverItIsMovedTo) {
+  const int first = ::open("/dev/null", O_RDONLY);
+  const int second = ::open("/dev/null", O_RDONLY);
+  {
+    FileDescriptor a(first);
+    FileDescriptor b(second);
+    FileDescriptor c(std::move(a));
+    EXPECT_FALSE(a.valid());
+    b = std::move(c);  // the descriptor b held is closed here
+    EXPECT_FALSE(isOpen(second));
+    EXPECT_TRUE(isOpen(first));
+    b = std::move(b);
+    EXPECT_TRUE(isOpen(first));
+  }
+  EXPECT_FALSE(isOpen(first));
+}
+
+TEST(PosixIo, InterruptedAndShortWritesStillWriteEverything) {
+  static int calls = 0;
+  calls = 0;
+  ReplacedCalls replaced;
+  // Every other call is interrupted, and each write takes at most two bytes.
+  replaced->write = [](int fd, const void* bytes, size_t size) -> ssize_t {
+    if (++calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ReplacedCalls::host().write(fd, bytes, std::min<size_t>(size, 2));
+  };
+  replaced->read = [](int fd, void* buffer, size_t size) -> ssize_t {
+    if (++calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ReplacedCalls::host().read(fd, buffer, size);
+  };
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  FileDescriptor in(ends[0]);
+  FileDescriptor out(ends[1]);
+  posix::writeAll(out.get(), "seven b");
+  char got[16] = {};
+  EXPECT_EQ(posix::readSome(in.get(), got, sizeof got), 7u);
+  EXPECT_STREQ(got, "seven b");
+}
+
+TEST(PosixIo, FailedWritesNameTheCall) {
+  ReplacedCalls replaced;
+  replaced->write = [](int, const void*, size_t) -> ssize_t { return 0; };
+  EXPECT_EQ(raisedBy([] { posix::writeAll(1, "x"); }),
+            std::make_pair(std::string("write"), ENOSPC));
+  EXPECT_FALSE(posix::writeQuietly(1, "x"));
+  replaced->write = [](int, const void*, size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(raisedBy([] { posix::writeAll(1, "x"); }), std::make_pair(std::string("write"), EIO));
+}
+
+TEST(PosixTemporaryFile, WithoutUnnamedFilesTheNamedOneIsGoneAtOnce) {
+  ReplacedCalls replaced;
+  replaced->openat = [](int folder, const char* path, int flags, mode_t mode) {
+#if defined(O_TMPFILE)
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+#endif
+    return ReplacedCalls::host().openat(folder, path, flags, mode);
+  };
+  const TempDir folder;
+  FileDescriptor file = posix::unnamedTemporaryFile(folder.path(), "pipe-");
+  posix::writeAll(file.get(), "carried");
+  ASSERT_EQ(lseek(file.get(), 0, SEEK_SET), 0);
+  char got[8] = {};
+  EXPECT_EQ(posix::readSome(file.get(), got, sizeof got), 7u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  EXPECT_NE(fcntl(file.get(), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+posix::ChildEnd shell(const std::string& script, posix::ChildIo io = {}) {
+  return posix::spawnAndWait("/bin/sh", {"sh", "-c", script}, io);
+}
+
+TEST(PosixSpawn, TellsHowTheChildEnded) {
+  EXPECT_TRUE(shell("exit 0").exited);
+  EXPECT_EQ(shell("exit 3").exit_status, 3);
+  const posix::ChildEnd killed = shell("kill -TERM $$");
+  EXPECT_FALSE(killed.exited);
+  EXPECT_EQ(killed.signal, SIGTERM);
+
+  const TempDir folder;
+  FileDescriptor out =
+      posix::openFile(AT_FDCWD, (folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+  EXPECT_EQ(shell("echo to the file", {STDIN_FILENO, out.get()}).exit_status, 0);
+  EXPECT_EQ(readFile(folder / "out"), "to the file\n");
+}
+
+TEST(PosixSpawn, AnIgnoredSigchldDoesNotHideTheStatus) {
+  ASSERT_NE(signal(SIGCHLD, SIG_IGN), SIG_ERR);
+  EXPECT_EQ(shell("exit 1").exit_status, 1);
+  EXPECT_EQ(shell("exit 0").exit_status, 0);
+  signal(SIGCHLD, SIG_DFL);
+}
+
+TEST(PosixSpawn, EveryFailedCallIsRaisedNotSuccess) {
+  EXPECT_EQ(raisedBy([] { (void)posix::spawnAndWait("/no/such/program", {"x"}); }),
+            std::make_pair(std::string("posix_spawn"), ENOENT));
+  ReplacedCalls replaced;
+  // A host that reaps the child itself, as with SIGCHLD ignored.
+  replaced->waitpid = [](pid_t child, int* status, int options) {
+    ReplacedCalls::host().waitpid(child, status, options);
+    errno = ECHILD;
+    return pid_t{-1};
+  };
+  EXPECT_EQ(raisedBy([] { (void)shell("exit 1"); }),
+            std::make_pair(std::string("waitpid"), ECHILD));
+  replaced->adddup2 = [](posix_spawn_file_actions_t*, int, int) { return EBADF; };
+  EXPECT_EQ(raisedBy([] {
+              (void)shell("exit 0", {STDIN_FILENO, 99});
+            }),
+            std::make_pair(std::string("posix_spawn_file_actions_adddup2"), EBADF));
+}
+
+}  // namespace
+}  // namespace rotela::test
