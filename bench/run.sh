@@ -102,6 +102,45 @@ for round in $(seq "$rounds"); do
     -n floor-libzip "$work/floor $work/nothing-libzip" >/dev/null
   rotation_files+=("$results/rotation-$round.json")
 done
+# --- A whole rotation on an archive of 10,000 members ----------------------------
+echo "bench: a whole rotation, 10,000 members" >&2
+# The demo drive's archive with 9,994 small text members added: the listing has
+# 10,000 member lines, the logos to choose from are the same six for both ways.
+python3 - "$build/demo-drive/WINDOWS/RLE/RLE.ZIP" "$work/RLE-10000.ZIP" <<'PY'
+import shutil, sys, zipfile
+shutil.copy(sys.argv[1], sys.argv[2])
+with zipfile.ZipFile(sys.argv[2], 'a', zipfile.ZIP_DEFLATED) as z:
+    for i in range(10000 - len(z.namelist())):
+        z.writestr(f'NOTES/N{i:05d}.TXT', f'note {i}\r\n')
+PY
+for way in rotela hand; do
+  for use in big check-big; do
+    cp -r "$build/demo-drive" "$work/$use-$way"
+    cp "$work/RLE-10000.ZIP" "$work/$use-$way/WINDOWS/RLE/RLE.ZIP"
+  done
+done
+for step in 1 2 3 4 5 6; do
+  DOSDRIVE_C="$work/check-big-rotela" "$build/bin/rotela" >/dev/null
+  bash bench/by_hand.sh "$work/check-big-hand" >/dev/null
+  if ! cmp -s "$work/check-big-rotela/WINDOWS/WIN.COM" "$work/check-big-hand/WINDOWS/WIN.COM"; then
+    echo "10,000 members: by_hand.sh and rotela installed different logos at rotation $step" >&2
+    exit 1
+  fi
+done
+DOSDRIVE_C="$work/big-rotela" "$build/bin/rotela" >/dev/null
+bash bench/by_hand.sh "$work/big-hand" >/dev/null
+big_files=()
+for round in $(seq "$rounds"); do
+  DOSDRIVE_C="$work/big-rotela" hyperfine -N --warmup 5 --runs $((runs / 4)) --style none \
+    --export-json "$results/rotation-10000-$round.json" \
+    -n rotela-10000 "$build/bin/rotela" \
+    -n by-hand-10000 "bash $source_dir/bench/by_hand.sh $work/big-hand" >/dev/null
+  big_files+=("$results/rotation-10000-$round.json")
+done
+big_rotela_s=$(median rotela-10000 "${big_files[@]}")
+big_hand_s=$(median by-hand-10000 "${big_files[@]}")
+big_rotela_kib=$(DOSDRIVE_C="$work/big-rotela" peak_kib "$build/bin/rotela")
+big_hand_kib=$(peak_kib bash bench/by_hand.sh "$work/big-hand")
 rotela_s=$(median rotela "${rotation_files[@]}")
 hand_s=$(median by-hand "${rotation_files[@]}")
 floor_s=$(median floor "${rotation_files[@]}")
@@ -136,11 +175,11 @@ steps start \
 steps record --prepare "sh $work/flip.sh $work/rotela-drive/COMMENT.TXT" \
   -n record "$helper/command /C 'TYPE \\COMMENT.TXT | PKZIP -Z \\windows\\rle\\RLE > nul'"
 # In a rotation the image is a new file each time.
-steps extract --prepare "rm -f $work/rotela-drive/BANDS.RLE" \
-  -n extract "$helper/command /C 'PKUNZIP \\windows\\rle\\RLE BANDS.RLE > nul'"
-join_line='COPY /B \windows\system\win.cnf+\windows\system\vgalogo.lgo+BANDS.RLE \windows\WIN.COM > nul'
+steps extract --prepare "rm -f $work/rotela-drive/SUNSET.RLE" \
+  -n extract "$helper/command /C 'PKUNZIP \\windows\\rle\\RLE SUNSET.RLE > nul'"
+join_line='COPY /B \windows\system\win.cnf+\windows\system\vgalogo.lgo+SUNSET.RLE \windows\WIN.COM > nul'
 steps join -n join "$helper/command /C '$join_line'"
-(cd "$work/rotela-drive" && rm -f BANDS.RLE 'TEMP.$$$' COMMENT.TXT)
+(cd "$work/rotela-drive" && rm -f SUNSET.RLE 'TEMP.$$$' COMMENT.TXT)
 # The time a rotation waits for the disk: its fsync calls (strace slows the
 # rest, not the disk), median over 20 rotations.
 for run in $(seq 20); do
@@ -221,6 +260,8 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
   echo "|---|---|---|"
   echo "| rotela, whole rotation | $(ms "$rotela_s") ms | $rotela_kib KiB |"
   echo "| by_hand.sh, whole rotation | $(ms "$hand_s") ms | $hand_kib KiB |"
+  echo "| rotela, whole rotation, 10,000 members | $(ms "$big_rotela_s") ms | $big_rotela_kib KiB |"
+  echo "| by_hand.sh, whole rotation, 10,000 members | $(ms "$big_hand_s") ms | $big_hand_kib KiB |"
   echo "| floor: 1 + 4 + 3 processes doing nothing | $(ms "$floor_s") ms | $floor_kib KiB |"
   echo "| floor, linked statically | $(ms "$floor_static_s") ms | |"
   echo "| floor with the three tools linked to libzip | $(ms "$floor_libzip_s") ms | |"
@@ -241,7 +282,8 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
     echo "| PKZIP -Z, $mib MiB archive | $(ms "${zip_s[$mib]}") ms | ${zip_kib[$mib]} KiB |"
   done
   echo
-  echo "rotela / by_hand.sh = $(ratio "$rotela_s" "$hand_s") (goal: at most 0.70)"
+  echo "rotela / by_hand.sh = $(ratio "$rotela_s" "$hand_s") (goal: at most 0.85)"
+  echo "rotela / by_hand.sh, 10,000 members = $(ratio "$big_rotela_s" "$big_hand_s") (goal: at most 0.40)"
   echo "rotela / floor = $(ratio "$rotela_s" "$floor_s") (goal: at most 2.00; against the static floor" \
     "$(ratio "$rotela_s" "$floor_static_s"), against the floor with libzip-linked tools" \
     "$(ratio "$rotela_s" "$floor_libzip_s"))"

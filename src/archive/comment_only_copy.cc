@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
@@ -71,14 +72,17 @@ void readAt(int fd, char* bytes, std::size_t length, off_t at) {
   }
 }
 
-// Appends bytes `at` to `end` of `from` to `to` through a buffer.
+// Appends bytes `at` to `end` of `from` to `to` through a buffer of at most
+// 1 MiB, left unfilled: each read overwrites what it uses.
 void copyThroughBuffer(int from, int to, off_t at, off_t end) {
-  std::string buffer(std::size_t{1} << 20, '\0');
+  if (at >= end) return;
+  const auto room = static_cast<std::size_t>(std::min<off_t>(off_t{1} << 20, end - at));
+  const auto buffer = std::make_unique_for_overwrite<char[]>(room);
   while (at < end) {
-    const std::size_t length =
-        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), end - at));
-    readAt(from, buffer.data(), length, at);
-    writeAll(to, std::string_view(buffer.data(), length));
+    const auto length =
+        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(room), end - at));
+    readAt(from, buffer.get(), length, at);
+    writeAll(to, std::string_view(buffer.get(), length));
     at += static_cast<off_t>(length);
   }
 }

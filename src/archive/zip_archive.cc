@@ -1,5 +1,6 @@
 #include "archive/zip_archive.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "archive/archive_error.h"
@@ -14,6 +15,13 @@ DosTime localTime(std::time_t when) {
   if (!localtime_r(&when, &parts)) return {};
   return DosTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                  parts.tm_min};
+}
+
+// libzip turns each member's DOS time into a time_t with mktime at open, and
+// glibc, with TZ unset, checks /etc/localtime again on every call (three system
+// calls a member). The same zone named once is read once.
+void nameTheLocalZone() {
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
 }
 
 // The text of a libzip error, with its system part.
@@ -32,6 +40,7 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access access)
     : host_(host),
       shown_name_(std::move(shown_name)),
       source_(std::make_unique<ArchiveSource>(host, access == Access::update)) {
+  nameTheLocalZone();
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = source_->create(&error);
