@@ -12,6 +12,7 @@
 #include "archive/zip_archive.h"
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
+#include "posix/standard_descriptors.h"
 
 namespace rotela::archive {
 namespace {
@@ -59,6 +60,7 @@ Text readInput() {
 }  // namespace
 
 int runPkunzip(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
   const ToolCommand command = parsePkunzipArguments(argumentsOf(argc, argv));
   switch (command.action) {
@@ -74,6 +76,7 @@ int runPkunzip(int argc, char** argv) {
 }
 
 int runPkzip(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
   const ToolCommand command = parsePkzipArguments(argumentsOf(argc, argv));
   switch (command.action) {
