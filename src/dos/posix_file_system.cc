@@ -61,14 +61,18 @@ class NullOutput final : public OutputFile {
 
 }  // namespace
 
+void raiseWriteFailure(const posix::SystemError& error) {
+  raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
+                   ? ErrorCode::disk_full
+                   : ErrorCode::device_io_error,
+               error);
+}
+
 void writeAll(int fd, std::string_view bytes) {
   try {
     posix::writeAll(fd, bytes);
   } catch (const posix::SystemError& error) {
-    raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
-                     ? ErrorCode::disk_full
-                     : ErrorCode::device_io_error,
-                 error);
+    raiseWriteFailure(error);
   }
 }
 
