@@ -175,11 +175,11 @@ steps start \
 steps record --prepare "sh $work/flip.sh $work/rotela-drive/COMMENT.TXT" \
   -n record "$helper/command /C 'TYPE \\COMMENT.TXT | PKZIP -Z \\windows\\rle\\RLE > nul'"
 # In a rotation the image is a new file each time.
-steps extract --prepare "rm -f $work/rotela-drive/BANDS.RLE" \
-  -n extract "$helper/command /C 'PKUNZIP \\windows\\rle\\RLE BANDS.RLE > nul'"
-join_line='COPY /B \windows\system\win.cnf+\windows\system\vgalogo.lgo+BANDS.RLE \windows\WIN.COM > nul'
+steps extract --prepare "rm -f $work/rotela-drive/SUNSET.RLE" \
+  -n extract "$helper/command /C 'PKUNZIP \\windows\\rle\\RLE SUNSET.RLE > nul'"
+join_line='COPY /B \windows\system\win.cnf+\windows\system\vgalogo.lgo+SUNSET.RLE \windows\WIN.COM > nul'
 steps join -n join "$helper/command /C '$join_line'"
-(cd "$work/rotela-drive" && rm -f BANDS.RLE 'TEMP.$$$' COMMENT.TXT)
+(cd "$work/rotela-drive" && rm -f SUNSET.RLE 'TEMP.$$$' COMMENT.TXT)
 # The time a rotation waits for the disk: its fsync calls (strace slows the
 # rest, not the disk), median over 20 rotations.
 for run in $(seq 20); do

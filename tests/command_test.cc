@@ -157,6 +157,41 @@ TEST_F(CommandTest, EchoFeedsAProgramThroughThePipe) {
   }
 }
 
+// Started with SIGCHLD ignored, the interpreter still sees how its program
+// ended: a failing one never reads as success.
+TEST_F(CommandTest, AProgramsStatusHoldsWithSigchldIgnored) {
+  const auto ignoring = [&](const std::string& text) {
+    ProcessOptions options;
+    options.working_dir = drive();
+    options.env = {{"DOSDRIVE_C", drive()}};
+    return runProcess({ROTELA_SIGCHLD_IGNORED, helperDir() + "/command", "/C", text}, options);
+  };
+  EXPECT_EQ(ignoring("false").exit_status, 1);
+  EXPECT_EQ(ignoring("true").exit_status, 0);
+  EXPECT_EQ(ignoring("echo X|cat>out.txt").exit_status, 0);
+  EXPECT_EQ(readFile(drive("OUT.TXT")), "X\r\n");
+}
+
+// ROTELA_DEBUG=1 names the failed host call on standard error; standard
+// output stays as DOS has it.
+TEST_F(CommandTest, DebugSettingShowsTheFailedCallOnStandardErrorOnly) {
+  const auto piped = [&](bool debug) {
+    ProcessOptions options;
+    options.working_dir = drive();
+    // A folder where no file can be made, not even by root.
+    options.env = {{"DOSDRIVE_C", drive()}, {"TMPDIR", "/proc"}};
+    if (debug) options.env["ROTELA_DEBUG"] = "1";
+    return runProcess({helperDir() + "/command", "/C", "echo X|cat"}, options);
+  };
+  const ProcessResult plain = piped(false);
+  const ProcessResult debug = piped(true);
+  EXPECT_EQ(plain.output, "Intermediate file error during pipe\r\n");
+  EXPECT_EQ(debug.output, plain.output);
+  EXPECT_EQ(plain.errors, "");
+  EXPECT_TRUE(debug.errors.starts_with("command: mkostemp: ")) << debug.errors;
+  EXPECT_TRUE(debug.errors.ends_with(") -> Intermediate file error during pipe\n")) << debug.errors;
+}
+
 TEST_F(CommandTest, NulShowsNothingAndCreatesNothing) {
   const auto before = snapshot(drive());
   for (const char* line :

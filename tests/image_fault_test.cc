@@ -1,1 +1,279 @@
+// Image drives meeting faults: images that must be refused, images in use, a
+// full disk while the new image is written, and the process tree killed at
+// random moments. After each, the image is byte for byte the old one, or
+// checks clean with the new WIN.COM, and no temporary image is left beside it.
+//
+// scripts/image-fault-soak.sh runs the long form: ROTELA_IMAGE_KILLS kills, and
+// with ROTELA_IMAGE_FULL_FS a small file system that really fills up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "support/fat_image.h"
+#include "support/process_group.h"
+#include "support/test_support.h"
+
+namespace rotela::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWinCnf = std::string("CNF\x1a\0", 5) + std::string(2000, 'c');
+const std::string kVgaLogo = std::string("LGO\0\x1a", 5) + std::string(900, 'v');
+const std::vector<std::pair<std::string, std::string>> kLogos = {
+    {"a.rle", "RLE" + std::string(30000, 'a')},
+    {"b.rle", "RLE" + std::string(700, 'b')},
+    {"c.rle", "RLE" + std::string(12000, 'c')}};
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members) {
+  TempDir sources;
+  std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", sources / "rle.zip"};
+  for (const auto& [name, bytes] : members) {
+    writeFile(sources / name, bytes);
+    argv.push_back(name);
+  }
+  runProcess(argv, {sources.path(), {}, ""});
+  return readFile(sources / "rle.zip").value();
+}
+
+std::map<std::string, std::string> driveFiles() {
+  return {{"WINDOWS/SYSTEM/WIN.CNF", kWinCnf},
+          {"WINDOWS/SYSTEM/VGALOGO.LGO", kVgaLogo},
+          {"WINDOWS/WIN.COM", "the first WIN.COM"},
+          {"WINDOWS/RLE/RLE.ZIP", zipOf(kLogos)},
+          {"CONFIG.SYS", "FILES=30\r\n"}};
+}
+
+std::size_t fromEnvironment(const char* name, std::size_t fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+// What is beside the image, and what runs left in their temporary folder.
+testing::AssertionResult nothingLeft(const FatImage& image, const std::string& tmp = "") {
+  for (const std::string& folder : {image.folder(), tmp}) {
+    if (folder.empty()) continue;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path() != image.path()) {
+        return testing::AssertionFailure() << "left behind: " << entry.path();
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+GroupOptions runOn(const FatImage& image, const std::string& tmp = "") {
+  GroupOptions options;
+  options.env = image.env();
+  options.env["ROTELA_TEST_CLOCK"] = "instant";
+  if (!tmp.empty()) options.env["TMPDIR"] = tmp;
+  return options;
+}
+
+std::vector<std::string> rotelaQuiet() { return {binaryDir() + "/rotela", "{*}"}; }
+
+// ------------------------------------------------------------------ refused
+
+// A process that holds the image as an emulator would, until the test ends.
+class Holder {
+ public:
+  // `how` is Python run with the image's path and a file to create when ready.
+  Holder(const std::string& image, const std::string& how) {
+    const std::string script = "import fcntl, struct, sys, time\nf = open(sys.argv[1], 'rb+')\n" +
+                               how + "\nopen(sys.argv[2], 'w').close()\ntime.sleep(60)\n";
+    group_.emplace(std::vector<std::string>{hostProgram("python3", "python3"), "-c", script, image,
+                                            ready_ / "ready"},
+                   GroupOptions{}, ready_ / "out");
+    for (int i = 0; i < 500 && !exists(ready_ / "ready"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  TempDir ready_;
+  std::optional<ProcessGroup> group_;
+};
+
+struct RefusedCase {
+  const char* name;
+  ImageLayout layout;
+  std::function<void(FatImage&, std::map<std::string, std::string>&)> prepare;
+  std::string holder;  ///< Python that takes hold of the image; empty for none
+  const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+void overwrite(const std::string& path, std::uint64_t at, const std::string& bytes) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(at));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, WithAMessageAndTheImageAsItWas) {
+  const RefusedCase& c = GetParam();
+  FatImage image(c.layout, driveFiles());
+  GroupOptions options = runOn(image);
+  c.prepare(image, options.env);
+  const std::string before = image.bytes();
+  std::optional<Holder> holder;
+  if (!c.holder.empty()) holder.emplace(image.path(), c.holder);
+
+  const ProcessResult direct = runProcess(rotelaQuiet(), {".", options.env, ""});
+  EXPECT_EQ(direct.exit_status, 1);
+  EXPECT_EQ(direct.output, "");
+  EXPECT_NE(direct.errors.find(c.message), std::string::npos) << direct.errors;
+  EXPECT_EQ(direct.errors.rfind("rotela: ", 0), 0u) << direct.errors;
+  EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  EXPECT_TRUE(nothingLeft(image));
+}
+
+const auto noChange = [](FatImage&, std::map<std::string, std::string>&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, Refused,
+    testing::Values(
+        RefusedCase{"Qcow2", ImageLayout::floppy,
+                    [](FatImage& image, auto&) {
+                      overwrite(image.path(), 0, std::string("QFI\xfb\0\0\0\3", 8));
+                    },
+                    "", "is a qcow2 image"},
+        RefusedCase{"DynamicVhd", ImageLayout::floppy,
+                    [](FatImage& image, auto&) {
+                      std::string footer(512, '\0');
+                      footer.replace(0, 8, "conectix");
+                      footer[63] = 3;
+                      overwrite(image.path(), 0, footer);
+                    },
+                    "", "qemu-img convert -f vpc -O raw"},
+        RefusedCase{"NoFat", ImageLayout::floppy,
+                    [](FatImage& image, auto&) { overwrite(image.path(), 0, std::string(512, 0)); },
+                    "", "holds no FAT file system"},
+        RefusedCase{"MissingPartition", ImageLayout::partitioned,
+                    [](FatImage&, auto& env) { env["DOSDRIVE_C_PARTITION"] = "3"; }, "",
+                    "has no partition 3"},
+        RefusedCase{"ReadOnlyImageFile", ImageLayout::floppy,
+                    [](FatImage& image, auto&) { chmod(image.path().c_str(), 0444); }, "",
+                    "is read-only"},
+        RefusedCase{"CorruptFat", ImageLayout::floppy,
+                    [](FatImage& image, auto&) {
+                      // Both copies of the FAT lose their first entries.
+                      overwrite(image.path(), 512, std::string(8, '\0'));
+                      overwrite(image.path(), 512 + 9 * 512, std::string(8, '\0'));
+                    },
+                    "", "fsck.fat -n finds faults"},
+        RefusedCase{"Truncated", ImageLayout::floppy,
+                    [](FatImage& image, auto&) { fs::resize_file(image.path(), 700 * 1024); }, "",
+                    "is truncated"},
+        RefusedCase{"FlockedByAnotherProgram", ImageLayout::floppy, noChange,
+                    "fcntl.flock(f, fcntl.LOCK_EX)", "stop the emulator first"},
+        RefusedCase{"LockedAsQemuLocksIt", ImageLayout::floppy, noChange,
+                    "fcntl.fcntl(f, getattr(fcntl, 'F_OFD_SETLK', 37), "
+                    "struct.pack('hhqqixxxx', fcntl.F_RDLCK, 0, 100, 1, 0))",
+                    "stop the emulator first"},
+        RefusedCase{"OpenInAnotherProgram", ImageLayout::floppy, noChange, "pass",
+                    "is open in python3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ full disk
+
+// The new image cannot be written whole: the old one stays, nothing is left.
+TEST(ImageFullDisk, WhileTheNewImageIsWritten) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  const std::string before = image.bytes();
+  TempDir tmp;
+  GroupOptions options = runOn(image, tmp.path());
+  options.file_size_limit_bytes = 1 << 20;  // the staged files fit, a new floppy does not
+  const GroupResult result = runGroup(rotelaQuiet(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  EXPECT_TRUE(nothingLeft(image, tmp.path()));
+}
+
+// A small file system (ROTELA_IMAGE_FULL_FS, mounted by the soak script) with
+// room for the image but not for a second one beside it.
+TEST(ImageFullDisk, SmallFileSystemFillsUp) {
+  const char* mounted = std::getenv("ROTELA_IMAGE_FULL_FS");
+  if (!mounted || !*mounted) GTEST_SKIP() << "ROTELA_IMAGE_FULL_FS names no small file system";
+  FatImage made(ImageLayout::floppy, driveFiles());
+  const std::string image_path = std::string(mounted) + "/win31.img";
+  fs::copy_file(made.path(), image_path, fs::copy_options::overwrite_existing);
+  const std::string before = readFile(image_path).value();
+  GroupOptions options = runOn(made);
+  options.env["DOSDRIVE_C"] = image_path;
+  const ProcessResult result = runProcess(rotelaQuiet(), {".", options.env, ""});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.errors.find("the disk is full"), std::string::npos) << result.errors;
+  EXPECT_TRUE(readFile(image_path) == before) << "the image was changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(mounted), fs::directory_iterator()), 1);
+  fs::remove(image_path);
+}
+
+// ------------------------------------------------------------------ killed
+
+// The tree is killed at a random moment within the time of a whole run; the
+// image is then the old one or wholly rotated, and the next run goes on.
+TEST(ImageKilled, AtRandomMoments) {
+  const std::size_t kills = fromEnvironment("ROTELA_IMAGE_KILLS", 6);
+  const unsigned seed =
+      static_cast<unsigned>(fromEnvironment("ROTELA_FAULT_SEED", std::random_device()()));
+  SCOPED_TRACE(testing::Message() << "ROTELA_FAULT_SEED=" << seed);
+  std::mt19937 random(seed);
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir tmp;
+  const GroupOptions options = runOn(image, tmp.path());
+  const auto winCom = [&](std::size_t installed) {
+    return kWinCnf + kVgaLogo + kLogos[installed % 3].second;
+  };
+
+  // Sorted, the logos are a, b, c: the n-th whole run installs logo n - 1 (mod 3).
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(runGroup(rotelaQuiet(), options).exit_status, 0);
+  const auto whole_run = std::chrono::steady_clock::now() - start;
+  std::size_t installed = 0;
+  ASSERT_EQ(image.file("WINDOWS/WIN.COM"), winCom(installed));
+  const auto longest_wait =
+      std::chrono::duration_cast<std::chrono::microseconds>(whole_run * 6 / 5).count();
+
+  std::size_t rotated = 0;
+  for (std::size_t round = 0; round < kills; ++round) {
+    const std::string before = image.bytes();
+    const auto wait = std::chrono::microseconds(
+        std::uniform_int_distribution<long long>(0, longest_wait)(random));
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ", killed after " << wait.count() << " us");
+    {
+      TempDir io;
+      ProcessGroup group(rotelaQuiet(), options, io / "out");
+      std::this_thread::sleep_for(wait);
+      group.kill();
+      (void)group.wait();
+    }
+    if (image.bytes() != before) {
+      ASSERT_TRUE(image.clean());
+      ASSERT_EQ(image.file("WINDOWS/WIN.COM"), winCom(++installed)) << "not wholly rotated";
+      ++rotated;
+    }
+    ASSERT_TRUE(nothingLeft(image));
+  }
+  // A whole run goes on from where the kills left it, and clears what they left.
+  ASSERT_EQ(runGroup(rotelaQuiet(), options).exit_status, 0);
+  EXPECT_EQ(image.file("WINDOWS/WIN.COM"), winCom(++installed));
+  EXPECT_EQ(image.file("WINDOWS/WINCOM.SAV"), "the first WIN.COM");
+  EXPECT_TRUE(image.clean());
+  EXPECT_TRUE(nothingLeft(image, tmp.path()));
+  std::printf("image kills: %zu (seed %u, waits up to %lld us); rotated before the kill: %zu\n",
+              kills, seed, static_cast<long long>(longest_wait), rotated);
+}
+
+}  // namespace
+}  // namespace rotela::test

@@ -65,6 +65,17 @@ TEST(LogoOrderTest, SingleAndRepeatedNames) {
   EXPECT_EQ(chooseNextLogo({"A.RLE", "B.RLE", "B.RLE"}, last), "B.RLE");
 }
 
+TEST(LogoOrderTest, EqualNamesAreKeptOnce) {
+  std::vector<Text> names{"BANDS.RLE", "bands.rle", "AB.RLE", "BANDS.RLE", "C.RLE", "AB.RLE"};
+  for (Text& name : names) name = upperCase(name);
+  sortLogoNames(names);
+  keepEachNameOnce(names);
+  EXPECT_EQ(names, (std::vector<Text>{"AB.RLE", "BANDS.RLE", "C.RLE"}));
+  // Once kept once, the rotation walks on past a name that came twice.
+  Text last = "BANDS.RLE";
+  EXPECT_EQ(chooseNextLogo(names, last), "C.RLE");
+}
+
 TEST(InstallationTest, ThreeCommandLinesInOrder) {
   EXPECT_EQ(installCommands("ABC.RLE", "\\windows\\rle\\"),
             (std::array<Text, 3>{

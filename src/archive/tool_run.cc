@@ -12,6 +12,8 @@
 #include "archive/zip_archive.h"
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
+#include "posix/io.h"
+#include "posix/system_error.h"
 
 namespace rotela::archive {
 namespace {
@@ -47,11 +49,15 @@ Text readInput() {
   Text input;
   char buffer[16 * 1024];
   while (input.size() <= kMaxCommentBytes + 2) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) giveUp("Cannot read standard input");
+    std::size_t got = 0;
+    try {
+      got = posix::readSome(STDIN_FILENO, buffer, sizeof buffer);
+    } catch (const posix::SystemError& error) {
+      posix::showFailure(error, "Cannot read standard input");
+      giveUp("Cannot read standard input");
+    }
     if (got == 0) break;
-    input.append(buffer, static_cast<std::size_t>(got));
+    input.append(buffer, got);
   }
   return input;
 }

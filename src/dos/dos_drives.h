@@ -103,6 +103,11 @@ class DosDrives {
 /// when that folder cannot be opened.
 [[nodiscard]] HostName hostFileName(const std::string& host_path);
 
+/// Whether a file name is one of DOS's device names (CON, NUL, AUX, PRN, COM1
+/// to COM4, LPT1 to LPT3, CLOCK$), with any extension: names that DOS never
+/// takes as a file's, whether or not this layer plays that device.
+[[nodiscard]] bool isDosDeviceName(std::string_view name);
+
 /// Whether a file name names a DOS device (`NUL`, `CON`), with any extension.
 [[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);
 

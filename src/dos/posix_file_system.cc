@@ -13,43 +13,39 @@
 namespace rotela {
 namespace {
 
-// A descriptor that an input or output file reads or writes, and closes when
-// it was opened for it.
-struct Descriptor {
-  Descriptor(int fd, bool owned) : fd(fd), owner(owned ? fd : -1) {}
-  int fd;
-  FileDescriptor owner;
-};
+UsedDescriptor use(int fd, bool owned) {
+  return owned ? UsedDescriptor(FileDescriptor(fd)) : UsedDescriptor::borrowed(fd);
+}
 
 class DescriptorInput final : public InputFile {
  public:
-  DescriptorInput(int fd, bool owned) : descriptor_(fd, owned) {}
+  DescriptorInput(int fd, bool owned) : descriptor_(use(fd, owned)) {}
   std::size_t read(char* buffer, std::size_t size) override {
     try {
-      return posix::readSome(descriptor_.fd, buffer, size);
+      return posix::readSome(descriptor_.get(), buffer, size);
     } catch (const posix::SystemError& error) {
       raiseFailure(ErrorCode::device_io_error, error);
     }
   }
 
  private:
-  Descriptor descriptor_;
+  UsedDescriptor descriptor_;
 };
 
 class DescriptorOutput final : public OutputFile {
  public:
-  DescriptorOutput(int fd, bool owned) : descriptor_(fd, owned) {}
-  void write(std::string_view bytes) override { writeAll(descriptor_.fd, bytes); }
+  DescriptorOutput(int fd, bool owned) : descriptor_(use(fd, owned)) {}
+  void write(std::string_view bytes) override { writeAll(descriptor_.get(), bytes); }
   void close() override {
     try {
-      descriptor_.owner.close();
+      descriptor_.close();
     } catch (const posix::SystemError& error) {
       raiseHostFailure(error);
     }
   }
 
  private:
-  Descriptor descriptor_;
+  UsedDescriptor descriptor_;
 };
 
 class NullInput final : public InputFile {
@@ -65,14 +61,18 @@ class NullOutput final : public OutputFile {
 
 }  // namespace
 
+void raiseWriteFailure(const posix::SystemError& error) {
+  raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
+                   ? ErrorCode::disk_full
+                   : ErrorCode::device_io_error,
+               error);
+}
+
 void writeAll(int fd, std::string_view bytes) {
   try {
     posix::writeAll(fd, bytes);
   } catch (const posix::SystemError& error) {
-    raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
-                     ? ErrorCode::disk_full
-                     : ErrorCode::device_io_error,
-                 error);
+    raiseWriteFailure(error);
   }
 }
 

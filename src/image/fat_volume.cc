@@ -44,6 +44,18 @@ std::array<PartitionEntry, 4> partitionTable(std::string_view mbr) {
 
 bool isExtended(unsigned type) { return type == 0x05 || type == 0x0F || type == 0x85; }
 
+// The bytes that the file system spans, by its boot sector.
+std::uint64_t fileSystemBytes(std::string_view sector) {
+  const std::uint64_t small_total = littleEndian(sector, 19, 2);
+  const std::uint64_t total = small_total != 0 ? small_total : littleEndian(sector, 32, 4);
+  return total * littleEndian(sector, 11, 2);
+}
+
+[[noreturn]] void truncated(const std::string& what, std::uint64_t needed, std::uint64_t has) {
+  throw ImageError(what + " is truncated: its FAT file system spans " + std::to_string(needed) +
+                   " bytes, but only " + std::to_string(has) + " are there");
+}
+
 }  // namespace
 
 bool isFatBootSector(std::string_view sector) {
@@ -65,8 +77,15 @@ FatVolume findFatVolume(const ReadDisk& read, std::uint64_t disk_bytes,
                         std::optional<int> partition, std::string_view image_path) {
   const std::string path(image_path);
   const std::string first = read(0, kSectorBytes);
-  if (!partition && isFatBootSector(first)) return {0, disk_bytes, 0};
-  // A superfloppy's boot sector carries the mark too, but no sane BPB was found.
+  if (!partition && isFatBootSector(first)) {
+    if (fileSystemBytes(first) > disk_bytes) truncated(path, fileSystemBytes(first), disk_bytes);
+    return {0, disk_bytes, 0};
+  }
+  if (partition && isFatBootSector(first)) {
+    throw ImageError(path +
+                     " has no partition table: its FAT file system starts at its first "
+                     "sector, so leave the partition setting unset");
+  }
   if (!hasBootMark(first)) {
     throw ImageError(path +
                      " holds no FAT file system: neither a FAT boot sector nor an MBR "
@@ -82,10 +101,8 @@ FatVolume findFatVolume(const ReadDisk& read, std::uint64_t disk_bytes,
       return std::nullopt;
     }
     // A table that runs past the end of the file describes a truncated image.
-    if (offset + size > disk_bytes) {
-      throw ImageError("partition " + std::to_string(number) + " of " + path +
-                       " runs past the end of the file: the image is truncated");
-    }
+    const std::string what = "partition " + std::to_string(number) + " of " + path;
+    if (offset + size > disk_bytes) truncated(what, size, disk_bytes - offset);
     return FatVolume{offset, size, number};
   };
   if (partition) {

@@ -29,9 +29,10 @@ std::int64_t nowNs() {
 }
 
 [[noreturn]] void copyFault(const std::string& label, int error) {
-  if (error == ENOSPC || error == EDQUOT) {
-    throw ImageError("the disk is full: no room for " + label +
-                     "; free some space and run again (the image is left as it was)");
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    throw ImageError(
+        std::string(error == EFBIG ? "the file is too large for its disk" : "the disk is full") +
+        ": no room for " + label + "; free some space and run again");
   }
   throw ImageError("cannot write " + label + ": " + std::strerror(error));
 }
@@ -74,7 +75,9 @@ void copyData(int from, std::uint64_t offset, std::uint64_t length, int to, std:
     moved = copy_file_range(from, &in, to, &out, chunk, 0);
 #endif
     if (moved < 0 && errno != EINTR) {
-      if (errno == ENOSPC || errno == EDQUOT || errno == EIO) copyFault(label, errno);
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) {
+        copyFault(label, errno);
+      }
       if (buffer.empty()) buffer.resize(kChunkBytes);
       moved = pread(from, buffer.data(), chunk, static_cast<off_t>(offset));
       if (moved < 0) copyFault(label, errno);

@@ -14,6 +14,7 @@ std::string mtoolsPath(const std::string& path) { return "::/" + path; }
 
 std::string firstLine(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == '.' || line.back() == ' ')) line.pop_back();
   return line.empty() ? "no message" : line;
 }
 
@@ -99,11 +100,12 @@ void FatTools::check() const {
     throw ImageError("cannot check " + label_ +
                      ": fsck.fat did not run (apt-get install dosfstools)");
   }
-  // fsck.fat names the first fault after its banner line.
+  // fsck.fat names the first fault after its banner line, or on standard error.
   std::string found = result.output;
   if (const std::size_t banner = found.find('\n'); banner != std::string::npos) {
     found.erase(0, banner + 1);
   }
+  if (found.empty()) found = result.errors;
   throw ImageError("fsck.fat -n finds faults in the FAT file system of " + label_ + ": " +
                    firstLine(found));
 }

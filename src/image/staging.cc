@@ -1,5 +1,7 @@
 #include "image/staging.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,11 +72,25 @@ bool sameBytes(const std::string& a, const std::string& b) {
                     std::istreambuf_iterator<char>(right), std::istreambuf_iterator<char>());
 }
 
-std::string temporaryFolder() {
+constexpr std::string_view kFolderPrefix = "rotela-drive-";
+
+std::string temporaryParent() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rotela-drive-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw ImageError("cannot make a private folder in " + pattern);
-  return pattern;
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Each run holds a lock on its private folder; a run that was killed left one
+// that nobody holds, and it goes.
+void removeAbandonedFolders(const std::string& parent) {
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(parent, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.compare(0, kFolderPrefix.size(), kFolderPrefix) != 0) continue;
+    FileDescriptor folder(
+        ::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!folder.valid() || flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    fs::remove_all(item.path(), error);
+  }
 }
 
 }  // namespace
@@ -99,7 +115,14 @@ std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char d
 
 Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
                  std::size_t archive_index)
-    : fat_(fat), work_(temporaryFolder()), drive_(work_ + "/drive") {
+    : fat_(fat) {
+  const std::string parent = temporaryParent();
+  removeAbandonedFolders(parent);
+  work_ = parent + "/" + std::string(kFolderPrefix) + "XXXXXX";
+  if (!mkdtemp(work_.data())) throw ImageError("cannot make a private folder in " + parent);
+  lock_.reset(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) lock_.reset();
+  drive_ = work_ + "/drive";
   fs::create_directory(drive_);
   fs::create_directory(work_ + "/before");
   directories_[""] = Directory{"", fat_.list("")};

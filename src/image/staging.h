@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/mtools.h"
+#include "posix/file_descriptor.h"
 
 namespace rotela::image {
 
@@ -56,7 +57,8 @@ class Staging {
   void stage(const std::vector<std::string>& components);
 
   const FatTools& fat_;
-  std::string work_;  // private folder: the drive, and the bytes as they were
+  std::string work_;     // private folder: the drive, and the bytes as they were
+  FileDescriptor lock_;  // held while the folder is in use
   std::string drive_;
   std::map<std::string, Directory> directories_;     // by host path below the drive
   std::map<std::string, std::string> staged_files_;  // host path below the drive -> copy as it was

@@ -1,9 +1,6 @@
 #include "interpreter/pipeline.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,37 +16,13 @@
 #include "interpreter/drive_paths.h"
 #include "interpreter/messages.h"
 #include "interpreter/program_lookup.h"
-
-extern char** environ;
+#include "posix/file_descriptor.h"
+#include "posix/spawn.h"
+#include "posix/system_error.h"
+#include "posix/temporary_file.h"
 
 namespace rotela::interpreter {
 namespace {
-
-/// A host file descriptor, closed at the end when it was opened here.
-class Descriptor {
- public:
-  Descriptor() = default;
-  Descriptor(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  Descriptor(Descriptor&& other) noexcept { *this = std::move(other); }
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-    owned_ = std::exchange(other.owned_, false);
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool valid() const { return fd_ >= 0; }
-
- private:
-  void reset() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    owned_ = false;
-  }
-  int fd_ = -1;
-  bool owned_ = false;
-};
 
 /// A command that has been looked up, with its redirections resolved.
 struct PreparedCommand {
@@ -86,33 +59,41 @@ PreparedCommand prepare(const Command& command, const DosDrives& drives,
   return prepared;
 }
 
-Descriptor openNull(int flags) {
-  const int fd = ::open("/dev/null", flags | O_CLOEXEC);
-  if (fd < 0) throw CommandError(dosMessage(errorFromErrno(errno)));
-  return {fd, true};
+// The refusal of a host call, shown on standard error with the debug setting.
+CommandError refusal(const posix::SystemError& error, const Text& message) {
+  posix::showFailure(error, cp437ToUtf8(message));
+  return CommandError(message);
 }
 
-Descriptor openInput(const HostName& host, int console_fd) {
+UsedDescriptor openNull(int flags) {
+  try {
+    return UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
+  } catch (const posix::SystemError& error) {
+    throw refusal(error, dosMessage(errorFromErrno(error.errorNumber())));
+  }
+}
+
+UsedDescriptor openInput(const HostName& host, int console_fd) {
   switch (host.kind) {
     case HostName::Kind::null_device: return openNull(O_RDONLY);
-    case HostName::Kind::console: return {console_fd, false};
+    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
     case HostName::Kind::file: break;
   }
   try {
-    return {openExisting(host, O_RDONLY).release(), true};
+    return UsedDescriptor(openExisting(host, O_RDONLY));
   } catch (const Failure& failure) {
     throw CommandError(dosMessage(failure.code()));
   }
 }
 
-Descriptor openOutput(const HostName& host, bool append, int console_fd) {
+UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
   switch (host.kind) {
     case HostName::Kind::null_device: return openNull(O_WRONLY);
-    case HostName::Kind::console: return {console_fd, false};
+    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
     case HostName::Kind::file: break;
   }
   try {
-    return {openForWriting(host, append).release(), true};
+    return UsedDescriptor(openForWriting(host, append));
   } catch (const Failure& failure) {
     throw CommandError(failure.code() == ErrorCode::path_file_access_error ? "Access denied"
                                                                            : "File creation error");
@@ -122,48 +103,35 @@ Descriptor openOutput(const HostName& host, bool append, int console_fd) {
 // A file with no name, outside the drives, that carries one command's output
 // to the next. Where the host has unnamed files it never has a name, so that
 // a kill cannot leave it behind.
-Descriptor pipeFile() {
+UsedDescriptor pipeFile() {
+  constexpr std::string_view kRefused = "Intermediate file error during pipe";
   std::string folder;
   try {
     folder = std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
-    throw CommandError("Intermediate file error during pipe");
+    throw CommandError(Text(kRefused));
   }
-#if defined(O_TMPFILE)
-  if (const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0) {
-    return {fd, true};
+  try {
+    return UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
+  } catch (const posix::SystemError& error) {
+    throw refusal(error, Text(kRefused));
   }
-#endif
-  std::string pattern = folder + "/rotela-pipe-XXXXXX";
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throw CommandError("Intermediate file error during pipe");
-  ::unlink(pattern.c_str());
-  return {fd, true};
 }
 
+// The program's exit status; 1 when a signal ended it or its end could not be
+// seen, as nothing says that it succeeded.
 int runProgram(const std::string& path, std::string_view tail, StageIo io) {
   std::vector<std::string> arguments{path};
   for (const Text& argument : programArguments(tail)) arguments.push_back(cp437ToUtf8(argument));
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (io.input_fd != STDIN_FILENO) {
-    posix_spawn_file_actions_adddup2(&actions, io.input_fd, STDIN_FILENO);
+  try {
+    const posix::ChildEnd end = posix::spawnAndWait(path, arguments, {io.input_fd, io.output_fd});
+    return end.exited ? end.exit_status : 1;
+  } catch (const posix::SystemError& error) {
+    if (std::string_view(error.call()) != "waitpid")
+      throw refusal(error, "Bad command or file name");
+    posix::showFailure(error, "exit status 1");
+    return 1;
   }
-  if (io.output_fd != STDOUT_FILENO) {
-    posix_spawn_file_actions_adddup2(&actions, io.output_fd, STDOUT_FILENO);
-  }
-  pid_t child = 0;
-  const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw CommandError("Bad command or file name");
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace
@@ -184,13 +152,13 @@ int runPipeline(const std::vector<Command>& pipeline, PosixFileSystem& files, St
   }
 
   int status = 0;
-  Descriptor piped;  // the previous command's output, read back from the start
+  UsedDescriptor piped;  // the previous command's output, read back from the start
   for (std::size_t i = 0; i < prepared.size(); ++i) {
     const PreparedCommand& stage = prepared[i];
     const bool last = i + 1 == prepared.size();
-    Descriptor input;
-    Descriptor output;
-    Descriptor next_pipe;
+    UsedDescriptor input;
+    UsedDescriptor output;
+    UsedDescriptor next_pipe;
     try {
       if (stage.input) input = openInput(*stage.input, io.input_fd);
       if (stage.output) {

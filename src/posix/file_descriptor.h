@@ -41,6 +41,30 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+/// A descriptor in use: one opened for the use, closed at the end, or one
+/// borrowed (standard input or output), left open.
+class UsedDescriptor {
+ public:
+  UsedDescriptor() = default;
+  explicit UsedDescriptor(FileDescriptor owned) : fd_(owned.get()), owned_(std::move(owned)) {}
+  [[nodiscard]] static UsedDescriptor borrowed(int fd) {
+    UsedDescriptor used;
+    used.fd_ = fd;
+    return used;
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  /// Closes an owned descriptor now (see FileDescriptor::close); a borrowed one stays open.
+  void close() {
+    owned_.close();
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  FileDescriptor owned_;
+};
+
 namespace posix {
 
 /// Opens the host file `path` below the folder `folder` (AT_FDCWD: the working

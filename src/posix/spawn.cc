@@ -61,6 +61,7 @@ ChildEnd spawnAndWait(const std::string& path, const std::vector<std::string>& a
   FileActions actions;
   actions.duplicate(io.input_fd, STDIN_FILENO);
   actions.duplicate(io.output_fd, STDOUT_FILENO);
+  actions.duplicate(io.error_fd, STDERR_FILENO);
   pid_t child = 0;
   if (const int error = systemCalls().posix_spawn(&child, path.c_str(), actions.get(), nullptr,
                                                   argv.data(), environ);

@@ -25,6 +25,8 @@ struct ListingLine {
   Text entry{};
   /// The member's size, rounded to single precision.
   float size = 0;
+  /// Whether the name field was longer than 8 and cut: the entry names no member.
+  bool cut = false;
 };
 
 /// Reads one upper-cased line: a comment line holds "SEARCHING ZIP:" and a dash
@@ -35,6 +37,12 @@ struct ListingLine {
 /// Whether an entry holds a character that a command interpreter or the file
 /// system reads specially, so that it cannot go into a command line as a name.
 [[nodiscard]] bool entryHoldsSyntax(std::string_view entry);
+
+/// Why a member line cannot be installed under the name that its entry
+/// makes, as the end of its console message; empty when it can. A name
+/// holding syntax, a blank or cut short can never be extracted under its
+/// entry's name; a DOS device name reads the keyboard or writes nowhere.
+[[nodiscard]] std::string_view unusableReason(const ListingLine& line);
 
 /// Whether a logo directory holds a character that the interpreter reads as
 /// syntax (redirection, pipe, quote, a control code).

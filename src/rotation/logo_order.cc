@@ -23,6 +23,10 @@ void sortLogoNames(std::vector<Text>& names) {
   }
 }
 
+void keepEachNameOnce(std::vector<Text>& sorted_names) {
+  sorted_names.erase(std::unique(sorted_names.begin(), sorted_names.end()), sorted_names.end());
+}
+
 Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo) {
   if (last_logo.empty()) last_logo = names.back();
   last_logo = Text(trimBoth(upperCase(last_logo)));
@@ -39,6 +43,7 @@ Next orderAndChoose(Run& run) {
     FinishLabelScope label(run.checkpoint);
     sortLogoNames(run.logo_names);
   }
+  keepEachNameOnce(run.logo_names);
   // `last_logo` stays as the comment read, for a failed rebuild to put back.
   Text last_logo = run.last_logo;
   run.chosen_logo = chooseNextLogo(run.logo_names, last_logo);

@@ -16,8 +16,9 @@ inline constexpr std::size_t kMaxCommandBytes = 124;
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
-  /// Runs `command_text` (code page 437); raises 7 when there is too little
-  /// memory to start the interpreter and 5 when it cannot start for another reason.
+  /// Runs `command_text` (code page 437); raises out_of_memory when there is
+  /// too little memory to start the interpreter, and illegal_function_call
+  /// when it cannot start, or its end cannot be seen, for another reason.
   virtual void run(std::string_view command_text) = 0;
 };
 

@@ -1,0 +1,64 @@
+#include "logo/archive_update.h"
+
+#include <zip.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "logo/bmp.h"
+#include "archive/archive_source.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_error.h"
+#include "logo/file_io.h"
+
+namespace rotela::logo {
+
+void addMembers(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) {
+    throw LogoError(path + ": there is no such archive (make one with zip, or name an existing one)");
+  }
+  // libzip writes the new archive through this source into a file beside the
+  // old one, which takes its place (and permissions) only when whole.
+  archive::ArchiveSource source(hostFileName(path), true);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* zip_source = source.create(&error);
+  zip_t* zip = zip_source ? zip_open_from_source(zip_source, 0, &error) : nullptr;
+  if (!zip) {
+    const std::string reason = zip_error_strerror(&error);
+    if (zip_source) zip_source_free(zip_source);
+    zip_error_fini(&error);
+    throw LogoError(path + ": cannot read it as a ZIP archive: " + reason);
+  }
+  zip_error_fini(&error);
+  auto failed = [&](const std::string& what) {
+    const auto code = source.writeFailure();
+    const std::string reason = code ? std::string(errorMessage(*code)) : zip_strerror(zip);
+    zip_discard(zip);
+    throw LogoError(path + ": cannot " + what + ": " + reason);
+  };
+  for (const auto& [name, bytes] : members) {
+    zip_source_t* data = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    if (!data) failed("add " + name);
+    const zip_int64_t found = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
+    zip_int64_t index = found;
+    if (found >= 0) {
+      if (zip_file_replace(zip, static_cast<zip_uint64_t>(found), data, 0) != 0) {
+        zip_source_free(data);
+        failed("replace " + name);
+      }
+    } else {
+      index = zip_file_add(zip, name.c_str(), data, ZIP_FL_ENC_CP437);
+      if (index < 0) {
+        zip_source_free(data);
+        failed("add " + name);
+      }
+    }
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+    zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), std::time(nullptr), 0);
+  }
+  if (zip_close(zip) != 0) failed("write it");
+}
+
+}  // namespace rotela::logo

@@ -1,0 +1,71 @@
+#include "logo/logo_maker.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "dos/dos_drives.h"
+#include "logo/bmp.h"
+#include "logo/catalogue_view.h"
+#include "logo/file_io.h"
+#include "logo/logo_check.h"
+#include "logo/palette.h"
+
+namespace rotela::logo {
+
+MadeLogo makeLogo(const RgbImage& picture, const MakeOptions& options, const std::string& name) {
+  const RgbImage fitted = fitPicture(picture, options.fit);
+  const Palette palette = options.adaptive_palette ? adaptivePalette(fitted) : standardPalette();
+  const std::size_t limit = options.any_size ? std::numeric_limits<std::size_t>::max() : kMaxLogoBytes;
+  FitResult fit = searchFit(fitted, palette, limit, options.verbose);
+  if (options.verbose) {
+    for (const Candidate& c : fit.candidates) {
+      std::fprintf(stderr, "  %-60s %8s bytes  PSNR %6.2f dB  blurred colour error %6.2f\n",
+                   c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str(), c.fidelity.psnr_db,
+                   c.fidelity.blurred_error);
+    }
+  }
+  if (!fit.chosen) {
+    std::size_t smallest = std::numeric_limits<std::size_t>::max();
+    const Candidate* best = nullptr;
+    for (const Candidate& c : fit.candidates) {
+      if (c.file_bytes < smallest) {
+        smallest = c.file_bytes;
+        best = &c;
+      }
+    }
+    throw LogoError(name + ": no rendering fits in " + withCommas(kMaxLogoBytes) +
+                    " bytes; the smallest, " + best->rendering.describe() + ", takes " +
+                    withCommas(smallest) + " (a picture with larger areas of one colour will fit)");
+  }
+  return MadeLogo{writeRle4Bmp(fit.bitmap), fit.candidates[*fit.chosen]};
+}
+
+std::string describeMade(const std::string& logo_name, const MadeLogo& made) {
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "PSNR %.2f dB, blurred colour error %.2f",
+                made.chosen.fidelity.psnr_db, made.chosen.fidelity.blurred_error);
+  return logo_name + ": " + made.chosen.rendering.describe() + ", " + withCommas(made.bytes.size()) +
+         " bytes, " + figures;
+}
+
+std::string logoNameFor(const std::string& picture_path) {
+  std::string stem = fileNameOf(picture_path);
+  if (const std::size_t dot = stem.find('.'); dot != std::string::npos) stem.resize(dot);
+  std::string name;
+  for (const char c : stem) {
+    if (name.size() == 8) break;
+    if (c >= 'a' && c <= 'z') {
+      name += static_cast<char>(c - 'a' + 'A');
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+      name += c;
+    }
+  }
+  if (name.empty()) name = "LOGO";
+  // A device name would open the device, not a file; one more letter keeps it a file.
+  if (deviceName(name + ".RLE") || !nameProblem(name + ".RLE").empty()) {
+    name = name.substr(0, 7) + "_";
+  }
+  return name + ".RLE";
+}
+
+}  // namespace rotela::logo

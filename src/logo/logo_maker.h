@@ -1,0 +1,36 @@
+// Making a logo from a picture: fitting it to 640x480, the search for the most
+// faithful rendering that fits, and the logo's name.
+#pragma once
+
+#include <string>
+
+#include "logo/fitting.h"
+#include "logo/picture.h"
+
+namespace rotela::logo {
+
+struct MakeOptions {
+  Fit fit = Fit::letterbox;
+  bool adaptive_palette = false;  ///< 16 colours of the picture's own, not the VGA ones
+  bool any_size = false;          ///< take the most faithful even past 47,608 bytes
+  bool verbose = false;           ///< tell every choice's size and error on standard error
+};
+
+struct MadeLogo {
+  std::string bytes;  ///< the BMP file
+  Candidate chosen;
+};
+
+/// The logo of `picture`; `name` names it in messages. Raises LogoError when
+/// no rendering fits.
+[[nodiscard]] MadeLogo makeLogo(const RgbImage& picture, const MakeOptions& options,
+                                const std::string& name);
+
+/// One line: the choice taken, the size and how far the logo is from the picture.
+[[nodiscard]] std::string describeMade(const std::string& logo_name, const MadeLogo& made);
+
+/// A usable 8.3 logo name in upper case from a picture's file name: its letters,
+/// digits, "-" and "_", at most 8 of them, then ".RLE" ("LOGO.RLE" when none).
+[[nodiscard]] std::string logoNameFor(const std::string& picture_path);
+
+}  // namespace rotela::logo

@@ -1,0 +1,62 @@
+// rotela-logo make PICTURE... [-o NAME.RLE] [--fill] [--palette adaptive]
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "logo/bmp.h"
+#include "logo/commands.h"
+#include "logo/file_io.h"
+#include "logo/logo_maker.h"
+#include "logo/options.h"
+
+namespace rotela::logo {
+
+MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
+  MakeOptions options;
+  options.fit = parsed.has("--fill") ? Fit::fill : Fit::letterbox;
+  options.any_size = parsed.has("--any-size");
+  options.verbose = parsed.has("--verbose");
+  if (const auto palette = parsed.values.find("--palette"); palette != parsed.values.end()) {
+    if (palette->second == "adaptive") {
+      options.adaptive_palette = true;
+    } else if (palette->second != "standard") {
+      throw UsageError("--palette takes standard or adaptive, not " + palette->second);
+    }
+  }
+  return options;
+}
+
+int runMake(const Arguments& args) {
+  const ParsedArguments parsed = parseArguments(args, {"--fill", "--any-size", "--verbose"}, {"-o", "--palette"});
+  const MakeOptions options = makeOptionsOf(parsed);
+  if (parsed.operands.empty()) throw UsageError("make needs a picture");
+  const auto out = parsed.values.find("-o");
+  if (out != parsed.values.end() && parsed.operands.size() > 1) {
+    throw UsageError("-o names one logo; without it each picture gives NAME.RLE here");
+  }
+  const bool progress = parsed.operands.size() > 1 && isatty(STDERR_FILENO);
+  int status = 0;
+  for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
+    const std::string& picture = parsed.operands[i];
+    if (progress) {
+      std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", i + 1, parsed.operands.size(), picture.c_str());
+      std::fflush(stderr);
+    }
+    const std::string target = out != parsed.values.end() ? out->second : logoNameFor(picture);
+    try {
+      const MadeLogo made = makeLogo(decodePicture(readHostFile(picture), picture), options, picture);
+      writeHostFile(target, made.bytes);
+      if (progress) std::fputs("\r\033[K", stderr);
+      std::printf("%s\n", describeMade(target, made).c_str());
+      std::fflush(stdout);
+    } catch (const LogoError& error) {
+      // One picture that cannot be made does not stop the others.
+      if (progress) std::fputs("\r\033[K", stderr);
+      std::fprintf(stderr, "rotela-logo: %s\n", error.what());
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace rotela::logo

@@ -1,0 +1,97 @@
+#include "logo/palette.h"
+
+#include <algorithm>
+#include <array>
+
+namespace rotela::logo {
+
+const Palette& standardPalette() {
+  static const Palette kVga = {
+      {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+      {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+      {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+      {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+  };
+  return kVga;
+}
+
+std::uint8_t nearestColour(const Palette& palette, int r, int g, int b) {
+  std::uint8_t best = 0;
+  int best_distance = distance2(r, g, b, palette[0]);
+  for (std::size_t i = 1; i < palette.size(); ++i) {
+    const int d = distance2(r, g, b, palette[i]);
+    if (d < best_distance) {
+      best_distance = d;
+      best = static_cast<std::uint8_t>(i);
+    }
+  }
+  return best;
+}
+
+Palette adaptivePalette(const RgbImage& picture) {
+  // A sample of at most about 64k pixels is enough to place 16 boxes.
+  const std::size_t count = picture.pixelCount();
+  const std::size_t step = std::max<std::size_t>(1, count / 65536);
+  std::vector<Rgb> sample;
+  for (std::size_t i = 0; i < count; i += step) {
+    sample.push_back({picture.rgb[i * 3], picture.rgb[i * 3 + 1], picture.rgb[i * 3 + 2]});
+  }
+  struct Box {
+    std::size_t begin, end;
+  };
+  std::vector<Box> boxes = {{0, sample.size()}};
+  auto channel = [](const Rgb& c, int k) { return k == 0 ? c.r : k == 1 ? c.g : c.b; };
+  // Splits the box with the widest channel at its median until there are 16.
+  while (boxes.size() < 16) {
+    int best_box = -1, best_channel = 0, best_range = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (boxes[i].end - boxes[i].begin < 2) continue;
+      for (int k = 0; k < 3; ++k) {
+        int lo = 255, hi = 0;
+        for (std::size_t j = boxes[i].begin; j < boxes[i].end; ++j) {
+          lo = std::min<int>(lo, channel(sample[j], k));
+          hi = std::max<int>(hi, channel(sample[j], k));
+        }
+        if (hi - lo > best_range) {
+          best_range = hi - lo;
+          best_box = static_cast<int>(i);
+          best_channel = k;
+        }
+      }
+    }
+    if (best_box < 0) break;
+    Box box = boxes[best_box];
+    const std::size_t middle = box.begin + (box.end - box.begin) / 2;
+    std::nth_element(sample.begin() + box.begin, sample.begin() + middle, sample.begin() + box.end,
+                     [&](const Rgb& a, const Rgb& b) {
+                       return channel(a, best_channel) < channel(b, best_channel);
+                     });
+    boxes[best_box] = {box.begin, middle};
+    boxes.push_back({middle, box.end});
+  }
+  Palette palette;
+  for (const Box& box : boxes) {
+    std::array<long, 3> sum{};
+    for (std::size_t j = box.begin; j < box.end; ++j) {
+      for (int k = 0; k < 3; ++k) sum[k] += channel(sample[j], k);
+    }
+    const long n = static_cast<long>(std::max<std::size_t>(1, box.end - box.begin));
+    palette.push_back({static_cast<std::uint8_t>(sum[0] / n), static_cast<std::uint8_t>(sum[1] / n),
+                       static_cast<std::uint8_t>(sum[2] / n)});
+  }
+  while (palette.size() < 16) palette.push_back({0, 0, 0});
+  return palette;
+}
+
+RgbImage IndexedImage::toRgb() const {
+  RgbImage out(width, height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const Rgb c = pixels[i] < palette.size() ? palette[pixels[i]] : Rgb{};
+    out.rgb[i * 3] = c.r;
+    out.rgb[i * 3 + 1] = c.g;
+    out.rgb[i * 3 + 2] = c.b;
+  }
+  return out;
+}
+
+}  // namespace rotela::logo

@@ -1,0 +1,39 @@
+// The ways a true-colour picture becomes a bitmap of palette indexes, from the
+// most detailed to the one that makes the longest runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "logo/image.h"
+
+namespace rotela::logo {
+
+struct Rendering {
+  enum class Method {
+    diffusion,     ///< Floyd-Steinberg error diffusion, `amount` of the error passed on
+    ordered,       ///< an 8x8 Bayer threshold of `amount` (0 to 1 of a palette step)
+    nearest,       ///< the nearest colour, pixel by pixel
+    smoothed,      ///< a box blur of radius `radius`, then the nearest colour
+    run_friendly,  ///< `radius` blur, then the colour of the left neighbour while
+                   ///< it is within `amount` (RGB distance) of the nearest
+  };
+  Method method = Method::nearest;
+  double amount = 0;
+  int radius = 0;
+
+  /// How the choice is named in messages ("error diffusion at 75%").
+  [[nodiscard]] std::string describe() const;
+};
+
+/// The choices `make` tries, from the most detailed to the least.
+[[nodiscard]] const std::vector<Rendering>& renderingChoices();
+
+/// `picture` as indexes into `palette` by `rendering`; the result carries the palette.
+[[nodiscard]] IndexedImage render(const RgbImage& picture, const Palette& palette,
+                                  const Rendering& rendering);
+
+/// `picture` blurred by a box of (2 * radius + 1) pixels a side, edges repeated.
+[[nodiscard]] RgbImage boxBlur(const RgbImage& picture, int radius);
+
+}  // namespace rotela::logo

@@ -1,0 +1,219 @@
+// The rules of image drives as tables: which container a file is, where its
+// FAT file system lies, the partition setting, and which files a run stages.
+#include <gtest/gtest.h>
+
+#include "image/container_format.h"
+#include "image/fat_volume.h"
+#include "image/image_error.h"
+#include "image/staging.h"
+
+namespace rotela::image {
+namespace {
+
+void putLittle(std::string& bytes, std::size_t at, std::uint64_t value, int length) {
+  for (int i = 0; i < length; ++i, value >>= 8) bytes[at + i] = static_cast<char>(value & 0xFF);
+}
+
+// A FAT boot sector: 512-byte sectors, `total` of them.
+std::string bootSector(std::uint32_t total = 2880) {
+  std::string sector(512, '\0');
+  sector[0] = '\xEB';
+  putLittle(sector, 11, 512, 2);
+  sector[13] = 1;
+  putLittle(sector, 14, 1, 2);
+  sector[16] = 2;
+  if (total < 65536) {
+    putLittle(sector, 19, total, 2);
+  } else {
+    putLittle(sector, 32, total, 4);
+  }
+  sector[510] = '\x55';
+  sector[511] = '\xAA';
+  return sector;
+}
+
+std::string vhdFooter(std::uint32_t type) {
+  std::string footer(512, '\0');
+  footer.replace(0, 8, "conectix");
+  footer[63] = static_cast<char>(type);
+  return footer;
+}
+
+TEST(ContainerFormat, TellsEachKindAndHowToConvertTheOnesItRefuses) {
+  const std::string vdi = "<<< Oracle VM VirtualBox Disk Image >>>\n" + std::string(24, '\0') +
+                          std::string("\x7f\x10\xda\xbe", 4);
+  struct Case {
+    const char* name;
+    std::string head, tail;
+    Container expected;
+    const char* named;  // in the refusal; empty for none
+  } cases[] = {
+      {"raw", bootSector(), std::string(512, 'x'), Container::raw, ""},
+      {"fixed vhd", bootSector(), vhdFooter(2), Container::fixed_vhd, ""},
+      {"dynamic vhd", vhdFooter(3), vhdFooter(3), Container::dynamic_vhd, "dynamic VHD"},
+      {"differencing vhd", vhdFooter(4), vhdFooter(4), Container::differencing_vhd,
+       "differencing VHD"},
+      {"qcow2", "QFI\xfb" + std::string(508, '\0'), "", Container::qcow, "qcow2"},
+      {"vdi", vdi, "", Container::vdi, "VDI"},
+      {"vmdk sparse", "KDMV" + std::string(508, '\0'), "", Container::vmdk, "VMDK"},
+      {"vmdk descriptor", "# Disk DescriptorFile\nversion=1\n", "", Container::vmdk, "VMDK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Container found = classifyContainer(c.head, c.tail, 1 << 20);
+    EXPECT_EQ(found, c.expected);
+    const std::string why = refusal(found, "/vm/c.img");
+    if (*c.named == '\0') {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_NE(why.find(c.named), std::string::npos) << why;
+      EXPECT_NE(why.find("qemu-img convert"), std::string::npos) << why;
+      EXPECT_NE(why.find("-O raw /vm/c.img"), std::string::npos) << why;
+    }
+  }
+  EXPECT_EQ(diskBytes(Container::fixed_vhd, 1000 * 512), 999u * 512);
+  EXPECT_EQ(diskBytes(Container::raw, 1000 * 512), 1000u * 512);
+}
+
+// A disk of `sectors` with an MBR whose entries are (type, first sector,
+// sectors), and a FAT boot sector at each first sector in `fat_at`.
+struct Disk {
+  std::string bytes;
+  Disk(std::uint32_t sectors, std::vector<std::array<std::uint32_t, 3>> entries,
+       std::vector<std::uint32_t> fat_at)
+      : bytes(std::size_t{sectors} * 512, '\0') {
+    bytes[510] = '\x55';
+    bytes[511] = '\xAA';
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::size_t at = 446 + 16 * i;
+      bytes[at + 4] = static_cast<char>(entries[i][0]);
+      putLittle(bytes, at + 8, entries[i][1], 4);
+      putLittle(bytes, at + 12, entries[i][2], 4);
+    }
+    for (std::uint32_t first : fat_at) bytes.replace(first * 512, 512, bootSector(100));
+  }
+  [[nodiscard]] ReadDisk reader() const {
+    return [this](std::uint64_t offset, std::size_t length) {
+      return offset >= bytes.size() ? std::string() : bytes.substr(offset, length);
+    };
+  }
+};
+
+TEST(FatVolume, FindsTheFileSystemAtTheStartOrInThePartitionAsked) {
+  const Disk floppy = [] {
+    Disk d(2880, {}, {});
+    d.bytes.replace(0, 512, bootSector(2880));
+    return d;
+  }();
+  // Partition 1 is Linux, 2 and 3 hold FAT, 4 is FAT by its type but holds none.
+  const Disk disk(1000, {{0x83, 10, 100}, {0x06, 200, 100}, {0x0C, 400, 100}, {0x06, 600, 100}},
+                  {200, 400});
+  struct Case {
+    const char* name;
+    const Disk& disk;
+    std::optional<int> partition;
+    std::uint64_t offset;  // of the volume found; 0 with `error`
+    const char* error;     // part of the refusal; empty when one is found
+  } cases[] = {
+      {"superfloppy", floppy, std::nullopt, 0, ""},
+      {"first FAT partition", disk, std::nullopt, 200 * 512, ""},
+      {"partition 3 asked", disk, 3, 400 * 512, ""},
+      {"partition asked holds no FAT", disk, 1, 0, "partition 1 of disk.img holds no FAT"},
+      {"FAT type without FAT", disk, 4, 0, "partition 4 of disk.img holds no FAT"},
+      {"superfloppy has no partition 2", floppy, 2, 0, "disk.img has no partition table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const FatVolume volume =
+          findFatVolume(c.disk.reader(), c.disk.bytes.size(), c.partition, "disk.img");
+      EXPECT_STREQ(c.error, "");
+      EXPECT_EQ(volume.offset_bytes, c.offset);
+    } catch (const ImageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+      EXPECT_STRNE(c.error, "");
+    }
+  }
+}
+
+TEST(FatVolume, RefusesMissingPartitionsNoFileSystemAndTruncatedImages) {
+  const Disk one(1000, {{0x06, 200, 100}}, {200});
+  const Disk past_end(250, {{0x06, 200, 100}}, {200});
+  const std::string blank(4096, '\0');
+  const ReadDisk read_blank = [&](std::uint64_t at, std::size_t n) { return blank.substr(at, n); };
+  std::string short_floppy = bootSector(2880) + std::string(1000 * 512, '\0');
+  const ReadDisk read_short = [&](std::uint64_t at, std::size_t n) {
+    return short_floppy.substr(at, n);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> find;
+    const char* error;
+  } cases[] = {
+      {"no partition 2", [&] { (void)findFatVolume(one.reader(), one.bytes.size(), 2, "d.img"); },
+       "d.img has no partition 2"},
+      {"no FAT at all",
+       [&] { (void)findFatVolume(read_blank, blank.size(), std::nullopt, "d.img"); },
+       "d.img holds no FAT file system"},
+      {"partition past the end",
+       [&] {
+         (void)findFatVolume(past_end.reader(), past_end.bytes.size(), std::nullopt, "d.img");
+       },
+       "partition 1 of d.img is truncated"},
+      {"floppy cut short",
+       [&] { (void)findFatVolume(read_short, short_floppy.size(), std::nullopt, "d.img"); },
+       "d.img is truncated: its FAT file system spans 1474560 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.find();
+      ADD_FAILURE() << "not refused";
+    } catch (const ImageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(PartitionSetting, TakesOneToFourAndRefusesTheRest) {
+  EXPECT_EQ(parsePartitionSetting(nullptr, "P"), std::nullopt);
+  EXPECT_EQ(parsePartitionSetting("", "P"), std::nullopt);
+  EXPECT_EQ(parsePartitionSetting("1", "P"), 1);
+  EXPECT_EQ(parsePartitionSetting("4", "P"), 4);
+  for (const char* bad : {"0", "5", "12", "x", " 2", "-1"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW((void)parsePartitionSetting(bad, "DOSDRIVE_C_PARTITION"), ImageError);
+  }
+}
+
+TEST(RunFiles, StageTheWindowsFilesTheScratchFileAndTheArchiveOnThisDrive) {
+  using Paths = std::vector<std::vector<std::string>>;
+  const Paths fixed = {{"WINDOWS", "SYSTEM", "WIN.CNF"},
+                       {"WINDOWS", "SYSTEM", "VGALOGO.LGO"},
+                       {"WINDOWS", "WIN.COM"},
+                       {"WINDOWS", "WINCOM.SAV"},
+                       {"TEMP.$$$"}};
+  const auto with = [&](std::vector<std::string> archive) {
+    Paths paths = fixed;
+    paths.push_back(std::move(archive));
+    return paths;
+  };
+  struct Case {
+    const char* logo_dir;
+    Paths expected;
+  } cases[] = {
+      {"\\windows\\rle\\", with({"windows", "rle", "RLE.ZIP"})},
+      {"C:\\LOGOS\\", with({"LOGOS", "RLE.ZIP"})},
+      {"c:LOGOS\\", with({"LOGOS", "RLE.ZIP"})},
+      {"\\A\\.\\B\\..\\C\\", with({"A", "C", "RLE.ZIP"})},
+      {"D:\\LOGOS\\", fixed},
+      {"\\..\\LOGOS\\", fixed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logo_dir);
+    EXPECT_EQ(runFiles(c.logo_dir, 'C'), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace rotela::image

@@ -1,0 +1,211 @@
+// The logo tool's own rules: the RLE4 codec, the checks of a logo and of an
+// archive of logos, and the names it gives.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "logo/archive_check.h"
+#include "logo/bmp.h"
+#include "logo/catalogue_view.h"
+#include "logo/logo_check.h"
+#include "logo/logo_maker.h"
+#include "logo/palette.h"
+#include "logo/rle.h"
+
+namespace rotela::logo {
+namespace {
+
+IndexedImage randomBitmap(int width, int height, int colours, int run_bias, std::mt19937& random) {
+  IndexedImage image(width, height);
+  image.palette = standardPalette();
+  std::uniform_int_distribution<int> colour(0, colours - 1), stay(0, 99);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = (i > 0 && stay(random) < run_bias) ? image.pixels[i - 1] : static_cast<std::uint8_t>(colour(random));
+  }
+  return image;
+}
+
+void expectRoundTrip(const IndexedImage& image) {
+  const std::string stream = encodeRle4(image);
+  EXPECT_EQ(stream.size(), rle4Size(image));
+  const RleDecoded decoded = decodeRle(stream, image.width, image.height, 4);
+  ASSERT_EQ(decoded.fault, "");
+  EXPECT_EQ(decoded.bitmap.pixels, image.pixels);
+}
+
+TEST(Rle4, EncoderAndDecoderAgreeOnRandomBitmapsOfOddAndEvenWidths) {
+  std::mt19937 random(20261220);
+  for (const int width : {1, 2, 3, 5, 254, 255, 256, 257, 511, 640, 641}) {
+    for (const int bias : {0, 50, 90, 99}) {
+      SCOPED_TRACE(testing::Message() << width << " wide, " << bias << "% runs");
+      expectRoundTrip(randomBitmap(width, 7, 16, bias, random));
+    }
+  }
+}
+
+TEST(Rle4, LiteralsOfEveryLengthAndRunsAtRowEndsRoundTrip) {
+  // Row n: a literal stretch of n pixels that never repeats a pair, then a run
+  // of one colour to the row's end (or none where the literal fills the row).
+  const int width = 300;
+  IndexedImage image(width, 256);
+  for (int n = 0; n < 256; ++n) {
+    for (int x = 0; x < width; ++x) {
+      image.pixels[static_cast<std::size_t>(n) * width + x] =
+          static_cast<std::uint8_t>(x < n ? (x * 5 + x / 3) % 16 : 9);
+    }
+  }
+  expectRoundTrip(image);
+  // Pairs that alternate all along a row, of every width up to past one run.
+  for (int w = 1; w <= 520; w += 37) {
+    IndexedImage pairs(w, 2);
+    for (int x = 0; x < w; ++x) pairs.pixels[x] = pairs.pixels[w + x] = static_cast<std::uint8_t>(x % 2 ? 3 : 12);
+    expectRoundTrip(pairs);
+  }
+}
+
+TEST(Rle4, DecoderReadsOddAbsoluteRunsAndDeltasOfOtherEncoders) {
+  // 3 pixels absolute (2 bytes, padded to 4), delta 1 right, a run of 1; end of bitmap.
+  const std::string stream("\0\x03\x12\x30\0\x02\x01\x00\x01\x40\0\x01", 12);
+  const RleDecoded decoded = decodeRle(stream, 5, 1, 4);
+  ASSERT_EQ(decoded.fault, "");
+  EXPECT_EQ(decoded.bitmap.pixels, (std::vector<std::uint8_t>{1, 2, 3, 0, 4}));
+}
+
+TEST(Rle4, DecoderNamesBrokenStreams) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"no end-of-bitmap", std::string("\x04\x11", 2), "stops before its end-of-bitmap code"},
+      {"cut inside an absolute run", std::string("\0\x06\x12", 3), "stops inside an absolute run"},
+      {"a run past the row", std::string("\x05\x11\0\x01", 4), "overruns its row"},
+      {"an absolute run past the row", std::string("\0\x06\x12\x34\x56\0\0\x01", 8), "overruns its row"},
+      {"rows beyond the last", std::string("\x04\x11\0\0\x04\x11\0\0\x01\x11\0\x01", 12), "beyond the last row"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RleDecoded decoded = decodeRle(c.stream, 4, 2, 4);
+    EXPECT_NE(decoded.fault.find(c.fault), std::string::npos) << decoded.fault;
+  }
+}
+
+// A logo file as it comes from the writer, with a bitmap of `fill`.
+std::string goodLogo(std::uint8_t fill = 1) {
+  IndexedImage image(kLogoWidth, kLogoHeight);
+  image.palette = standardPalette();
+  std::fill(image.pixels.begin(), image.pixels.end(), fill);
+  return writeRle4Bmp(image);
+}
+
+void set32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// `logo` with its stream replaced by `stream`, sizes kept consistent.
+std::string withStream(std::string logo, const std::string& stream) {
+  logo.resize(118);
+  logo += stream;
+  set32(logo, 2, static_cast<std::uint32_t>(logo.size()));
+  set32(logo, 34, static_cast<std::uint32_t>(stream.size()));
+  return logo;
+}
+
+TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
+  std::string rle8 = goodLogo();
+  rle8[28] = 8;
+  rle8[30] = 1;
+  std::string deep = goodLogo();
+  deep[28] = 24;
+  deep[30] = 0;
+  std::string truncated = goodLogo();
+  truncated = withStream(truncated, truncated.substr(118, truncated.size() - 118 - 2));
+  // A whole row of 640 and then 4 more pixels on it.
+  const std::string overrun = withStream(goodLogo(), std::string("\xFF\x11\xFF\x11\x82\x11\x04\x11\0\x01", 10));
+  std::string large = goodLogo();
+  const std::size_t stream = large.size() - 118;
+  large += std::string(kMaxLogoBytes + 1 - large.size(), '\0');
+  set32(large, 2, static_cast<std::uint32_t>(large.size()));
+  set32(large, 34, static_cast<std::uint32_t>(stream));
+  std::string small = goodLogo();
+  set32(small, 18, 320);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"RLE8", rle8, "compressed as RLE8, not RLE4"},
+      {"24-bit", deep, "24 bits a pixel, not 4"},
+      {"a PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), "not a BMP file: it is a PNG picture"},
+      {"text", "hello", "not a BMP file"},
+      {"a truncated stream", truncated, "stops before its end-of-bitmap code"},
+      {"an overrun", overrun, "overruns its row"},
+      {"47,609 bytes", large, "47,609 bytes, more than the 47,608"},
+      {"320 wide", small, "320x480, not 640x480"},
+      {"a file size that lies", goodLogo().substr(0, 200), "the header gives the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> problems = logoProblems(c.bytes);
+    ASSERT_FALSE(problems.empty());
+    bool named = false;
+    for (const std::string& p : problems) named = named || p.find(c.problem) != std::string::npos;
+    EXPECT_TRUE(named) << testing::PrintToString(problems);
+  }
+  EXPECT_TRUE(logoProblems(goodLogo()).empty()) << testing::PrintToString(logoProblems(goodLogo()));
+}
+
+LogoArchive archiveOf(const std::vector<std::string>& names) {
+  LogoArchive archive;
+  for (const std::string& name : names) {
+    MemberRecord record;
+    record.name = name;
+    archive.bytes.push_back(goodLogo());
+    record.size_bytes = archive.bytes.back().size();
+    archive.members.push_back(record);
+  }
+  return archive;
+}
+
+TEST(ArchiveCheck, NamesTheMembersRotelaCannotTake) {
+  std::vector<std::string> names = {"GOOD.RLE", "NINELETTR.RLE", "A B.RLE", "Case.rle", "CASE.RLE", "PLUS+.RLE",
+                                    "readme.txt"};
+  for (int i = 0; i < 45; ++i) names.push_back("L" + std::to_string(i) + ".RLE");
+  names.push_back("LAST.RLE");  // the 51st that rotela can use
+  const std::vector<MemberProblem> problems = archiveProblems(archiveOf(names), "RLE.ZIP", std::nullopt);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"NINELETTR.RLE", "not 8.3"},
+      {"A B.RLE", "holds a blank"},
+      {"CASE.RLE", "differs only in case from Case.rle"},
+      {"PLUS+.RLE", "a character that rotela skips"},
+      {"readme.txt", "does not end in .RLE"},
+      {"LAST.RLE", "beyond the 50 logos"},
+  };
+  ASSERT_EQ(problems.size(), expected.size()) << testing::PrintToString(problems.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(problems[i].member, expected[i].first);
+    EXPECT_NE(problems[i].problem.find(expected[i].second), std::string::npos) << problems[i].problem;
+  }
+  EXPECT_TRUE(archiveProblems(archiveOf({"A.RLE", "b.rle"}), "RLE.ZIP", 17672).empty());
+  // With WIN.CNF and VGALOGO.LGO of 62,000 bytes, this logo of 3,958 no longer fits.
+  const std::vector<MemberProblem> crowded = archiveProblems(archiveOf({"A.RLE"}), "RLE.ZIP", 62000);
+  ASSERT_EQ(crowded.size(), 1u);
+  EXPECT_NE(crowded[0].problem.find("more than the 65,280"), std::string::npos);
+}
+
+TEST(LogoNames, ComeFromThePictureAsUsable83Names) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"photos/holiday.jpg", "HOLIDAY.RLE"},  {"My Cat (2).png", "MYCAT2.RLE"},
+      {"averyverylongname.png", "AVERYVER.RLE"}, {"é.png", "LOGO.RLE"},
+      {"nul.png", "NUL_.RLE"},                {"a-b_c.tar.gz", "A-B_C.RLE"},
+  };
+  for (const auto& [picture, name] : cases) {
+    EXPECT_EQ(logoNameFor(picture), name) << picture;
+    EXPECT_EQ(nameProblem(name), "") << name;
+  }
+}
+
+}  // namespace
+}  // namespace rotela::logo
