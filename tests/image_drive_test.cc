@@ -164,5 +164,19 @@ TEST(ImageDriveAttributes, ReadOnlyWinComIsReadOnlyToTheRun) {
   EXPECT_TRUE(image.clean());
 }
 
+// rotela-logo reads an image drive as rotela does, and never changes it.
+TEST(ImageDriveLogoTool, CurrentReadsTheImageAndLeavesItAsItWas) {
+  FatImage image(ImageLayout::partitioned, driveFiles());
+  ASSERT_EQ(rotela(image.env()).exit_status, 0);
+  const std::string rotated = image.bytes();
+  TempDir elsewhere;
+  const ProcessResult current =
+      runProcess({binaryDir() + "/rotela-logo", "current"}, {elsewhere.path(), image.env(), ""});
+  EXPECT_EQ(current.exit_status, 0) << current.errors;
+  EXPECT_EQ(current.output,
+            "Installed: A.RLE\nWIN.COM: ends with A.RLE, 47,608 bytes\nNext: B.RLE\n");
+  EXPECT_TRUE(image.bytes() == rotated) << "rotela-logo changed the image";
+}
+
 }  // namespace
 }  // namespace rotela::test

@@ -15,6 +15,7 @@
 #include "dos/posix_file_system.h"
 #include "image/image_drive.h"
 #include "posix/io.h"
+#include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
 
 extern char** environ;
@@ -71,6 +72,7 @@ int rotate(const Text& tail) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   if (const std::optional<std::string> help = helpRequest(argc, argv)) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }

@@ -65,7 +65,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std::move(path)) {
+DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use)
+    : path_(std::move(path)) {
   image_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   fd_ = image_.get();
   if (fd_ < 0) throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
@@ -78,17 +79,17 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
     real_path_ = path_;
   }
   // The image is replaced by rename, so both the file and its folder must be writable.
-  if (access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
+  if (use == Use::rotate && access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
     throw ImageError(path_ +
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
   }
-  if (access(folderOf(real_path_).c_str(), W_OK) != 0) {
+  if (use == Use::rotate && access(folderOf(real_path_).c_str(), W_OK) != 0) {
     throw ImageError("the folder of " + path_ +
                      " is read-only: the new image is made beside "
                      "the old one, so that folder must be writable");
   }
-  claimImage(fd_, path_);
+  if (use == Use::rotate) claimImage(fd_, path_);
 
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(fd_, 0, kHeadBytes);
@@ -99,6 +100,10 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
   where_ =
       findFatVolume([&](std::uint64_t at, std::size_t length) { return readAt(fd_, at, length); },
                     disk, partition, path_);
+  if (use == Use::read) {
+    volume_.emplace(fd_, where_.offset_bytes, path_);
+    return;
+  }
   if (where_.offset_bytes == 0) {
     volume_.emplace(fd_, 0, path_);
   } else {

@@ -16,10 +16,17 @@ namespace rotela::image {
 
 class DiskImage {
  public:
-  /// Opens the image at `path` and refuses, with ImageError, one that is
-  /// read-only, in use, of a container that cannot be changed in place,
-  /// without a FAT file system (or without `partition`), or not clean.
-  DiskImage(std::string path, std::optional<int> partition);
+  /// What the image is opened for.
+  enum class Use {
+    rotate,  ///< to be changed: it must be writable, not in use, and clean
+    read,    ///< only to be read: none of those checks, nothing is written
+  };
+
+  /// Opens the image at `path` and refuses, with ImageError, one of a
+  /// container that cannot be changed in place or without a FAT file system
+  /// (or without `partition`); to rotate, also one that is read-only, in use
+  /// or not clean.
+  DiskImage(std::string path, std::optional<int> partition, Use use = Use::rotate);
   DiskImage(const DiskImage&) = delete;
   DiskImage& operator=(const DiskImage&) = delete;
 
