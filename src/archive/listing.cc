@@ -133,11 +133,11 @@ Text listedName(std::string_view name) {
   Text out;
   out.reserve(name.size());
   for (char c : name) out += static_cast<unsigned char>(c) < 32 ? '?' : c;
-  constexpr std::string_view kMarker = "SEARCHING ZIP:";
   if (out.find(':') == Text::npos) return out;  // most names: no marker to look for
   const Text upper = upperCase(out);
-  for (std::size_t at = upper.find(kMarker); at != Text::npos; at = upper.find(kMarker, at + 1)) {
-    out[at + kMarker.size() - 1] = '?';
+  for (std::size_t at = upper.find(kCommentMarker); at != Text::npos;
+       at = upper.find(kCommentMarker, at + 1)) {
+    out[at + kCommentMarker.size() - 1] = '?';
   }
   return out;
 }
