@@ -196,7 +196,8 @@ TEST_F(CommandTest, NulShowsNothingAndCreatesNothing) {
   const auto before = snapshot(drive());
   for (const char* line :
        {"echo hi > nul", "type abc.rle >NUL.TXT", "copy abc.rle \\windows\\nul.rle >nul",
-        "copy abc.rle x.rle > \\windows\\Nul", "nosuch > nul"}) {
+        "copy abc.rle x.rle > \\windows\\Nul", "nosuch > nul",
+        "echo hi > NUL:", "copy abc.rle nul: > nul"}) {
     EXPECT_EQ(run(line).output, "") << line;
   }
   std::filesystem::remove(drive("X.RLE"));
@@ -211,6 +212,10 @@ TEST_F(CommandTest, RedirectionMakesFilesInTheCurrentDirectory) {
   EXPECT_EQ(readFile(drive("WORK/TEMP.$$$")), "hi \r\n");
   command({"/C", "echo more>>TEMP.$$$"}, "", drive("WORK"));
   EXPECT_EQ(readFile(drive("WORK/TEMP.$$$")), "hi \r\nmore\r\n");
+  // A colon that ends the name is dropped, as DOS does.
+  command({"/C", "echo colon>t.txt:"}, "", drive("WORK"));
+  EXPECT_EQ(readFile(drive("WORK/T.TXT")), "colon\r\n");
+  EXPECT_FALSE(exists(drive("WORK/T.TXT:")));
 
   // An existing file keeps its host name.
   std::filesystem::rename(drive("WORK/TEMP.$$$"), drive("WORK/temp.$$$"));

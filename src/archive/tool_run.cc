@@ -14,6 +14,7 @@
 #include "dos/dos_error.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
+#include "posix/standard_descriptors.h"
 
 namespace rotela::archive {
 namespace {
@@ -65,6 +66,7 @@ Text readInput() {
 }  // namespace
 
 int runPkunzip(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
   const ToolCommand command = parsePkunzipArguments(argumentsOf(argc, argv));
   switch (command.action) {
@@ -80,6 +82,7 @@ int runPkunzip(int argc, char** argv) {
 }
 
 int runPkzip(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
   const ToolCommand command = parsePkzipArguments(argumentsOf(argc, argv));
   switch (command.action) {

@@ -108,7 +108,8 @@ class DosDrives {
 /// takes as a file's, whether or not this layer plays that device.
 [[nodiscard]] bool isDosDeviceName(std::string_view name);
 
-/// Whether a file name names a DOS device (`NUL`, `CON`), with any extension.
+/// Whether a file name names a DOS device (`NUL`, `CON`), with any extension
+/// or with a colon after it (`NUL:`).
 [[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);
 
 }  // namespace rotela

@@ -11,10 +11,8 @@
 namespace rotela {
 namespace {
 
-constexpr std::string_view kCommentMarker = "SEARCHING ZIP:";
 constexpr std::string_view kRleMarker = ".RLE";
 constexpr std::size_t kDashColumn = 14;
-constexpr std::size_t kSizeColumns = 7;
 constexpr std::size_t kNameFieldBytes = 8;
 
 }  // namespace

@@ -5,15 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "listing/listing_format.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
 inline constexpr std::size_t kMaxLogoCount = 50;
 inline constexpr double kMaxLogoSize = 47608;
-
-/// Column (from 1) where member names begin in the listing.
-inline constexpr std::size_t kNameColumn = 62;
 
 /// What one upper-cased listing line says.
 struct ListingLine {
