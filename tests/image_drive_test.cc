@@ -35,17 +35,6 @@ std::string logoBytes(const std::string& name) {
   return "";
 }
 
-std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members) {
-  TempDir sources;
-  std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", sources / "rle.zip"};
-  for (const auto& [name, bytes] : members) {
-    writeFile(sources / name, bytes);
-    argv.push_back(name);
-  }
-  runProcess(argv, {sources.path(), {}, ""});
-  return readFile(sources / "rle.zip").value();
-}
-
 // The drive's files, and some that no run may touch.
 std::map<std::string, std::string> driveFiles() {
   return {{"WINDOWS/SYSTEM/WIN.CNF", kWinCnf},

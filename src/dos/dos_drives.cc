@@ -145,7 +145,8 @@ bool isDosDeviceName(std::string_view name) {
 }
 
 std::optional<HostName::Kind> deviceName(std::string_view name) {
-  const std::string_view base = name.substr(0, name.find('.'));
+  std::string_view base = name.substr(0, name.find('.'));
+  if (base.ends_with(':')) base.remove_suffix(1);  // "NUL:" is the device too
   if (sameIgnoringCase(base, "NUL")) return HostName::Kind::null_device;
   if (sameIgnoringCase(base, "CON")) return HostName::Kind::console;
   return std::nullopt;

@@ -13,7 +13,7 @@ namespace rotela {
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  /// Reads up to `size` bytes into `buffer`; 0 at the end. Raises 57 on a fault.
+  /// Reads up to `size` bytes into `buffer`; 0 at the end. Raises device_io_error on a fault.
   [[nodiscard]] virtual std::size_t read(char* buffer, std::size_t size) = 0;
 };
 
@@ -21,7 +21,8 @@ class InputFile {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  /// Writes all of `bytes`; raises 61 when the disk is full, 57 on another fault.
+  /// Writes all of `bytes`; raises disk_full when the disk is full, device_io_error on another
+  /// fault.
   virtual void write(std::string_view bytes) = 0;
   /// Closes the file; raises the code of a fault the host reports on closing.
   virtual void close() = 0;
