@@ -178,19 +178,19 @@ void Staging::stage(const std::vector<std::string>& parts) {
     const std::string before = work_ + "/before/" + std::to_string(staged_files_.size());
     fs::copy_file(target, before);
     if (entry->read_only) chmod(target.c_str(), 0444);
-    staged_files_[path] = before;
+    staged_files_[path] = {before, *entry};
     return;
   }
 }
 
 std::vector<Change> Staging::changes() const {
   std::vector<Change> removed, written;
-  for (const auto& [path, before] : staged_files_) {
+  for (const auto& [path, staged] : staged_files_) {
     if (!fs::exists(fs::symlink_status(drive_ + "/" + path))) {
       const std::size_t slash = path.rfind('/');
       const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
       const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-      removed.push_back({join(directories_.at(folder).fat_path, name), ""});
+      removed.push_back({join(directories_.at(folder).fat_path, name), "", staged.entry});
     }
   }
   for (const auto& [folder, staged] : directories_) {
@@ -199,8 +199,10 @@ std::vector<Change> Staging::changes() const {
       const std::string name = item.path().filename().string();
       const std::string path = join(folder, name);
       const auto was = staged_files_.find(path);
-      if (was != staged_files_.end() && sameBytes(was->second, item.path().string())) continue;
-      written.push_back({join(staged.fat_path, name), item.path().string()});
+      const bool staged_here = was != staged_files_.end();
+      if (staged_here && sameBytes(was->second.before, item.path().string())) continue;
+      written.push_back({join(staged.fat_path, name), item.path().string(),
+                         staged_here ? was->second.entry : FatEntry{}});
     }
   }
   removed.insert(removed.end(), written.begin(), written.end());
