@@ -20,7 +20,6 @@ const std::string kWinCom = std::string("old WIN.COM\x1a\0tail", 18);
 const std::string kRebuild =
     "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE \\windows\\WIN.COM";
 
-// Every file below `folder` with its bytes, to show that a command touched nothing.
 // A drive folder C: inside a temporary folder, with the Windows files in the
 // letter cases a real disk copied to a host might have.
 class CommandTest : public ::testing::Test {

@@ -24,7 +24,7 @@ int runRotation(Run& run, int fatal_fd) {
       }
     } catch (const Failure& failure) {
       const Label label = run.checkpoint.label();
-      // Under label 16000 the alert, the sort or the banner's tag failed on
+      // Under label 16000 the alert or the banner's tag failed on
       // behalf of the row: that is the general report and the finish.
       const FailurePolicy& policy = label == stage.label ? stage.on_failure : kReportThenFinish;
       std::optional<ErrorCode> fatal;

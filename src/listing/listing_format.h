@@ -11,7 +11,7 @@ namespace rotela {
 inline constexpr std::size_t kNameColumn = 62;
 /// The width of a member line's size fields; the size is in columns 1 to 7.
 inline constexpr std::size_t kSizeColumns = 7;
-/// The longest line the reader takes (a longer one raises 5 and would stop
+/// The longest line the reader takes (a longer one raises illegal_function_call and would stop
 /// every run there); the tool cuts the comment line and member lines to it.
 inline constexpr std::size_t kMaxLineBytes = 32766;
 /// What marks the comment line, in any case; no other line may hold it.

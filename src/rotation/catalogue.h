@@ -28,8 +28,8 @@ struct ListingLine {
 };
 
 /// Reads one upper-cased line: a comment line holds "SEARCHING ZIP:" and a dash
-/// at or after column 14; a member line ".RLE" at or after column 62. Raises 5
-/// when the dash is the line's last byte, 6 for a size beyond range.
+/// at or after column 14; a member line ".RLE" at or after column 62. Raises illegal_function_call
+/// when the dash is the line's last byte, overflow for a size beyond range.
 [[nodiscard]] ListingLine readListingLine(std::string_view line);
 
 /// Whether an entry holds a character that a command interpreter or the file

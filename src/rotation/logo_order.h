@@ -11,7 +11,7 @@ namespace rotela {
 /// Removes every blank from each entry.
 void stripLogoNames(std::vector<Text>& names);
 
-/// Sorts the entries in ascending byte order by halving gaps (a Shell sort).
+/// Sorts the entries in ascending byte order.
 void sortLogoNames(std::vector<Text>& names);
 
 /// Keeps one of each run of equal names in a sorted list: names that became
@@ -23,7 +23,7 @@ void keepEachNameOnce(std::vector<Text>& sorted_names);
 /// name. `last_logo` is left in its normalised form.
 [[nodiscard]] Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo);
 
-/// Label 300: strip, sort under label 16000, and choose.
+/// Label 300: strip, sort and choose.
 Next orderAndChoose(Run& run);
 
 }  // namespace rotela
