@@ -114,7 +114,7 @@ std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char d
 }
 
 Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-                 std::size_t archive_index)
+                 std::size_t archive_index, const std::string& image_name)
     : fat_(fat) {
   const std::string parent = temporaryParent();
   removeAbandonedFolders(parent);
@@ -122,7 +122,9 @@ Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>
   if (!mkdtemp(work_.data())) throw ImageError("cannot make a private folder in " + parent);
   lock_.reset(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) lock_.reset();
-  drive_ = work_ + "/drive";
+  // Named after the image, so that a note naming a host path shows where it lies.
+  fs::create_directory(work_ + "/image");
+  drive_ = work_ + "/image/" + (image_name.empty() ? "drive" : image_name);
   fs::create_directory(drive_);
   fs::create_directory(work_ + "/before");
   directories_[""] = Directory{"", fat_.list("")};

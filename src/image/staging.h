@@ -33,9 +33,9 @@ class Staging {
   /// with the read-only attribute that the FAT directory gives them; then the
   /// files of the root named like the members of the staged `archive_index`'th
   /// file, which an extraction would replace. Folders that are missing in the
-  /// image are missing here too.
+  /// image are missing here too. The folder is named `image_name`.
   Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-          std::size_t archive_index);
+          std::size_t archive_index, const std::string& image_name);
   /// Removes the folder and all in it.
   ~Staging();
   Staging(const Staging&) = delete;
