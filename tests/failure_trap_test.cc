@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <new>
+
 #include "app/driver.h"
 #include "dos/posix_file_system.h"
 #include "support/run_fixture.h"
@@ -121,56 +124,45 @@ TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }
 
-// A console whose writes fail once the trap has begun to report.
+// A console whose writes fail once the trap has begun to report: with an
+// error of the file layer, or with memory running out, which must not abort.
 class FailingOutput final : public test::StringOutput {
  public:
+  explicit FailingOutput(std::function<void()> fail) : fail_(std::move(fail)) {}
   void write(std::string_view text) override {
-    if (text.starts_with("Error")) raiseFailure(ErrorCode::device_io_error);
+    if (text.starts_with("Error")) fail_();
     StringOutput::write(text);
   }
+
+ private:
+  std::function<void()> fail_;
 };
 
 TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
-  FailingOutput failing;
-  Console console(failing);
-  PosixFileSystem files(DosDrives('C', {}, drive_.path()));
-  SilentSpeaker speaker;
-  InstantClock clock;
-  NoKeys keys;
-  runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
-  Services services{console, files, runner_, speaker, clock, keys};
-  rotela::Run state{services, "{*}"};
-  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
-  char buffer[256];
-  const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);
-  EXPECT_EQ(std::string(buffer, got),
-            "\r\nDevice I/O error in the failure trap, handling error 7 @ line 150\r\n");
-}
-
-// Memory that runs out while the trap reports is the fatal report too, not an abort.
-class AllocationFailingOutput final : public test::StringOutput {
- public:
-  void write(std::string_view text) override {
-    if (text.starts_with("Error")) throw std::bad_alloc();
-    StringOutput::write(text);
+  const struct {
+    std::function<void()> fail;
+    const char* report;
+  } cases[] = {
+      {[] { raiseFailure(ErrorCode::device_io_error); },
+       "\r\nDevice I/O error in the failure trap, handling error 7 @ line 150\r\n"},
+      {[] { throw std::bad_alloc(); },
+       "\r\nOut of string space in the failure trap, handling error 7 @ line 150\r\n"},
+  };
+  for (const auto& c : cases) {
+    FailingOutput failing(c.fail);
+    Console console(failing);
+    PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+    SilentSpeaker speaker;
+    InstantClock clock;
+    NoKeys keys;
+    runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
+    Services services{console, files, runner_, speaker, clock, keys};
+    rotela::Run state{services, "{*}"};
+    EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
+    char buffer[256];
+    const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), c.report);
   }
-};
-
-TEST_F(RunTest, AllocationFailingInTheTrapGivesTheFatalReport) {
-  AllocationFailingOutput failing;
-  Console console(failing);
-  PosixFileSystem files(DosDrives('C', {}, drive_.path()));
-  SilentSpeaker speaker;
-  InstantClock clock;
-  NoKeys keys;
-  runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
-  Services services{console, files, runner_, speaker, clock, keys};
-  rotela::Run state{services, "{*}"};
-  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
-  char buffer[256];
-  const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);
-  EXPECT_EQ(std::string(buffer, got),
-            "\r\nOut of string space in the failure trap, handling error 7 @ line 150\r\n");
 }
 
 }  // namespace
