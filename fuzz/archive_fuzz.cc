@@ -22,7 +22,9 @@
 #include "archive/zip_archive.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
-#include "listing_as_read.h"
+#include "dos/posix_file_system.h"
+#include "rotation/catalogue.h"
+#include "rotation/listing_reader.h"
 
 namespace {
 
@@ -135,12 +137,18 @@ void checkNothingStrayed(const Setup& setup) {
 // only when there is a comment, and each member line's size read as the size,
 // or as more than the largest logo when it is larger.
 void checkListingReads(const std::string& listing, const Contents& contents) {
-  using Kind = fuzz::LineAsRead::Kind;
-  const fuzz::ListingAsRead read = fuzz::readListingFile(listing);
-  check(!read.raised);
-  check(read.lines.size() == contents.names.size() + 8);
-  for (std::size_t i = 0; i < read.lines.size(); ++i) {
-    const fuzz::LineAsRead& line = read.lines[i];
+  using Kind = ListingLine::Kind;
+  std::vector<ListingLine> lines;
+  try {
+    ListingReader reader(
+        inputFileFromDescriptor(::open(listing.c_str(), O_RDONLY | O_CLOEXEC), true));
+    while (!reader.atEnd()) lines.push_back(readListingLine(upperCase(reader.readLine())));
+  } catch (const Failure&) {
+    check(false);
+  }
+  check(lines.size() == contents.names.size() + 8);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const ListingLine& line = lines[i];
     if (i == 2) {
       check((line.kind == Kind::comment) == (contents.comment && !contents.comment->empty()));
     } else {

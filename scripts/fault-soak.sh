@@ -2,7 +2,9 @@
 # The long form of the fault tests (tests/fault_test.cc): KILLS kills of the
 # whole process tree at random moments (default 500), a file-size limit every
 # 512 bytes through every file a run writes, and, where a small tmpfs can be
-# mounted (root with the right to mount), that file system filling up.
+# mounted (root with the right to mount), that file system filling up. Then the
+# same for image drives (tests/image_fault_test.cc): KILLS kills of runs on a
+# floppy image, and a tmpfs with room for the image but not for a new one.
 # Usage: scripts/fault-soak.sh [KILLS] [BUILD_DIR]   (BUILD_DIR: build, or build-asan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,13 +18,19 @@ fi
 
 full_fs=""
 mount_dir=$(mktemp -d)
+image_mount_dir=$(mktemp -d)
 cleanup() {
-  mountpoint -q "$mount_dir" && umount "$mount_dir"
-  rmdir "$mount_dir"
+  for dir in "$mount_dir" "$image_mount_dir"; do
+    mountpoint -q "$dir" && umount "$dir"
+    rmdir "$dir"
+  done
 }
 trap cleanup EXIT
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m rotela-soak "$mount_dir" 2>/dev/null; then
+image_full_fs=""
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m rotela-soak "$mount_dir" 2>/dev/null &&
+  mount -t tmpfs -o size=2m rotela-image-soak "$image_mount_dir" 2>/dev/null; then
   full_fs=$mount_dir
+  image_full_fs=$image_mount_dir
 else
   echo "(no small file system: cannot mount a tmpfs here; that part is skipped)"
 fi
@@ -31,5 +39,10 @@ start=$(date +%s)
 ROTELA_FAULT_KILLS=$kills ROTELA_FAULT_LIMIT_STEP_BYTES=512 ROTELA_FAULT_ROOM_STEP_BYTES=4096 \
   ROTELA_FAULT_FULL_FS=$full_fs "$build_dir/bin/fault_tests" | grep -E '^(kills|  left|file-size|full file|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
 status=${PIPESTATUS[0]}
+ROTELA_IMAGE_KILLS=$kills ROTELA_IMAGE_FULL_FS=$image_full_fs "$build_dir/bin/image_drive_tests" \
+  --gtest_filter='ImageKilled.*:ImageFullDisk.*' 2>/dev/null |
+  grep -E '^(image kills|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
+image_status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] && status=$image_status
 echo "soak: $(( $(date +%s) - start )) s, exit status $status"
 exit "$status"

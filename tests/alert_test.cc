@@ -85,7 +85,8 @@ TEST(AlertTest, KeyInFirstPauseStartsSecondCycleOnceLowToneHasEnded) {
   }
 }
 
-// The length of a sound file as sox, a reader of our own making, tells it.
+// The length of a sound file as sox, a reader not of our own making, tells it;
+// -1 when sox cannot tell.
 double soxSeconds(const std::string& path) {
   std::string out;
   if (FILE* sox = popen(("sox --i -D '" + path + "' 2>/dev/null").c_str(), "r")) {

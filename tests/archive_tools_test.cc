@@ -12,6 +12,7 @@
 
 #include "dos/cp437.h"
 #include "dos/text.h"
+#include "listing/listing_format.h"
 #include "support/test_support.h"
 
 namespace rotela::archive {
@@ -101,7 +102,7 @@ std::optional<std::string> rawComment(const std::string& path) {
 struct Listing {
   std::vector<std::string> lines;
   std::vector<std::string> comment_lines;      ///< lines with the marker, in any case
-  std::map<std::string, std::string> members;  ///< member lines by the name from column 62
+  std::map<std::string, std::string> members;  ///< member lines by the name from kNameColumn
 };
 
 Listing readListing(const std::string& output) {
@@ -116,14 +117,14 @@ Listing readListing(const std::string& output) {
     EXPECT_EQ(line.find_first_of("\r\n\x1a"), std::string::npos) << line;
     std::string upper = line;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.find("SEARCHING ZIP:") != std::string::npos) listing.comment_lines.push_back(line);
+    if (upper.find(kCommentMarker) != std::string::npos) listing.comment_lines.push_back(line);
     if (line.starts_with("-------  -------")) {
       in_members = true;
     } else if (line.starts_with("-------   ")) {
       in_members = false;
     } else if (in_members) {
-      EXPECT_GE(line.size(), 62u) << line;
-      listing.members[line.substr(61)] = line;
+      EXPECT_GE(line.size(), kNameColumn) << line;
+      listing.members[line.substr(kNameColumn - 1)] = line;
     }
   }
   return listing;

@@ -197,5 +197,29 @@ TEST(NameSyntaxTest, OnlyPlainNamesGoIntoCommandLines) {
   }
 }
 
+// Names that cannot be installed under the entry made of them are skipped at
+// catalogue time: the device names, which DOS takes for the keyboard or
+// nowhere, and names that a blank or the cut to 8 characters has changed.
+TEST(NameSyntaxTest, UnusableNamesAreSkippedWithTheirReason) {
+  constexpr std::string_view kDevice = " names a DOS device: skipping";
+  constexpr std::string_view kUnusable = " name not usable in a command line: skipping";
+  const struct {
+    const char* name;
+    std::string_view reason;
+  } cases[] = {
+      {"CON.RLE", kDevice},   {"NUL.RLE", kDevice},   {"AUX.RLE", kDevice},
+      {"PRN.RLE", kDevice},   {"COM1.RLE", kDevice},  {"COM4.RLE", kDevice},
+      {"LPT1.RLE", kDevice},  {"LPT3.RLE", kDevice},  {"CLOCK$.RLE", kDevice},
+      {"A B.RLE", kUnusable}, {" AB.RLE", kUnusable}, {"LONGNAMES.RLE", kUnusable},
+      {"A|B.RLE", kUnusable}, {"COM5.RLE", ""},       {"CONX.RLE", ""},
+      {"LPT.RLE", ""},        {"LONGNAME.RLE", ""},   {"AB.RLE", ""},
+      {".RLE", ""},
+  };
+  for (const auto& c : cases) {
+    const ListingLine line = readListingLine(memberLine("  100", c.name));
+    EXPECT_EQ(unusableReason(line), c.reason) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace rotela

@@ -70,6 +70,34 @@ TEST(ParseCommandLine, FollowsTheDosRules) {
   }
 }
 
+// Where the redirections go, in rows that MS-DOS 6.22 was seen to follow, as
+// dosbox-staging's redirection tests record them ("verified in MS-DOS 6.22").
+TEST(ParseCommandLine, RedirectionTargetsAsMsDos622Takes) {
+  struct Row {
+    const char* line;
+    const char* input;  ///< "" for none
+    const char* output;
+    const char* checked_against;
+  };
+  const Row rows[] = {
+      {"echo test>test.txt", "", "test.txt", "MS-DOS 6.22 (test.txt is 6 bytes)"},
+      {"echo test>test.txt:>test.txt:", "", "test.txt", "MS-DOS 6.22 (test.txt is 7 bytes)"},
+      {"less<in.txt>NUL", "in.txt", "NUL", "MS-DOS 6.22"},
+      {"less<in.txt>NUL:", "in.txt", "NUL", "MS-DOS 6.22"},
+      {"less < in.txt > NUL:", "in.txt", "NUL", "MS-DOS 6.22"},
+      {"less < in.txt > OUT:", "in.txt", "OUT", "MS-DOS 6.22"},
+      {"more < in1.txt < in2.txt", "in2.txt", "", "MS-DOS 6.22 (last input wins)"},
+  };
+  for (const Row& row : rows) {
+    const ParsedLine parsed = parseCommandLine(row.line);
+    ASSERT_EQ(parsed.pipeline.size(), 1u) << row.line;
+    const Command& command = parsed.pipeline[0];
+    EXPECT_EQ(command.input.value_or(""), row.input) << row.line << ", as " << row.checked_against;
+    EXPECT_EQ(command.output ? command.output->file : "", row.output)
+        << row.line << ", as " << row.checked_against;
+  }
+}
+
 std::string describe(const std::vector<Word>& words) {
   std::string text;
   for (const Word& word : words) {

@@ -20,7 +20,6 @@ const std::string kWinCom = std::string("old WIN.COM\x1a\0tail", 18);
 const std::string kRebuild =
     "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE \\windows\\WIN.COM";
 
-// Every file below `folder` with its bytes, to show that a command touched nothing.
 // A drive folder C: inside a temporary folder, with the Windows files in the
 // letter cases a real disk copied to a host might have.
 class CommandTest : public ::testing::Test {
@@ -196,7 +195,8 @@ TEST_F(CommandTest, NulShowsNothingAndCreatesNothing) {
   const auto before = snapshot(drive());
   for (const char* line :
        {"echo hi > nul", "type abc.rle >NUL.TXT", "copy abc.rle \\windows\\nul.rle >nul",
-        "copy abc.rle x.rle > \\windows\\Nul", "nosuch > nul"}) {
+        "copy abc.rle x.rle > \\windows\\Nul", "nosuch > nul",
+        "echo hi > NUL:", "copy abc.rle nul: > nul"}) {
     EXPECT_EQ(run(line).output, "") << line;
   }
   std::filesystem::remove(drive("X.RLE"));
@@ -211,6 +211,10 @@ TEST_F(CommandTest, RedirectionMakesFilesInTheCurrentDirectory) {
   EXPECT_EQ(readFile(drive("WORK/TEMP.$$$")), "hi \r\n");
   command({"/C", "echo more>>TEMP.$$$"}, "", drive("WORK"));
   EXPECT_EQ(readFile(drive("WORK/TEMP.$$$")), "hi \r\nmore\r\n");
+  // A colon that ends the name is dropped, as DOS does.
+  command({"/C", "echo colon>t.txt:"}, "", drive("WORK"));
+  EXPECT_EQ(readFile(drive("WORK/T.TXT")), "colon\r\n");
+  EXPECT_FALSE(exists(drive("WORK/T.TXT:")));
 
   // An existing file keeps its host name.
   std::filesystem::rename(drive("WORK/TEMP.$$$"), drive("WORK/temp.$$$"));

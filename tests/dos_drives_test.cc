@@ -81,7 +81,7 @@ TEST_F(DosDrivesTest, RelativeNamesStartAtTheWorkingDirectoryInsideTheDrive) {
 
 TEST_F(DosDrivesTest, NulAndConAreDevicesInAnyFolder) {
   const DosDrives c = drives(c_.path());
-  for (const char* name : {"nul", "NUL.TXT", "\\missing\\nul", "d:\\logos\\Nul.$$$"}) {
+  for (const char* name : {"nul", "NUL.TXT", "\\missing\\nul", "d:\\logos\\Nul.$$$", "NUL:"}) {
     EXPECT_EQ(c.resolve(name).kind, HostName::Kind::null_device) << name;
   }
   EXPECT_EQ(c.resolve("con").kind, HostName::Kind::console);

@@ -147,5 +147,31 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
             "\r\nDevice I/O error in the failure trap, handling error 7 @ line 150\r\n");
 }
 
+// Memory that runs out while the trap reports is the fatal report too, not an abort.
+class AllocationFailingOutput final : public test::StringOutput {
+ public:
+  void write(std::string_view text) override {
+    if (text.starts_with("Error")) throw std::bad_alloc();
+    StringOutput::write(text);
+  }
+};
+
+TEST_F(RunTest, AllocationFailingInTheTrapGivesTheFatalReport) {
+  AllocationFailingOutput failing;
+  Console console(failing);
+  PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+  SilentSpeaker speaker;
+  InstantClock clock;
+  NoKeys keys;
+  runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
+  Services services{console, files, runner_, speaker, clock, keys};
+  rotela::Run state{services, "{*}"};
+  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
+  char buffer[256];
+  const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got),
+            "\r\nOut of string space in the failure trap, handling error 7 @ line 150\r\n");
+}
+
 }  // namespace
 }  // namespace rotela

@@ -35,17 +35,6 @@ std::string logoBytes(const std::string& name) {
   return "";
 }
 
-std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members) {
-  TempDir sources;
-  std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", sources / "rle.zip"};
-  for (const auto& [name, bytes] : members) {
-    writeFile(sources / name, bytes);
-    argv.push_back(name);
-  }
-  runProcess(argv, {sources.path(), {}, ""});
-  return readFile(sources / "rle.zip").value();
-}
-
 // The drive's files, and some that no run may touch.
 std::map<std::string, std::string> driveFiles() {
   return {{"WINDOWS/SYSTEM/WIN.CNF", kWinCnf},
@@ -162,6 +151,20 @@ TEST(ImageDriveAttributes, ReadOnlyWinComIsReadOnlyToTheRun) {
   EXPECT_EQ(image.file("WINDOWS/WIN.COM"), kFirstWinCom);
   EXPECT_EQ(image.file("WINDOWS/WIN.COM"), readFile(folder.path("WINDOWS/WIN.COM")));
   EXPECT_TRUE(image.clean());
+}
+
+// rotela-logo reads an image drive as rotela does, and never changes it.
+TEST(ImageDriveLogoTool, CurrentReadsTheImageAndLeavesItAsItWas) {
+  FatImage image(ImageLayout::partitioned, driveFiles());
+  ASSERT_EQ(rotela(image.env()).exit_status, 0);
+  const std::string rotated = image.bytes();
+  TempDir elsewhere;
+  const ProcessResult current =
+      runProcess({binaryDir() + "/rotela-logo", "current"}, {elsewhere.path(), image.env(), ""});
+  EXPECT_EQ(current.exit_status, 0) << current.errors;
+  EXPECT_EQ(current.output,
+            "Installed: A.RLE\nWIN.COM: ends with A.RLE, 47,608 bytes\nNext: B.RLE\n");
+  EXPECT_TRUE(image.bytes() == rotated) << "rotela-logo changed the image";
 }
 
 }  // namespace

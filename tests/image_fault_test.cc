@@ -3,7 +3,7 @@
 // random moments. After each, the image is byte for byte the old one, or
 // checks clean with the new WIN.COM, and no temporary image is left beside it.
 //
-// scripts/image-fault-soak.sh runs the long form: ROTELA_IMAGE_KILLS kills, and
+// scripts/fault-soak.sh runs the long form: ROTELA_IMAGE_KILLS kills, and
 // with ROTELA_IMAGE_FULL_FS a small file system that really fills up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,17 +31,6 @@ const std::vector<std::pair<std::string, std::string>> kLogos = {
     {"a.rle", "RLE" + std::string(30000, 'a')},
     {"b.rle", "RLE" + std::string(700, 'b')},
     {"c.rle", "RLE" + std::string(12000, 'c')}};
-
-std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members) {
-  TempDir sources;
-  std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", sources / "rle.zip"};
-  for (const auto& [name, bytes] : members) {
-    writeFile(sources / name, bytes);
-    argv.push_back(name);
-  }
-  runProcess(argv, {sources.path(), {}, ""});
-  return readFile(sources / "rle.zip").value();
-}
 
 std::map<std::string, std::string> driveFiles() {
   return {{"WINDOWS/SYSTEM/WIN.CNF", kWinCnf},

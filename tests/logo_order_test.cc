@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "rotation/installation.h"
 
@@ -23,19 +22,6 @@ TEST(LogoOrderTest, StripsBlanksAndSortsByBytes) {
   EXPECT_EQ(sorted({"\x80       .RLE", "B       .RLE", "        .RLE", "1       .RLE"}),
             (std::vector<Text>{".RLE", "1.RLE", "B.RLE", "\x80.RLE"}));
   EXPECT_EQ(sorted({"ONLY    .RLE"}), (std::vector<Text>{"ONLY.RLE"}));
-}
-
-TEST(LogoOrderTest, SortMatchesAnOrdinarySortForAnyCount) {
-  std::mt19937 random(7);
-  for (std::size_t count = 1; count <= 50; ++count) {
-    std::vector<Text> names;
-    for (std::size_t i = 0; i < count; ++i)
-      names.push_back(std::string(1, 'A' + random() % 5) + std::to_string(random() % 7));
-    std::vector<Text> expected = names;
-    std::sort(expected.begin(), expected.end());
-    sortLogoNames(names);
-    EXPECT_EQ(names, expected) << count;
-  }
 }
 
 TEST(LogoOrderTest, ChoosesTheNameAfterTheLastOne) {
@@ -63,6 +49,17 @@ TEST(LogoOrderTest, SingleAndRepeatedNames) {
   EXPECT_EQ(chooseNextLogo({"A.RLE", "A.RLE", "B.RLE"}, last), "A.RLE");
   last = "";
   EXPECT_EQ(chooseNextLogo({"A.RLE", "B.RLE", "B.RLE"}, last), "B.RLE");
+}
+
+TEST(LogoOrderTest, EqualNamesAreKeptOnce) {
+  std::vector<Text> names{"BANDS.RLE", "bands.rle", "AB.RLE", "BANDS.RLE", "C.RLE", "AB.RLE"};
+  for (Text& name : names) name = upperCase(name);
+  sortLogoNames(names);
+  keepEachNameOnce(names);
+  EXPECT_EQ(names, (std::vector<Text>{"AB.RLE", "BANDS.RLE", "C.RLE"}));
+  // Once kept once, the rotation walks on past a name that came twice.
+  Text last = "BANDS.RLE";
+  EXPECT_EQ(chooseNextLogo(names, last), "C.RLE");
 }
 
 TEST(InstallationTest, ThreeCommandLinesInOrder) {

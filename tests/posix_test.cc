@@ -93,15 +93,7 @@ TEST(PosixIo, FailedWritesNameTheCall) {
 
 TEST(PosixTemporaryFile, WithoutUnnamedFilesTheNamedOneIsGoneAtOnce) {
   ReplacedCalls replaced;
-  replaced->openat = [](int folder, const char* path, int flags, mode_t mode) {
-#if defined(O_TMPFILE)
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-      errno = EOPNOTSUPP;
-      return -1;
-    }
-#endif
-    return ReplacedCalls::host().openat(folder, path, flags, mode);
-  };
+  replaced.refuseUnnamedFiles();
   const TempDir folder;
   FileDescriptor file = posix::unnamedTemporaryFile(folder.path(), "pipe-");
   posix::writeAll(file.get(), "carried");

@@ -96,17 +96,7 @@ TEST(ReplacingFile, ModeThatCannotBeSetRaisesAndLeavesTheFolder) {
       errno = EPERM;
       return -1;
     };
-    if (!unnamed) {
-      replaced->openat = [](int folder, const char* path, int flags, mode_t mode) {
-#if defined(O_TMPFILE)
-        if ((flags & O_TMPFILE) == O_TMPFILE) {
-          errno = EOPNOTSUPP;
-          return -1;
-        }
-#endif
-        return test::ReplacedCalls::host().openat(folder, path, flags, mode);
-      };
-    }
+    if (!unnamed) replaced.refuseUnnamedFiles();
     EXPECT_EQ(test::raisedCode([&] { ReplacingFile file(hostFileName(dir / "WIN.COM")); }),
               ErrorCode::path_file_access_error)
         << (unnamed ? "unnamed" : "named");

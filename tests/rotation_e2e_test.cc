@@ -135,11 +135,12 @@ TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
 }
 
 TEST_F(RotationE2E, MemberThatCannotBeExtractedIsNotInstalled) {
-  // The listing shows the name cut to eight characters, which the archive lacks.
+  // The listing shows the name cut to eight characters, which the archive
+  // lacks: it is skipped, and with it the only member.
   zip(drive_ / "windows/rle/rle.zip", {{"longname1.rle", image('l', 100)}});
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const ProcessResult result = rotela({"{*}"});
-  EXPECT_EQ(result.output, "WIN.COM not rebuilt -- LONGNAME.RLE not installed\r\n");
+  EXPECT_EQ(result.output, "No RLE's found -- check command line = \\windows\\rle\\\r\n");
   EXPECT_EQ(readFile(drive_ / "windows/win.com"), kFirstWinCom);
   EXPECT_EQ(comment(drive_ / "windows/rle/rle.zip"), "");
   EXPECT_FALSE(exists(drive_ / "TEMP.$$$"));

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <new>
+#include <optional>
 
 #include "app/failure_trap.h"
 #include "app/stage_table.h"
@@ -23,14 +24,24 @@ int runRotation(Run& run, int fatal_fd) {
       }
     } catch (const Failure& failure) {
       const Label label = run.checkpoint.label();
-      // Under label 16000 the alert, the sort or the banner's tag failed on
+      // Under label 16000 the alert or the banner's tag failed on
       // behalf of the row: that is the general report and the finish.
       const FailurePolicy& policy = label == stage.label ? stage.on_failure : kReportThenFinish;
+      std::optional<ErrorCode> fatal;
       try {
         next = failureTrap(run, failure.code(), label, policy);
-      } catch (const Failure& fatal) {
-        fatalReport(fatal_fd, fatal.code(), failure.code(), label);
-        run.outcome = "fatal " + errorOutcome(fatal.code(), label);
+      } catch (const Failure& trap_failure) {
+        fatal = trap_failure.code();
+      } catch (const std::bad_alloc&) {
+        fatal = ErrorCode::out_of_string_space;  // as a stage's allocation failure reads
+      }
+      if (fatal) {
+        fatalReport(fatal_fd, *fatal, failure.code(), label);
+        try {
+          run.outcome = "fatal " + errorOutcome(*fatal, label);
+        } catch (const std::bad_alloc&) {
+          run.outcome.clear();
+        }
         return kFatalExitStatus;
       }
     }

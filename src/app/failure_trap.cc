@@ -1,5 +1,7 @@
 #include "app/failure_trap.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "dos/posix_file_system.h"
@@ -40,11 +42,17 @@ void generalReport(Run& run, ErrorCode code, Label label) {
 }
 
 void fatalReport(int fd, ErrorCode code, ErrorCode handling, Label label) {
-  const std::string report = "\r\n" + std::string(errorMessage(code)) +
-                             " in the failure trap, handling error " +
-                             std::to_string(static_cast<int>(handling)) + " @ line " +
-                             std::to_string(static_cast<int>(label)) + "\r\n";
-  posix::writeQuietly(fd, report);
+  // Without allocating: memory may be what ran out.
+  char report[160];
+  const std::string_view message = errorMessage(code);
+  const int length = std::snprintf(report, sizeof report,
+                                   "\r\n%.*s in the failure trap, handling error %d @ line %d\r\n",
+                                   static_cast<int>(message.size()), message.data(),
+                                   static_cast<int>(handling), static_cast<int>(label));
+  if (length > 0) {
+    posix::writeQuietly(fd,
+                        std::string_view(report, std::min<std::size_t>(length, sizeof report - 1)));
+  }
 }
 
 }  // namespace rotela

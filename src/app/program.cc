@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -12,9 +13,11 @@
 #include "console/diagnostic.h"
 #include "console/standard_console.h"
 #include "dos/cp437.h"
+#include "dos/drive_lock.h"
 #include "dos/posix_file_system.h"
 #include "image/image_drive.h"
 #include "posix/io.h"
+#include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
 
 extern char** environ;
@@ -41,6 +44,21 @@ Text logoDirOf(std::string_view tail) {
   }
 }
 
+// How long a run waits for another on the same drive: ROTELA_LOCK_WAIT
+// seconds, else a minute, far longer than a rotation takes.
+std::chrono::milliseconds lockWait() {
+  const char* value = std::getenv("ROTELA_LOCK_WAIT");
+  if (value && *value) {
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (*end == '\0' && seconds >= 0 && seconds < 1e6) {
+      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    }
+    diagnose("ROTELA_LOCK_WAIT=" + std::string(value) + " is not a number of seconds; using 60");
+  }
+  return std::chrono::seconds(60);
+}
+
 int rotate(const Text& tail) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
@@ -61,7 +79,19 @@ int rotate(const Text& tail) {
   const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, tail};
-  const int status = runRotation(run, STDOUT_FILENO);
+  const char drive = files.drives().currentDrive();
+  const DriveLock lock(files.drives(), lockWait(), [drive] {
+    diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
+  });
+  int status = 0;
+  if (lock.state() == DriveLock::State::timed_out) {
+    run.alert();
+    console.printText(std::string("Drive ") + drive + ":");
+    console.printLine(" in use by another run -- nothing changed");
+    run.outcome = "drive-in-use";
+  } else {
+    status = runRotation(run, STDOUT_FILENO);
+  }
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, run.outcome);
   }
@@ -71,6 +101,7 @@ int rotate(const Text& tail) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   if (const std::optional<std::string> help = helpRequest(argc, argv)) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }

@@ -22,7 +22,9 @@ ToolCommand parsePkunzipArguments(const std::vector<Text>& arguments) {
     if (isOption(arguments[1])) return {};
     return {Action::list, arguments[1], {}};
   }
-  if (isOption(arguments[0]) || isOption(arguments[1])) return {};
+  // Options come before the archive; what follows it is a member's name,
+  // a dash in front included.
+  if (isOption(arguments[0])) return {};
   return {Action::extract, arguments[0], arguments[1]};
 }
 

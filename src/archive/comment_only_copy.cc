@@ -16,6 +16,7 @@
 #include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 #include "dos/replacing_file.h"
+#include "posix/io.h"
 
 namespace rotela::archive {
 namespace {
@@ -55,17 +56,12 @@ bool isRecordAsRead(std::string_view tail, std::uint64_t record_at, std::string_
   return field16(kCommentLengthAt) == comment.size() && tail.substr(kRecordBytes) == comment;
 }
 
-[[noreturn]] void raiseWriteFailure(int error_number) {
-  raiseFailure(errorFromErrno(error_number) == ErrorCode::disk_full ? ErrorCode::disk_full
-                                                                    : ErrorCode::device_io_error);
-}
-
 // Reads `length` bytes at `at`; a file that ends sooner has changed under us.
 void readAt(int fd, char* bytes, std::size_t length, off_t at) {
   while (length > 0) {
-    const ssize_t got = pread(fd, bytes, length, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) raiseFailure(ErrorCode::device_io_error);
+    const ssize_t got = posix::retryOnInterrupt([&] { return pread(fd, bytes, length, at); });
+    if (got < 0) raiseFailure(ErrorCode::device_io_error, posix::SystemError("pread", errno));
+    if (got == 0) raiseFailure(ErrorCode::device_io_error);
     bytes += got;
     length -= static_cast<std::size_t>(got);
     at += got;
@@ -95,21 +91,22 @@ void copyStart(int from, int to, off_t length) {
 #ifdef __linux__
   if (ioctl(to, FICLONE, from) == 0) {
     if (ftruncate(to, length) != 0 || lseek(to, length, SEEK_SET) != length) {
-      raiseWriteFailure(errno);
+      raiseWriteFailure(posix::SystemError("ftruncate", errno));
     }
     return;
   }
   while (at < length) {
-    const ssize_t got =
-        copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(length - at), 0);
-    if (got > 0 || (got < 0 && errno == EINTR)) continue;
+    const ssize_t got = posix::retryOnInterrupt([&] {
+      return copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(length - at), 0);
+    });
+    if (got > 0) continue;
     if (got == 0) raiseFailure(ErrorCode::device_io_error);  // shorter than it was
     // Not between these two files here: the buffer takes over where it stopped.
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF) {
       break;
     }
-    raiseWriteFailure(errno);
+    raiseWriteFailure(posix::SystemError("copy_file_range", errno));
   }
 #endif
   copyThroughBuffer(from, to, at, length);
@@ -120,13 +117,10 @@ void copyStart(int from, int to, off_t length) {
 bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
                         std::uint64_t member_count, std::string_view new_comment) {
   if (new_comment.size() > 0xFFFF) raiseFailure(ErrorCode::illegal_function_call);
-  const int fd = openExisting(host, O_RDONLY).release();
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
+  const FileDescriptor file = openExisting(host, O_RDONLY);
+  const int fd = file.get();
   struct stat st {};
-  if (fstat(fd, &st) != 0) raiseFailure(errorFromErrno(errno));
+  if (fstat(fd, &st) != 0) raiseHostFailure("fstat");
 
   const std::size_t tail_bytes = kRecordBytes + old_comment.size();
   if (static_cast<std::uint64_t>(st.st_size) < tail_bytes) return false;

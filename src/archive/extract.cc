@@ -30,21 +30,14 @@ std::optional<std::uint64_t> findMember(const ZipArchive& zip, std::string_view 
 }
 
 void writeMember(const DosDrives& drives, const ZipArchive& zip, std::uint64_t index,
-                 const Text& file_name, ToolOutput& out) {
+                 const Text& file_name) {
   const HostName target = drives.resolve(file_name);
-  if (target.kind == HostName::Kind::null_device) {
-    zip.readMember(index, [](std::string_view) {});
-  } else if (target.kind == HostName::Kind::console) {
-    out.flush();
-    zip.readMember(index, [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); });
-  } else {
-    // A file that replaces another goes to the disk first, so that a crash
-    // never costs the old one; a new one need not wait for the disk (the
-    // rotation's image is such a file, deleted again once WIN.COM is joined).
-    ReplacingFile file(target, ReplacingFile::Flush::when_replacing);
-    zip.readMember(index, [&file](std::string_view bytes) { file.write(bytes); });
-    file.commit();
-  }
+  // A file that replaces another goes to the disk first, so that a crash
+  // never costs the old one; a new one need not wait for the disk (the
+  // rotation's image is such a file, deleted again once WIN.COM is joined).
+  ReplacingFile file(target, ReplacingFile::Flush::when_replacing);
+  zip.readMember(index, [&file](std::string_view bytes) { file.write(bytes); });
+  file.commit();
 }
 
 }  // namespace
@@ -62,8 +55,10 @@ void extractMember(const DosDrives& drives, std::string_view archive, std::strin
   }
   const Text file_name(baseName(name));
   if (file_name.empty() || file_name == ".") giveUp(name + " is a folder, not a file");
+  // DOS would read the keyboard for CON or write nowhere for NUL.
+  if (isDosDeviceName(file_name)) giveUp(file_name + " is the name of a DOS device: not extracted");
   try {
-    writeMember(drives, zip, *index, file_name, out);
+    writeMember(drives, zip, *index, file_name);
   } catch (const Failure& failure) {
     giveUp("Cannot write " + file_name + ": " + Text(errorMessage(failure.code())));
   }

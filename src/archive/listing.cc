@@ -21,10 +21,18 @@ Text padRight(std::string_view text, std::size_t width) {
   return out;
 }
 
+// The last two digits of a date or time field (never negative).
 Text twoDigits(int value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
-  return buffer;
+  const int digits = value % 100;
+  return {static_cast<char>('0' + digits / 10), static_cast<char>('0' + digits % 10)};
+}
+
+// Eight lower-case hex digits, as "%08x" writes them; by hand, since the
+// listing of a big archive formats one for every member.
+Text hexDigits(std::uint32_t value) {
+  Text out(8, '0');
+  for (std::size_t at = 8; at-- > 0; value >>= 4) out[at] = "0123456789abcdef"[value & 0xF];
+  return out;
 }
 
 // The 61 columns in front of the name. Every member line, the heading and the
@@ -125,10 +133,11 @@ Text listedName(std::string_view name) {
   Text out;
   out.reserve(name.size());
   for (char c : name) out += static_cast<unsigned char>(c) < 32 ? '?' : c;
-  constexpr std::string_view kMarker = "SEARCHING ZIP:";
+  if (out.find(':') == Text::npos) return out;  // most names: no marker to look for
   const Text upper = upperCase(out);
-  for (std::size_t at = upper.find(kMarker); at != Text::npos; at = upper.find(kMarker, at + 1)) {
-    out[at + kMarker.size() - 1] = '?';
+  for (std::size_t at = upper.find(kCommentMarker); at != Text::npos;
+       at = upper.find(kCommentMarker, at + 1)) {
+    out[at + kCommentMarker.size() - 1] = '?';
   }
   return out;
 }
@@ -154,12 +163,10 @@ Text memberLine(const MemberRecord& member) {
   const DosTime& t = member.modified;
   const Text date = twoDigits(t.month) + "-" + twoDigits(t.day) + "-" + twoDigits(t.year);
   const Text time = twoDigits(t.hour) + ":" + twoDigits(t.minute);
-  char crc[12];
-  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(member.crc));
   return cutToReadableLine(columns(formatSize(member.size_bytes), methodName(member.method),
                                    formatSize(member.compressed_bytes),
                                    formatRatio(member.size_bytes, member.compressed_bytes), date,
-                                   time, crc, member.encrypted ? '*' : ' ') +
+                                   time, hexDigits(member.crc), member.encrypted ? '*' : ' ') +
                            listedName(member.name));
 }
 

@@ -1,6 +1,5 @@
-// The verbose listing of an archive, line by line, from member records. The
-// catalogue reader takes the comment line by its marker and the member lines by
-// their columns: the size in columns 1 to 7, the name from column 62.
+// The verbose listing of an archive, line by line, from member records, in
+// the columns and limits that the catalogue reader keeps (listing_format.h).
 #pragma once
 
 #include <cstddef>
@@ -9,16 +8,9 @@
 #include <string_view>
 
 #include "dos/text.h"
+#include "listing/listing_format.h"
 
 namespace rotela::archive {
-
-/// The column where a member line shows the member's name.
-inline constexpr std::size_t kNameColumn = 62;
-/// The width of the size fields.
-inline constexpr std::size_t kSizeColumns = 7;
-/// The longest line the catalogue reader takes; a longer one would stop every
-/// run there, so the comment line and member lines are cut to it.
-inline constexpr std::size_t kMaxLineBytes = 32766;
 
 /// A date and time as an archive keeps them, in local time.
 struct DosTime {

@@ -12,6 +12,9 @@
 #include "archive/zip_archive.h"
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
+#include "posix/io.h"
+#include "posix/system_error.h"
+#include "posix/standard_descriptors.h"
 
 namespace rotela::archive {
 namespace {
@@ -47,11 +50,15 @@ Text readInput() {
   Text input;
   char buffer[16 * 1024];
   while (input.size() <= kMaxCommentBytes + 2) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) giveUp("Cannot read standard input");
+    std::size_t got = 0;
+    try {
+      got = posix::readSome(STDIN_FILENO, buffer, sizeof buffer);
+    } catch (const posix::SystemError& error) {
+      posix::showFailure(error, "Cannot read standard input");
+      giveUp("Cannot read standard input");
+    }
     if (got == 0) break;
-    input.append(buffer, static_cast<std::size_t>(got));
+    input.append(buffer, got);
   }
   return input;
 }
@@ -59,6 +66,7 @@ Text readInput() {
 }  // namespace
 
 int runPkunzip(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
   const ToolCommand command = parsePkunzipArguments(argumentsOf(argc, argv));
   switch (command.action) {
@@ -74,6 +82,7 @@ int runPkunzip(int argc, char** argv) {
 }
 
 int runPkzip(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
   const ToolCommand command = parsePkzipArguments(argumentsOf(argc, argv));
   switch (command.action) {

@@ -1,7 +1,9 @@
 #include "archive/zip_archive.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "archive/archive_error.h"
 #include "archive/comment_only_copy.h"
@@ -32,6 +34,13 @@ Text libzipText(const zip_error_t* error) {
   const Text text = zip_error_strerror(&copy);
   zip_error_fini(&copy);
   return text;
+}
+
+// The message for a member whose data does not have the size that the
+// archive's directory states.
+Text sizeLie(const Text& name, std::uint64_t stated, std::string_view more_or_fewer) {
+  return "Cannot extract " + name + ": its data holds " + Text(more_or_fewer) + " bytes than the " +
+         std::to_string(stated) + " its directory states";
 }
 
 }  // namespace
@@ -112,7 +121,8 @@ std::optional<Text> ZipArchive::comment() const {
 
 void ZipArchive::readMember(std::uint64_t index,
                             const std::function<void(std::string_view)>& sink) const {
-  const Text name = member(index).name;
+  const MemberRecord record = member(index);
+  const Text& name = record.name;
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
   if (!file) giveUp("Cannot extract " + name + ": " + describe(zip_get_error(zip_)));
   struct Closer {
@@ -121,13 +131,21 @@ void ZipArchive::readMember(std::uint64_t index,
       if (file) zip_fclose(file);
     }
   } closer{file};
+  // The directory's size is the most that is read: one byte more shows a
+  // member that inflates to more than it claims, before any of it is kept.
+  const std::uint64_t stated = record.size_bytes;
+  std::uint64_t total = 0;
   std::string buffer(64 * 1024, '\0');
   for (;;) {
-    const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+    const std::uint64_t wanted = std::min<std::uint64_t>(buffer.size(), stated - total + 1);
+    const zip_int64_t got = zip_fread(file, buffer.data(), wanted);
     if (got < 0) giveUp("Cannot extract " + name + ": " + describe(zip_file_get_error(file)));
     if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
+    if (total > stated) giveUp(sizeLie(name, stated, "more"));
     sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
+  if (total < stated) giveUp(sizeLie(name, stated, "fewer"));
   closer.file = nullptr;
   if (const int code = zip_fclose(file); code != 0) {
     zip_error_t error;

@@ -73,9 +73,9 @@ bool waitForInput(int fd, Clock& clock, Duration deadline) {
     const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     pollfd watch{fd, POLLIN, 0};
     const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(wait_ms, INT_MAX)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;
-    if (ready == 0) continue;
+    // An interrupted wait goes on for what is left of it.
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
     return (watch.revents & POLLIN) != 0;
   }
 }
@@ -128,8 +128,8 @@ CursorAnswer askCursorPosition(int out_fd, int in_fd, Clock& clock, Duration tim
   // One byte at a time, so that nothing after the answer is taken.
   while (waitForInput(in_fd, clock, deadline)) {
     char byte = 0;
-    const ssize_t read = ::read(in_fd, &byte, 1);
-    if (read < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const ssize_t read = posix::retryOnInterrupt([&] { return ::read(in_fd, &byte, 1); });
+    if (read < 0 && errno == EAGAIN) continue;
     if (read <= 0) break;
     got += byte;
     const CursorReport report = findCursorReport(got);

@@ -17,22 +17,18 @@ constexpr Duration kLookAgain = std::chrono::milliseconds(10);
 }  // namespace
 
 TerminalKeyWatch::TerminalKeyWatch()
-    : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)), owned_(fd_ >= 0) {}
-
-TerminalKeyWatch::~TerminalKeyWatch() {
-  if (owned_) ::close(fd_);
-}
+    : fd_(FileDescriptor(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC))) {}
 
 bool TerminalKeyWatch::waitForKey(Clock& clock, Duration deadline) {
-  if (fd_ >= 0) {
-    const RawInput raw(fd_);
+  if (fd_.valid()) {
+    const RawInput raw(fd_.get());
     if (raw.active()) {
-      const int waiting = pendingInput(fd_);
+      const int waiting = pendingInput(fd_.get());
       while (clock.now() < deadline) {
-        if (pendingInput(fd_) > waiting) return true;
+        if (pendingInput(fd_.get()) > waiting) return true;
         if (waiting > 0) {
           clock.sleepUntil(std::min(deadline, clock.now() + kLookAgain));
-        } else if (!waitForInput(fd_, clock, deadline) || pendingInput(fd_) == 0) {
+        } else if (!waitForInput(fd_.get(), clock, deadline) || pendingInput(fd_.get()) == 0) {
           break;  // the deadline, or a terminal that has hung up
         }
       }

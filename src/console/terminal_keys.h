@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/clock.h"
+#include "posix/file_descriptor.h"
 
 namespace rotela {
 
@@ -13,8 +14,7 @@ class TerminalKeyWatch final : public KeyWatch {
   /// Watches the controlling terminal; without one every wait runs to its deadline.
   TerminalKeyWatch();
   /// Watches the terminal open on `fd`, which stays the caller's.
-  explicit TerminalKeyWatch(int fd) : fd_(fd) {}
-  ~TerminalKeyWatch() override;
+  explicit TerminalKeyWatch(int fd) : fd_(UsedDescriptor::borrowed(fd)) {}
   TerminalKeyWatch(const TerminalKeyWatch&) = delete;
   TerminalKeyWatch& operator=(const TerminalKeyWatch&) = delete;
 
@@ -23,8 +23,7 @@ class TerminalKeyWatch final : public KeyWatch {
   bool waitForKey(Clock& clock, Duration deadline) override;
 
  private:
-  int fd_ = -1;
-  bool owned_ = false;
+  UsedDescriptor fd_;
 };
 
 }  // namespace rotela

@@ -9,9 +9,9 @@
 
 #include "console/terminal_guard.h"
 #include "console/terminal_io.h"
-#include "posix/io.h"
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
+#include "posix/io.h"
 
 namespace rotela {
 namespace {
@@ -32,9 +32,9 @@ std::string moveTo(int row, int column) {
 
 std::string moveToColumn(int column) { return "\x1b[" + std::to_string(column) + 'G'; }
 
-int openAnswers(int fd) {
+FileDescriptor openAnswers(int fd) {
   const char* name = ::ttyname(fd);
-  return name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  return FileDescriptor(name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1);
 }
 
 }  // namespace
@@ -69,7 +69,6 @@ TerminalOutput::~TerminalOutput() {
   send(out);
   terminal_guard::setColoured(fd_, false);
   terminal_guard::setScrollRegion(fd_, false);
-  if (input_fd_ >= 0) ::close(input_fd_);
 }
 
 bool TerminalOutput::defaultColours() const {
@@ -95,9 +94,9 @@ void TerminalOutput::takeCursor() {
   // A terminal that did not answer once is not asked again, so that it costs
   // the run one wait at most. Without an answer the column counts on (from 0
   // at the start: the shell has ended its line).
-  if (input_fd_ < 0 || !answers_) return;
+  if (!input_fd_.valid() || !answers_) return;
   CursorPosition at;
-  switch (askCursorPosition(fd_, input_fd_, clock_, kCursorAnswerTime, at)) {
+  switch (askCursorPosition(fd_, input_fd_.get(), clock_, kCursorAnswerTime, at)) {
     case CursorAnswer::unanswered: answers_ = false; return;
     case CursorAnswer::not_asked: return;
     case CursorAnswer::answered: break;

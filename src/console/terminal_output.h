@@ -9,6 +9,7 @@
 
 #include "console/clock.h"
 #include "console/console_output.h"
+#include "posix/file_descriptor.h"
 
 namespace rotela {
 
@@ -43,9 +44,9 @@ class TerminalOutput final : public ConsoleOutput {
   void send(std::string_view bytes) const;
 
   int fd_;
-  int input_fd_ = -1;  ///< the same terminal, opened for its answers
-  int columns_ = 80;   ///< the terminal's own width
-  int text_rows_ = 0;  ///< rows above the kept last row; 0 when none is kept
+  FileDescriptor input_fd_;  ///< the same terminal, opened for its answers
+  int columns_ = 80;         ///< the terminal's own width
+  int text_rows_ = 0;        ///< rows above the kept last row; 0 when none is kept
   int width_ = 80;
   int column_ = 0;
   int foreground_ = kLightGrey;

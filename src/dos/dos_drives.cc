@@ -134,8 +134,19 @@ HostName hostFileName(const std::string& host_path) {
   return name;
 }
 
+bool isDosDeviceName(std::string_view name) {
+  static constexpr std::string_view kDevices[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",
+                                                  "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  const std::string_view base = trimEnd(name.substr(0, name.find('.')));
+  for (std::string_view device : kDevices) {
+    if (sameIgnoringCase(base, device)) return true;
+  }
+  return false;
+}
+
 std::optional<HostName::Kind> deviceName(std::string_view name) {
-  const std::string_view base = name.substr(0, name.find('.'));
+  std::string_view base = name.substr(0, name.find('.'));
+  if (base.ends_with(':')) base.remove_suffix(1);  // "NUL:" is the device too
   if (sameIgnoringCase(base, "NUL")) return HostName::Kind::null_device;
   if (sameIgnoringCase(base, "CON")) return HostName::Kind::console;
   return std::nullopt;

@@ -53,23 +53,23 @@ class DosDrives {
   /// "temp.$$$") below its drive's folder: "X:" picks the drive, "\" starts at its root, "." and
   /// ".." apply, and each name matches its host entry exactly, else without regard to case (the
   /// first in byte order). A name that matches nothing comes back in upper case, as a new file
-  /// would be named. NUL and CON, with any extension, are the devices. Raises 68 for a drive
-  /// without a folder, 76 for a missing folder on the way or a path that would leave the drive, 75
-  /// for a folder on the way that is a link leading out of the drive, 64 for a name the host cannot
-  /// take.
+  /// would be named. NUL and CON, with any extension, are the devices. Raises
+  /// device_unavailable for a drive without a folder, path_not_found for a missing folder on the
+  /// way or a path that would leave the drive, path_file_access_error for a folder on the way that
+  /// is a link leading out of the drive, bad_file_name for a name the host cannot take.
   [[nodiscard]] HostName resolve(std::string_view dos_path) const;
 
   /// Whether the ".." of `dos_path` climb above its drive's root, counted from
   /// the drive's current directory for a relative path: the one refusal of
-  /// `resolve` (76) that is about where a path leads, not what is there.
+  /// `resolve` (path_not_found) that is about where a path leads, not what is there.
   [[nodiscard]] bool leavesDrive(std::string_view dos_path) const;
 
   [[nodiscard]] char currentDrive() const { return current_drive_; }
 
-  /// The host folder of `drive`; raises 68 when it has none.
+  /// The host folder of `drive`; raises device_unavailable when it has none.
   [[nodiscard]] std::string driveFolder(char drive) const;
 
-  /// The folder of `drive`, open for reading; raises 68 when it has none. Opened
+  /// The folder of `drive`, open for reading; raises device_unavailable when it has none. Opened
   /// once and shared by every name resolved on it.
   [[nodiscard]] std::shared_ptr<const FileDescriptor> driveRoot(char drive) const;
 
@@ -99,11 +99,17 @@ class DosDrives {
 [[nodiscard]] std::optional<std::string> matchEntryIn(int folder, const std::string& name);
 
 /// The host file `host_path` as a resolved name whose drive is the folder that
-/// holds it: for callers that are given a host path, not a DOS one. Raises 76
+/// holds it: for callers that are given a host path, not a DOS one. Raises path_not_found
 /// when that folder cannot be opened.
 [[nodiscard]] HostName hostFileName(const std::string& host_path);
 
-/// Whether a file name names a DOS device (`NUL`, `CON`), with any extension.
+/// Whether a file name is one of DOS's device names (CON, NUL, AUX, PRN, COM1
+/// to COM4, LPT1 to LPT3, CLOCK$), with any extension: names that DOS never
+/// takes as a file's, whether or not this layer plays that device.
+[[nodiscard]] bool isDosDeviceName(std::string_view name);
+
+/// Whether a file name names a DOS device (`NUL`, `CON`), with any extension
+/// or with a colon after it (`NUL:`).
 [[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);
 
 }  // namespace rotela

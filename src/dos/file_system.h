@@ -13,7 +13,7 @@ namespace rotela {
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  /// Reads up to `size` bytes into `buffer`; 0 at the end. Raises 57 on a fault.
+  /// Reads up to `size` bytes into `buffer`; 0 at the end. Raises device_io_error on a fault.
   [[nodiscard]] virtual std::size_t read(char* buffer, std::size_t size) = 0;
 };
 
@@ -21,7 +21,8 @@ class InputFile {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  /// Writes all of `bytes`; raises 61 when the disk is full, 57 on another fault.
+  /// Writes all of `bytes`; raises disk_full when the disk is full, device_io_error on another
+  /// fault.
   virtual void write(std::string_view bytes) = 0;
   /// Closes the file; raises the code of a fault the host reports on closing.
   virtual void close() = 0;
@@ -39,6 +40,9 @@ class FileSystem {
   /// Deletes the file: 53 when nothing matches (also in a missing folder), 75
   /// when access is refused, as for a read-only file.
   virtual void remove(std::string_view dos_path) = 0;
+  /// Has a signal that ends the program before its finish remove the file: a
+  /// scratch file of the run. Refusals are for the finish to meet; none here.
+  virtual void removeOnEndingSignal(std::string_view /*dos_path*/) {}
   /// Where `dos_path` leads on the host, for a message that names it; never raises.
   [[nodiscard]] virtual std::string hostPathHint(std::string_view dos_path) const {
     return std::string(dos_path);

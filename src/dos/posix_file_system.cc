@@ -8,6 +8,7 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/host_path_hint.h"
+#include "dos/scratch_files.h"
 #include "posix/io.h"
 
 namespace rotela {
@@ -61,14 +62,18 @@ class NullOutput final : public OutputFile {
 
 }  // namespace
 
+void raiseWriteFailure(const posix::SystemError& error) {
+  raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
+                   ? ErrorCode::disk_full
+                   : ErrorCode::device_io_error,
+               error);
+}
+
 void writeAll(int fd, std::string_view bytes) {
   try {
     posix::writeAll(fd, bytes);
   } catch (const posix::SystemError& error) {
-    raiseFailure(errorFromErrno(error.errorNumber()) == ErrorCode::disk_full
-                     ? ErrorCode::disk_full
-                     : ErrorCode::device_io_error,
-                 error);
+    raiseWriteFailure(error);
   }
 }
 
@@ -108,6 +113,14 @@ void PosixFileSystem::remove(std::string_view dos_path) {
   }
   if (name.kind != HostName::Kind::file) raiseFailure(ErrorCode::file_not_found);
   removeEntry(name);
+}
+
+void PosixFileSystem::removeOnEndingSignal(std::string_view dos_path) {
+  try {
+    rotela::removeOnEndingSignal(drives_.resolve(dos_path));
+  } catch (const Failure&) {
+    // Nothing can be there to remove.
+  }
 }
 
 std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {

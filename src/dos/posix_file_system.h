@@ -7,6 +7,7 @@
 
 #include "dos/dos_drives.h"
 #include "dos/file_system.h"
+#include "posix/system_error.h"
 
 namespace rotela {
 
@@ -17,6 +18,7 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> openForReading(std::string_view dos_path) override;
   std::unique_ptr<OutputFile> openForWriting(std::string_view dos_path) override;
   void remove(std::string_view dos_path) override;
+  void removeOnEndingSignal(std::string_view dos_path) override;
   [[nodiscard]] std::string hostPathHint(std::string_view dos_path) const override;
 
   [[nodiscard]] const DosDrives& drives() const { return drives_; }
@@ -28,7 +30,11 @@ class PosixFileSystem final : public FileSystem {
 /// Opens a name already resolved, a device included, as `openForReading` does.
 [[nodiscard]] std::unique_ptr<InputFile> openResolvedForReading(const HostName& name);
 
-/// Writes all of `bytes` to `fd`; raises 61 when the disk is full, 57 on another fault.
+/// Raises the code of a failed write: disk_full when the disk is full,
+/// device_io_error for another fault.
+[[noreturn]] void raiseWriteFailure(const posix::SystemError& error);
+
+/// Writes all of `bytes` to `fd`; raises as raiseWriteFailure does.
 void writeAll(int fd, std::string_view bytes);
 
 /// Opens a host file descriptor as an input file that raises the DOS codes.

@@ -23,7 +23,7 @@ class ReplacingFile {
 
   /// Starts a new file that will replace (or create) the entry of the resolved
   /// name `destination`, in the folder it was resolved to. A link there is
-  /// replaced itself, never written through. Raises 75 when the destination is
+  /// replaced itself, never written through. Raises path_file_access_error when the destination is
   /// read-only or a folder, else the code of the host's refusal.
   explicit ReplacingFile(const HostName& destination, Flush flush = Flush::always);
   /// Removes the unfinished file unless `commit` has run.
@@ -31,7 +31,7 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  /// Appends `bytes`; raises 61 when the disk is full, 57 on another fault.
+  /// Appends `bytes`; raises disk_full when the disk is full, device_io_error on another fault.
   void write(std::string_view bytes);
 
   /// Puts the finished file in place of the destination, keeping the

@@ -10,10 +10,10 @@ namespace rotela {
 /// A text is a byte string in code page 437.
 using Text = std::string;
 
-/// The longest text there is room for; building a longer one raises error 5.
+/// The longest text there is room for; building a longer one raises illegal_function_call.
 inline constexpr std::size_t kMaxTextBytes = 32767;
 
-/// Raises error 5 when `text` is longer than a text may be.
+/// Raises illegal_function_call when `text` is longer than a text may be.
 void checkTextLength(std::string_view text);
 
 /// Turns a to z into A to Z; every other byte, letters above 127 included, stays.

@@ -14,6 +14,8 @@
 #include "image/image_copy.h"
 #include "image/image_error.h"
 #include "image/image_in_use.h"
+#include "posix/system_error.h"
+#include "posix/temporary_file.h"
 
 namespace rotela::image {
 namespace {
@@ -42,23 +44,18 @@ std::string folderOf(const std::string& path) {
 
 // A file of our own without a name, beside the image where the host allows
 // (so that a clone can share its blocks), else in the temporary folder.
-int unnamedFileNear(const std::string& folder) {
-  for (const std::string& where :
-       {folder, std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")}) {
-#if defined(O_TMPFILE)
-    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-#endif
-    std::string name = where + "/.rotela-image-XXXXXX";
-    const int named = mkstemp(name.data());
-    if (named >= 0) {
-      ::unlink(name.c_str());
-      fcntl(named, F_SETFD, FD_CLOEXEC);
-      return named;
+FileDescriptor unnamedFileNear(const std::string& folder) {
+  try {
+    return posix::unnamedTemporaryFile(folder, ".rotela-partition-");
+  } catch (const posix::SystemError&) {
+    const char* tmp = std::getenv("TMPDIR");
+    try {
+      return posix::unnamedTemporaryFile(tmp && *tmp ? tmp : "/tmp", ".rotela-partition-");
+    } catch (const posix::SystemError& error) {
+      throw ImageError(std::string("cannot make a scratch file for the partition: ") +
+                       error.what());
     }
   }
-  throw ImageError(std::string("cannot make a scratch file for the partition: ") +
-                   std::strerror(errno));
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -68,8 +65,10 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std::move(path)) {
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use)
+    : path_(std::move(path)) {
+  image_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  fd_ = image_.get();
   if (fd_ < 0) throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
   if (fstat(fd_, &opened_) != 0) throw ImageError("cannot read " + path_);
   // A link to the image is followed: the new image goes beside the file itself.
@@ -80,17 +79,17 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
     real_path_ = path_;
   }
   // The image is replaced by rename, so both the file and its folder must be writable.
-  if (access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
+  if (use == Use::rotate && access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
     throw ImageError(path_ +
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
   }
-  if (access(folderOf(real_path_).c_str(), W_OK) != 0) {
+  if (use == Use::rotate && access(folderOf(real_path_).c_str(), W_OK) != 0) {
     throw ImageError("the folder of " + path_ +
                      " is read-only: the new image is made beside "
                      "the old one, so that folder must be writable");
   }
-  claimImage(fd_, path_);
+  if (use == Use::rotate) claimImage(fd_, path_);
 
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(fd_, 0, kHeadBytes);
@@ -101,11 +100,16 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
   where_ =
       findFatVolume([&](std::uint64_t at, std::size_t length) { return readAt(fd_, at, length); },
                     disk, partition, path_);
+  if (use == Use::read) {
+    volume_.emplace(fd_, where_.offset_bytes, path_);
+    return;
+  }
   if (where_.offset_bytes == 0) {
     volume_.emplace(fd_, 0, path_);
   } else {
     // fsck.fat checks only a whole file, so the partition gets one of its own.
-    scratch_fd_ = unnamedFileNear(folderOf(real_path_));
+    scratch_ = unnamedFileNear(folderOf(real_path_));
+    scratch_fd_ = scratch_.get();
     CopyProgress progress("reading partition " + std::to_string(where_.partition) + " of " + path_,
                           STDERR_FILENO);
     copyRange(fd_, where_.offset_bytes, where_.size_bytes, scratch_fd_, 0,
@@ -119,11 +123,6 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition) : path_(std
     throw ImageError(std::string(error.what()) +
                      "; repair it first (fsck.fat -a, with the emulator stopped)");
   }
-}
-
-DiskImage::~DiskImage() {
-  if (scratch_fd_ >= 0) ::close(scratch_fd_);
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void DiskImage::apply(const FatTools& target, const std::vector<Change>& changes) const {

@@ -10,16 +10,23 @@
 #include "image/fat_volume.h"
 #include "image/mtools.h"
 #include "image/staging.h"
+#include "posix/file_descriptor.h"
 
 namespace rotela::image {
 
 class DiskImage {
  public:
-  /// Opens the image at `path` and refuses, with ImageError, one that is
-  /// read-only, in use, of a container that cannot be changed in place,
-  /// without a FAT file system (or without `partition`), or not clean.
-  DiskImage(std::string path, std::optional<int> partition);
-  ~DiskImage();
+  /// What the image is opened for.
+  enum class Use {
+    rotate,  ///< to be changed: it must be writable, not in use, and clean
+    read,    ///< only to be read: none of those checks, nothing is written
+  };
+
+  /// Opens the image at `path` and refuses, with ImageError, one of a
+  /// container that cannot be changed in place or without a FAT file system
+  /// (or without `partition`); to rotate, also one that is read-only, in use
+  /// or not clean.
+  DiskImage(std::string path, std::optional<int> partition, Use use = Use::rotate);
   DiskImage(const DiskImage&) = delete;
   DiskImage& operator=(const DiskImage&) = delete;
 
@@ -36,8 +43,10 @@ class DiskImage {
 
   std::string path_;       // as the setting names it, for messages
   std::string real_path_;  // the file itself, links followed
-  int fd_ = -1;
-  int scratch_fd_ = -1;  // a partition's own copy, to check and change
+  FileDescriptor image_;
+  FileDescriptor scratch_;  // a partition's own copy, to check and change
+  int fd_ = -1;             // their numbers; -1 for none
+  int scratch_fd_ = -1;
   struct stat opened_ {};
   FatVolume where_;
   std::optional<FatTools> volume_;

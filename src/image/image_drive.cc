@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "dos/dos_drives.h"
 #include "image/disk_image.h"
@@ -17,27 +19,53 @@ namespace {
 // runFiles puts RLE.ZIP, when it is on this drive, after the five fixed files.
 constexpr std::size_t kArchiveIndex = 5;
 
+// The image that plays the current drive, with its DOSDRIVE_x; none when
+// that names no regular file.
+struct DriveImage {
+  char drive = 'C';
+  std::string key;
+  const char* path = nullptr;
+};
+
+std::optional<DriveImage> currentDriveImage() {
+  DriveImage image;
+  image.drive = DosDrives::fromEnvironment().currentDrive();
+  image.key = std::string("DOSDRIVE_") + image.drive;
+  image.path = std::getenv(image.key.c_str());
+  struct stat st {};
+  if (!image.path || stat(image.path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return image;
+}
+
+int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage::Use use,
+                 const std::function<int()>& run) {
+  const std::optional<DriveImage> found = currentDriveImage();
+  if (!found) return run();
+  try {
+    const std::string setting = found->key + "_PARTITION";
+    DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use);
+    Staging staging(image.volume(), runFiles(logo_dir, found->drive), kArchiveIndex);
+    // The children (the interpreter, the archive tools) read the drive from here too.
+    setenv(found->key.c_str(), staging.drive().c_str(), 1);
+    const int status = run();
+    if (use == DiskImage::Use::rotate) image.writeBack(staging.changes());
+    return status;
+  } catch (const ImageError& error) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                 error.what());
+    return kImageFailureStatus;
+  }
+}
+
 }  // namespace
 
 int runOnImageDrive(std::string_view logo_dir, const std::function<int()>& rotate) {
-  const char drive = DosDrives::fromEnvironment().currentDrive();
-  const std::string key = std::string("DOSDRIVE_") + drive;
-  const char* value = std::getenv(key.c_str());
-  struct stat st {};
-  if (!value || stat(value, &st) != 0 || !S_ISREG(st.st_mode)) return rotate();
-  try {
-    const std::string setting = key + "_PARTITION";
-    DiskImage image(value, parsePartitionSetting(std::getenv(setting.c_str()), setting));
-    Staging staging(image.volume(), runFiles(logo_dir, drive), kArchiveIndex);
-    // The children (the interpreter, the archive tools) read the drive from here too.
-    setenv(key.c_str(), staging.drive().c_str(), 1);
-    const int status = rotate();
-    image.writeBack(staging.changes());
-    return status;
-  } catch (const ImageError& error) {
-    std::fprintf(stderr, "rotela: %s\n", error.what());
-    return kImageFailureStatus;
-  }
+  return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, rotate);
+}
+
+int readFromImageDrive(std::string_view logo_dir, std::string_view program,
+                       const std::function<int()>& read) {
+  return onImageDrive(logo_dir, program, DiskImage::Use::read, read);
 }
 
 }  // namespace rotela::image

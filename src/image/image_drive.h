@@ -18,4 +18,10 @@ inline constexpr int kImageFailureStatus = 1;
 /// runs `rotate`. Messages go to standard error; gives the exit status.
 [[nodiscard]] int runOnImageDrive(std::string_view logo_dir, const std::function<int()>& rotate);
 
+/// The same for a program that only reads the drive (`program` names it in
+/// messages): the files are staged from the image, which is neither checked
+/// for use by others nor changed.
+[[nodiscard]] int readFromImageDrive(std::string_view logo_dir, std::string_view program,
+                                     const std::function<int()>& read);
+
 }  // namespace rotela::image

@@ -52,20 +52,16 @@ bool holds(const std::string& pid, const struct stat& file) {
 // The first fcntl lock (OFD or POSIX) that another holder has on the file.
 bool hasForeignLock(int fd, pid_t& holder) {
 #if defined(F_OFD_GETLK)
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return false;
-  holder = lock.l_pid;
-  return true;
+  constexpr int kGetLock = F_OFD_GETLK;
 #else
+  constexpr int kGetLock = F_GETLK;
+#endif
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return false;
+  if (fcntl(fd, kGetLock, &lock) != 0 || lock.l_type == F_UNLCK) return false;
   holder = lock.l_pid;
   return true;
-#endif
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ struct ToolResult {
   std::string errors;    ///< its standard error
 };
 
-/// Runs `argv` (argv[0] looked up on PATH) with this program's environment
-/// plus `env` ("KEY=value"), standard input from /dev/null, and waits for it.
+/// Runs `argv` (argv[0] looked up on PATH) with this program's environment,
+/// to which `env` ("KEY=value") is added for good, standard input from
+/// /dev/null, and waits for it.
 /// `keep_fd`, when not -1, stays open in the tool under the same number, so
 /// that it can open "/proc/self/fd/N".
 [[nodiscard]] ToolResult runTool(const std::vector<std::string>& argv,

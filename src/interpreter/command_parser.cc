@@ -67,6 +67,8 @@ ParseError takeRedirections(std::string_view text, Command& command, Text& rest)
       if (!file_quoted && (isSeparator(f) || f == '<' || f == '>')) break;
       file += f;
     }
+    // DOS drops a colon that ends the name: "NUL:" is the device, "T.TXT:" the file T.TXT.
+    if (file.size() > 1 && file.back() == ':') file.pop_back();
     if (file.empty()) return ParseError::missing_file;
     if (is_input) {
       command.input = std::move(file);

@@ -8,6 +8,7 @@
 #include "interpreter/command_parser.h"
 #include "interpreter/messages.h"
 #include "interpreter/pipeline.h"
+#include "posix/standard_descriptors.h"
 
 namespace rotela::interpreter {
 
@@ -38,6 +39,7 @@ constexpr std::string_view kHelp[] = {
 };
 
 int runInterpreter(int argc, char** argv) {
+  posix::keepStandardDescriptors();
   if (argc == 2 && std::string_view(argv[1]) == "/?") {
     for (std::string_view line : kHelp) writeLine(STDOUT_FILENO, line);
     return 0;

@@ -25,7 +25,7 @@ class CommandError : public std::exception {
 [[nodiscard]] Text dosMessage(ErrorCode code);
 
 /// Writes code page 437 bytes to the host descriptor `fd`; a terminal is shown
-/// their Unicode forms. Raises 61 or 57 when the write fails.
+/// their Unicode forms. Raises disk_full or device_io_error when the write fails.
 void writeText(int fd, std::string_view text);
 
 /// Writes `text` and a CR LF line end.

@@ -5,8 +5,12 @@
 
 #include "archive/archive_error.h"
 #include "dos/dos_error.h"
+#include "dos/text.h"
+#include "image/image_drive.h"
 #include "logo/bmp.h"
 #include "logo/commands.h"
+#include "logo/options.h"
+#include "rotation/command_line.h"
 
 namespace rotela::logo {
 namespace {
@@ -30,7 +34,13 @@ int run(int argc, char** argv) {
       return 0;
     }
   }
-  return found->second(rest);
+  if (command != "current" && command != "check") return found->second(rest);
+  // On a drive that is a disk image, the files are read from a copy of them.
+  const std::vector<std::string> operands = parseArguments(rest, {}, {}).operands;
+  const std::string logo_dir =
+      command == "current" && !operands.empty() ? upperCase(operands[0]) : std::string();
+  return image::readFromImageDrive(normaliseLogoDir(logo_dir), "rotela-logo",
+                                   [&] { return found->second(rest); });
 }
 
 }  // namespace

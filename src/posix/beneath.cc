@@ -17,6 +17,7 @@
 #endif
 
 #include "posix/file_descriptor.h"
+#include "posix/io.h"
 
 namespace rotela {
 namespace {
@@ -36,10 +37,7 @@ void pushNames(std::deque<std::string>& names, std::string_view path) {
 }
 
 int retryOpenat(int folder, const char* name, int flags, mode_t mode) {
-  for (;;) {
-    const int fd = ::openat(folder, name, flags | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
+  return posix::retryOnInterrupt([&] { return ::openat(folder, name, flags | O_CLOEXEC, mode); });
 }
 
 #if defined(SYS_openat2) && defined(RESOLVE_BENEATH)

@@ -8,10 +8,11 @@
 
 namespace rotela::posix {
 
-/// The descriptors a child gets as its standard input and output.
+/// The descriptors a child gets as its standard input, output and error.
 struct ChildIo {
   int input_fd = STDIN_FILENO;
   int output_fd = STDOUT_FILENO;
+  int error_fd = STDERR_FILENO;
 };
 
 /// How a child ended.

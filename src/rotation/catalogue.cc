@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "dos/dos_drives.h"
 #include "rotation/command_line.h"
-#include "rotation/file_note.h"
 #include "rotation/file_note.h"
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
@@ -11,10 +11,8 @@
 namespace rotela {
 namespace {
 
-constexpr std::string_view kCommentMarker = "SEARCHING ZIP:";
 constexpr std::string_view kRleMarker = ".RLE";
 constexpr std::size_t kDashColumn = 14;
-constexpr std::size_t kSizeColumns = 7;
 constexpr std::size_t kNameFieldBytes = 8;
 
 }  // namespace
@@ -40,6 +38,7 @@ ListingLine readListingLine(std::string_view line) {
   result.kind = ListingLine::Kind::member;
   result.entry = field + Text(kRleMarker);
   result.size = readSizeField(line.substr(0, kSizeColumns));
+  result.cut = rle - (kNameColumn - 1) > kNameFieldBytes;
   return result;
 }
 
@@ -58,6 +57,15 @@ bool entryHoldsSyntax(std::string_view entry) {
     if (kSyntax[static_cast<unsigned char>(c)]) return true;
   }
   return false;
+}
+
+std::string_view unusableReason(const ListingLine& line) {
+  const std::string_view field = trimEnd(std::string_view(line.entry).substr(0, kNameFieldBytes));
+  if (entryHoldsSyntax(line.entry) || line.cut || field.find(' ') != std::string_view::npos) {
+    return " name not usable in a command line: skipping";
+  }
+  if (isDosDeviceName(field)) return " names a DOS device: skipping";
+  return {};
 }
 
 bool logoDirHoldsSyntax(std::string_view logo_dir) {
@@ -81,6 +89,7 @@ Next listArchive(Run& run) {
     run.outcome = "logo-dir-unusable";
     return Next::finish;
   }
+  run.host.files.removeOnEndingSignal("TEMP.$$$");
   run.command(listingCommand(run.logo_dir));
   return Next::stage;
 }
@@ -99,10 +108,10 @@ Next readCatalogue(Run& run) {
         continue;
       }
       if (line.kind != ListingLine::Kind::member) continue;
-      if (entryHoldsSyntax(line.entry)) {
+      if (const std::string_view reason = unusableReason(line); !reason.empty()) {
         if (!run.quiet) {
           console.printText(line.entry);
-          console.printLine(" name not usable in a command line: skipping");
+          console.printLine(reason);
         }
         continue;
       }

@@ -5,15 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "listing/listing_format.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
 inline constexpr std::size_t kMaxLogoCount = 50;
 inline constexpr double kMaxLogoSize = 47608;
-
-/// Column (from 1) where member names begin in the listing.
-inline constexpr std::size_t kNameColumn = 62;
 
 /// What one upper-cased listing line says.
 struct ListingLine {
@@ -25,16 +23,24 @@ struct ListingLine {
   Text entry{};
   /// The member's size, rounded to single precision.
   float size = 0;
+  /// Whether the name field was longer than 8 and cut: the entry names no member.
+  bool cut = false;
 };
 
 /// Reads one upper-cased line: a comment line holds "SEARCHING ZIP:" and a dash
-/// at or after column 14; a member line ".RLE" at or after column 62. Raises 5
-/// when the dash is the line's last byte, 6 for a size beyond range.
+/// at or after column 14; a member line ".RLE" at or after column 62. Raises illegal_function_call
+/// when the dash is the line's last byte, overflow for a size beyond range.
 [[nodiscard]] ListingLine readListingLine(std::string_view line);
 
 /// Whether an entry holds a character that a command interpreter or the file
 /// system reads specially, so that it cannot go into a command line as a name.
 [[nodiscard]] bool entryHoldsSyntax(std::string_view entry);
+
+/// Why a member line cannot be installed under the name that its entry
+/// makes, as the end of its console message; empty when it can. A name
+/// holding syntax, a blank or cut short can never be extracted under its
+/// entry's name; a DOS device name reads the keyboard or writes nowhere.
+[[nodiscard]] std::string_view unusableReason(const ListingLine& line);
 
 /// Whether a logo directory holds a character that the interpreter reads as
 /// syntax (redirection, pipe, quote, a control code).

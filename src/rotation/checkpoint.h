@@ -28,7 +28,7 @@ class Checkpoint {
   Label label_ = Label::start;
 };
 
-/// Puts label 16000 in force while the alert, the sort or the banner's tag run,
+/// Puts label 16000 in force while the alert or the banner's tag run,
 /// whichever step called them, and gives the caller's label back when they
 /// return. A failure unwinding through it leaves 16000 for the trap to read.
 class FinishLabelScope {

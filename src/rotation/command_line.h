@@ -11,7 +11,7 @@ inline constexpr std::string_view kQuietPrefix = "{*}";
 inline constexpr std::string_view kDefaultLogoDir = "\\windows\\rle\\";
 
 /// The command text: leading blanks skipped, cut at the first CR or NUL,
-/// upper-cased, trailing blanks removed. Raises 5 for a text too long to hold.
+/// upper-cased, trailing blanks removed. Raises illegal_function_call for a text too long to hold.
 [[nodiscard]] Text readCommandText(std::string_view command_tail);
 
 /// The settings that the command text gives.

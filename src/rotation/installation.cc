@@ -21,6 +21,18 @@ std::optional<Text> readWhole(FileSystem& files, std::string_view dos_path) {
   }
 }
 
+// Whether something of that name is in the current directory: a file the
+// extraction would replace and the delete then remove.
+bool isThere(FileSystem& files, std::string_view name) {
+  try {
+    (void)files.openForReading(name);
+    return true;
+  } catch (const Failure& failure) {
+    return failure.code() != ErrorCode::file_not_found &&
+           failure.code() != ErrorCode::path_not_found;
+  }
+}
+
 }  // namespace
 
 std::array<Text, 3> installCommands(std::string_view chosen_logo, std::string_view logo_dir) {
@@ -52,6 +64,15 @@ bool winComIsJoined(FileSystem& files, std::string_view chosen_logo) {
 }
 
 Next installLogo(Run& run) {
+  if (isThere(run.host.files, run.chosen_logo)) {
+    // The user's own file of that name would be overwritten, then deleted.
+    run.alert();
+    run.host.console.printText(run.chosen_logo);
+    run.host.console.printLine(" is already in the current directory -- not installed");
+    run.outcome = "namesake " + run.chosen_logo;
+    return Next::finish;
+  }
+  run.host.files.removeOnEndingSignal(run.chosen_logo);
   for (const Text& command : installCommands(run.chosen_logo, run.logo_dir)) run.command(command);
   if (winComIsJoined(run.host.files, run.chosen_logo)) {
     run.host.files.remove(run.chosen_logo);

@@ -7,11 +7,9 @@
 
 #include "dos/file_system.h"
 #include "dos/text.h"
+#include "listing/listing_format.h"
 
 namespace rotela {
-
-/// The longest line that can be read; a longer one raises error 5.
-inline constexpr std::size_t kMaxLineBytes = 32766;
 
 class ListingReader {
  public:

@@ -1,7 +1,6 @@
 #include "rotation/logo_order.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace rotela {
 
@@ -10,17 +9,12 @@ void stripLogoNames(std::vector<Text>& names) {
 }
 
 void sortLogoNames(std::vector<Text>& names) {
-  // Positions count from 1 as in the original; index = position - 1.
-  const std::size_t count = names.size();
-  for (std::size_t gap = count / 2; gap > 0; gap /= 2) {
-    for (std::size_t i = 1; i + gap <= count; ++i) {
-      for (std::size_t j = i; j >= 1; j -= gap) {
-        if (names[j - 1] < names[j - 1 + gap]) break;
-        std::swap(names[j - 1], names[j - 1 + gap]);
-        if (j <= gap) break;
-      }
-    }
-  }
+  // Equal names are equal bytes, so any sort gives the order of the original's Shell sort.
+  std::sort(names.begin(), names.end());
+}
+
+void keepEachNameOnce(std::vector<Text>& sorted_names) {
+  sorted_names.erase(std::unique(sorted_names.begin(), sorted_names.end()), sorted_names.end());
 }
 
 Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo) {
@@ -35,10 +29,8 @@ Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo) {
 
 Next orderAndChoose(Run& run) {
   stripLogoNames(run.logo_names);
-  {
-    FinishLabelScope label(run.checkpoint);
-    sortLogoNames(run.logo_names);
-  }
+  sortLogoNames(run.logo_names);  // moves names only: nothing here can fail under label 16000
+  keepEachNameOnce(run.logo_names);
   // `last_logo` stays as the comment read, for a failed rebuild to put back.
   Text last_logo = run.last_logo;
   run.chosen_logo = chooseNextLogo(run.logo_names, last_logo);

@@ -11,15 +11,19 @@ namespace rotela {
 /// Removes every blank from each entry.
 void stripLogoNames(std::vector<Text>& names);
 
-/// Sorts the entries in ascending byte order by halving gaps (a Shell sort).
+/// Sorts the entries in ascending byte order.
 void sortLogoNames(std::vector<Text>& names);
+
+/// Keeps one of each run of equal names in a sorted list: names that became
+/// equal once upper-cased would otherwise pin the rotation on one of them.
+void keepEachNameOnce(std::vector<Text>& sorted_names);
 
 /// The entry after `last_logo` (upper-cased and trimmed; the last entry when
 /// empty), wrapping round; entry 2 when nothing matches, entry 1 for a single
 /// name. `last_logo` is left in its normalised form.
 [[nodiscard]] Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo);
 
-/// Label 300: strip, sort under label 16000, and choose.
+/// Label 300: strip, sort and choose.
 Next orderAndChoose(Run& run);
 
 }  // namespace rotela

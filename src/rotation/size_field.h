@@ -11,7 +11,7 @@ namespace rotela {
 /// no digits read as 0. "&H" then hexadecimal digits, "&O" or "&" then octal
 /// digits, read without skipping blanks, as a whole number that is never
 /// negative. The value is rounded to single precision; beyond its range raises
-/// error 6.
+/// overflow.
 [[nodiscard]] float readSizeField(std::string_view field);
 
 }  // namespace rotela

@@ -54,7 +54,7 @@ struct HelperFolder {
 /// entry that begins with exactly "COMSPEC=", unchanged; none without one.
 [[nodiscard]] std::optional<std::string> comspec(char* const* environment);
 
-/// Runs one command line: raises 5 for a text longer than 124 characters,
+/// Runs one command line: raises illegal_function_call for a text longer than 124 characters,
 /// without running anything; afterwards the console takes up where the
 /// command left the cursor.
 void runCommand(CommandRunner& runner, Console& console, std::string_view command_text);

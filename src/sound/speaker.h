@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/clock.h"
+#include "posix/file_descriptor.h"
 #include "sound/square_wave.h"
 
 namespace rotela {
@@ -37,7 +38,7 @@ class BellSpeaker final : public Speaker {
   void play(int tone_hz, Duration length) override;
 
  private:
-  int fd_ = -1;
+  FileDescriptor fd_;
 };
 
 /// Writes each tone to a file, one line a tone: its start in seconds after the
@@ -54,7 +55,7 @@ class ToneLogSpeaker final : public Speaker {
   std::string path_;
   Clock& clock_;
   Duration opened_{};
-  int fd_ = -1;
+  FileDescriptor fd_;
 };
 
 /// Renders the tones into a WAV file (mono, 16 bit) by the code that feeds the

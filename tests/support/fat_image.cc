@@ -39,6 +39,17 @@ std::string vhdFooter(std::uint64_t disk_bytes) {
 
 }  // namespace
 
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members) {
+  TempDir sources;
+  std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", sources / "rle.zip"};
+  for (const auto& [name, bytes] : members) {
+    writeFile(sources / name, bytes);
+    argv.push_back(name);
+  }
+  runProcess(argv, {sources.path(), {}, ""});
+  return readFile(sources / "rle.zip").value();
+}
+
 const char* layoutName(ImageLayout layout) {
   switch (layout) {
     case ImageLayout::floppy: return "Fat12Floppy";

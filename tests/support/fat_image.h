@@ -22,6 +22,9 @@ enum class ImageLayout {
   fixed_vhd,    ///< a FAT16 superfloppy with a fixed VHD's footer
 };
 
+/// A ZIP archive of `members` (name, bytes), made by Info-ZIP's zip.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members);
+
 /// The layout's name, for test names and messages.
 const char* layoutName(ImageLayout layout);
 inline void PrintTo(ImageLayout layout, std::ostream* out) { *out << layoutName(layout); }

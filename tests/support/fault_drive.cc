@@ -67,7 +67,7 @@ void FaultDrive::reset(bool with_backup) {
   if (with_backup) writeFile(path("windows/WINCOM.SAV"), first_win_com_);
   TempDir sources;
   fs::create_directories(path("windows/rle"));
-  std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", archive()};
+  std::vector<std::string> argv = {hostProgram("zip", "zip"), "-q", "-X", archive(), "--"};
   for (const Logo& logo : logos_) {
     writeFile(sources / logo.name, logo.bytes);
     argv.push_back(logo.name);
@@ -163,6 +163,9 @@ testing::AssertionResult FaultDrive::intact(const DriveState& before,
     for (const Logo& logo : logos_)
       whole_logo |= name == "/" + upper(logo.name) && content == logo.bytes;
     if (!whole_logo) return testing::AssertionFailure() << "unexpected file " << name;
+    // Only a kill leaves one, and the next run would not overwrite it: the
+    // user takes it away.
+    fs::remove(root() + name);
   }
   return testing::AssertionSuccess();
 }

@@ -61,7 +61,8 @@ class FaultDrive {
   /// successor when empty), whole; the comment is the old one or one of
   /// those names; WINCOM.SAV is absent (when it was) or the first WIN.COM;
   /// RLE.ZIP passes `unzip -t` with the same members, byte for byte; a logo
-  /// left in the current directory is whole. ".rotela-" files, the temporary
+  /// left in the current directory is whole (and is removed, as a user would before
+  /// the next run, which does not overwrite it). ".rotela-" files, the temporary
   /// files of a write that was cut short, go into `strays`.
   [[nodiscard]] testing::AssertionResult intact(const DriveState& before,
                                                 std::set<std::string> installable = {});

@@ -2,6 +2,10 @@
 // rarely; the host's own calls come back at the end.
 #pragma once
 
+#include <fcntl.h>
+
+#include <cerrno>
+
 #include "posix/system_calls.h"
 
 namespace rotela::test {
@@ -14,6 +18,20 @@ class ReplacedCalls {
   ReplacedCalls& operator=(const ReplacedCalls&) = delete;
 
   posix::SystemCalls* operator->() { return &posix::systemCalls(); }
+  /// A host without unnamed files: opening one fails as on a file system
+  /// that has none.
+  void refuseUnnamedFiles() {
+    posix::systemCalls().openat = [](int folder, const char* path, int flags, mode_t mode) {
+#if defined(O_TMPFILE)
+      if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+      }
+#endif
+      return host().openat(folder, path, flags, mode);
+    };
+  }
+
   /// The host's own calls, for a replacement that fails only some of the time;
   /// taken before the first replacement.
   [[nodiscard]] static const posix::SystemCalls& host() {
