@@ -42,19 +42,30 @@ void putMembers(zip_t* zip, const Members& members, Failed failed) {
   }
 }
 
-// A new archive of `members`, made in memory and then written as a whole file.
-void createArchive(const std::string& path, const Members& members) {
+// libzip's archive on the source that `create` gives, which then holds it;
+// raises LogoError with `failure` and libzip's reason when there is none.
+template <typename Create>
+zip_t* openArchive(Create create, int flags, const std::string& failure) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* zip = buffer ? zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+  zip_source_t* source = create(&error);
+  zip_t* zip = source ? zip_open_from_source(source, flags, &error) : nullptr;
   if (!zip) {
     const std::string reason = zip_error_strerror(&error);
-    if (buffer) zip_source_free(buffer);
+    if (source) zip_source_free(source);
     zip_error_fini(&error);
-    throw LogoError(path + ": cannot make it: " + reason);
+    throw LogoError(failure + reason);
   }
   zip_error_fini(&error);
+  return zip;
+}
+
+// A new archive of `members`, made in memory and then written as a whole file.
+void createArchive(const std::string& path, const Members& members) {
+  zip_source_t* buffer = nullptr;
+  zip_t* zip = openArchive(
+      [&](zip_error_t* error) { return buffer = zip_source_buffer_create(nullptr, 0, 0, error); },
+      ZIP_CREATE | ZIP_TRUNCATE, path + ": cannot make it: ");
   zip_source_keep(buffer);  // the archive's bytes stay in it after zip_close
   auto failed = [&](const std::string& what) {
     const std::string reason = zip_strerror(zip);
@@ -88,17 +99,8 @@ void addMembers(const std::string& path, const Members& members) {
   // libzip writes the new archive through this source into a file beside the
   // old one, which takes its place (and permissions) only when whole.
   archive::ArchiveSource source(hostFileName(path), true);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* zip_source = source.create(&error);
-  zip_t* zip = zip_source ? zip_open_from_source(zip_source, 0, &error) : nullptr;
-  if (!zip) {
-    const std::string reason = zip_error_strerror(&error);
-    if (zip_source) zip_source_free(zip_source);
-    zip_error_fini(&error);
-    throw LogoError(path + ": cannot read it as a ZIP archive: " + reason);
-  }
-  zip_error_fini(&error);
+  zip_t* zip = openArchive([&](zip_error_t* error) { return source.create(error); }, 0,
+                           path + ": cannot read it as a ZIP archive: ");
   auto failed = [&](const std::string& what) {
     const auto code = source.writeFailure();
     const std::string reason = code ? std::string(errorMessage(*code)) : zip_strerror(zip);
