@@ -32,10 +32,12 @@ TEST(ConcurrentRuns, TakeTurnsAndEachInstallsTheNextLogo) {
   FaultDrive drive(logos(), 2000, 1000);
   std::mt19937 random(std::random_device{}());
   std::size_t reports = 0;
+  std::size_t total_runs = 0;
   for (std::size_t round = 0; round < rounds(); ++round) {
     if (round % 3 == 0) drive.reset(false);  // first runs, racing to make the backup
     const DriveState before = drive.state();
     const std::size_t count = std::uniform_int_distribution<std::size_t>(2, 4)(random);
+    total_runs += count;
     // After `count` turns the comment has moved on by `count` names.
     DriveState expected = before;
     for (std::size_t i = 0; i < count; ++i) expected.comment = drive.successor(expected);
@@ -58,7 +60,8 @@ TEST(ConcurrentRuns, TakeTurnsAndEachInstallsTheNextLogo) {
     ASSERT_TRUE(drive.intact(before, {expected.comment}));
   }
   EXPECT_EQ(reports, 0u);
-  std::printf("concurrent rounds: %zu, error reports: %zu\n", rounds(), reports);
+  std::printf("concurrent rounds: %zu, runs: %zu, error reports: %zu\n", rounds(), total_runs,
+              reports);
 }
 
 TEST(ConcurrentRuns, AWaitTooLongChangesNothingAndOtherDrivesGoOn) {

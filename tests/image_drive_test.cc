@@ -153,6 +153,19 @@ TEST(ImageDriveAttributes, ReadOnlyWinComIsReadOnlyToTheRun) {
   EXPECT_TRUE(image.clean());
 }
 
+// A rebuilt WIN.COM keeps the hidden and system attributes it had.
+TEST(ImageDriveAttributes, HiddenAndSystemStayOnARebuiltWinCom) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  ASSERT_EQ(image.mtools({"mattrib", "+h", "+s", "::/WINDOWS/WIN.COM"}), 0);
+  ASSERT_EQ(rotela(image.env()).exit_status, 0);
+  EXPECT_EQ(image.file("WINDOWS/WIN.COM"), kWinCnf + kVgaLogo + logoBytes("a"));
+  const ProcessResult listing =
+      runProcess({hostProgram("mattrib", "mtools"), "-i", image.path(), "::/WINDOWS/WIN.COM"},
+                 {".", {{"MTOOLS_SKIP_CHECK", "1"}}, ""});
+  EXPECT_NE(listing.output.find("SH"), std::string::npos) << listing.output;
+  EXPECT_TRUE(image.clean());
+}
+
 // rotela-logo reads an image drive as rotela does, and never changes it.
 TEST(ImageDriveLogoTool, CurrentReadsTheImageAndLeavesItAsItWas) {
   FatImage image(ImageLayout::partitioned, driveFiles());

@@ -116,6 +116,8 @@ TEST_P(Refused, WithAMessageAndTheImageAsItWas) {
   const std::string before = image.bytes();
   std::optional<Holder> holder;
   if (!c.holder.empty()) holder.emplace(image.path(), c.holder);
+  TempDir logs;
+  options.env["ROTELA_STATUS"] = logs.path() + "/status";
 
   const ProcessResult direct = runProcess(rotelaQuiet(), {".", options.env, ""});
   EXPECT_EQ(direct.exit_status, 1);
@@ -124,6 +126,7 @@ TEST_P(Refused, WithAMessageAndTheImageAsItWas) {
   EXPECT_EQ(direct.errors.rfind("rotela: ", 0), 0u) << direct.errors;
   EXPECT_TRUE(image.bytes() == before) << "the image was changed";
   EXPECT_TRUE(nothingLeft(image));
+  EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
 }
 
 const auto noChange = [](FatImage&, std::map<std::string, std::string>&) {};
@@ -182,10 +185,14 @@ TEST(ImageFullDisk, WhileTheNewImageIsWritten) {
   TempDir tmp;
   GroupOptions options = runOn(image, tmp.path());
   options.file_size_limit_bytes = 1 << 20;  // the staged files fit, a new floppy does not
+  TempDir logs;
+  options.env["ROTELA_STATUS"] = logs.path() + "/status";
   const GroupResult result = runGroup(rotelaQuiet(), options);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_TRUE(image.bytes() == before) << "the image was changed";
   EXPECT_TRUE(nothingLeft(image, tmp.path()));
+  // The rotation itself went through, but the image never took it.
+  EXPECT_EQ(readFile(logs.path() + "/status"), "image-not-written\n");
 }
 
 // A small file system (ROTELA_IMAGE_FULL_FS, mounted by the soak script) with

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/driver.h"
 #include "app/help.h"
@@ -59,7 +60,8 @@ std::chrono::milliseconds lockWait() {
   return std::chrono::seconds(60);
 }
 
-int rotate(const Text& tail) {
+// Runs the rotation; `outcome` takes the status file's line.
+int rotate(const Text& tail, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -92,9 +94,7 @@ int rotate(const Text& tail) {
   } else {
     status = runRotation(run, STDOUT_FILENO);
   }
-  if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
-    writeStatusFile(path, run.outcome);
-  }
+  outcome = run.outcome;
   return status;
 }
 
@@ -106,7 +106,20 @@ int runProgram(int argc, char** argv) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }
   const Text tail = commandTail(argc, argv);
-  return image::runOnImageDrive(logoDirOf(tail), [&] { return rotate(tail); });
+  std::string outcome;
+  bool rotated = false;
+  const int status = image::runOnImageDrive(logoDirOf(tail), [&] {
+    rotated = true;
+    return rotate(tail, outcome);
+  });
+  // An image drive that was refused, or whose new image could not be put in
+  // place, is as it was: whatever the run said, nothing was installed.
+  if (status == image::kImageFailureStatus)
+    outcome = rotated ? "image-not-written" : "image-refused";
+  if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
+    writeStatusFile(path, outcome);
+  }
+  return status;
 }
 
 }  // namespace rotela

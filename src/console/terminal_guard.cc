@@ -6,6 +6,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "posix/ending_signals.h"
+
 namespace rotela::terminal_guard {
 namespace {
 
@@ -37,15 +39,6 @@ void undoAll() {
   }
 }
 
-constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV,
-                                       SIGBUS, SIGFPE, SIGILL,  SIGALRM, SIGUSR1, SIGUSR2};
-
-void onEndingSignal(int signal_number) {
-  undoAll();
-  std::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
 void onStop(int) {
   undoAll();
   std::signal(SIGTSTP, SIG_DFL);
@@ -66,11 +59,8 @@ void onStop(int) {
 
 void install() {
   static const bool installed = [] {
+    posix::onEndingSignal(undoAll);
     // A signal that the program was started to ignore stays ignored.
-    for (int signal_number : kEndingSignals) {
-      if (std::signal(signal_number, onEndingSignal) == SIG_IGN)
-        std::signal(signal_number, SIG_IGN);
-    }
     if (std::signal(SIGTSTP, onStop) == SIG_IGN) std::signal(SIGTSTP, SIG_IGN);
     return true;
   }();

@@ -98,19 +98,30 @@ std::optional<std::string> matchFolderEntry(const std::string& folder, const std
   return firstCaseBlind(dir.get(), name, taken);
 }
 
-std::optional<std::string> matchEntryIn(int folder, const std::string& name) {
-  struct stat st {};
-  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+std::vector<std::string> listFolder(int folder) {
+  std::vector<std::string> entries;
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return std::nullopt;
+  if (listing < 0) return entries;
   std::unique_ptr<DIR, CloseDir> dir(fdopendir(listing));
   if (!dir) {
     close(listing);
-    return std::nullopt;
+    return entries;
   }
-  // Every entry that readdir gives is there; "." and ".." never match a name.
-  return firstCaseBlind(dir.get(), name,
-                        [](const std::string& entry) { return entry != "." && entry != ".."; });
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.emplace_back(name);
+  }
+  return entries;
+}
+
+std::optional<std::string> matchIn(const std::vector<std::string>& entries,
+                                   const std::string& name) {
+  std::optional<std::string> best;
+  for (const std::string& entry : entries) {
+    if (entry == name) return entry;
+    if (sameIgnoringCase(entry, name) && (!best || entry < *best)) best = entry;
+  }
+  return best;
 }
 
 HostName hostFileName(const std::string& host_path) {
@@ -268,6 +279,20 @@ std::string joinRelative(const std::vector<std::string>& names) {
 }  // namespace
 
 HostName DosDrives::resolve(std::string_view dos_path) const {
+  bool used_matches = false;
+  try {
+    if (std::optional<HostName> name = resolveOnce(dos_path, true, used_matches)) return *name;
+  } catch (const Failure&) {
+    if (!used_matches) throw;
+  }
+  // A name that matched before is gone or changed: look again.
+  matches_.clear();
+  listings_.clear();
+  return *resolveOnce(dos_path, false, used_matches);
+}
+
+std::optional<HostName> DosDrives::resolveOnce(std::string_view dos_path, bool use_matches,
+                                               bool& used_matches) const {
   const char drive = takeDrive(dos_path);
   const std::vector<std::string_view> parts = splitComponents(dos_path);
   if (!parts.empty()) {
@@ -296,6 +321,39 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
     return opened;
   };
 
+  // A name matched once in this process is taken again without a look at its
+  // folder: the open beneath the root, or the look at the entry, checks it.
+  const auto match = [&](const std::string& wanted) {
+    const std::string key = std::string(1, drive) + joinRelative(names) + '\0' + wanted;
+    if (use_matches) {
+      if (const auto known = matches_.find(key); known != matches_.end()) {
+        used_matches = true;
+        return std::optional<std::string>(known->second);
+      }
+    }
+    // A folder listed once answers the case-blind look-ups after it; a name
+    // it lacks may have come since, so the folder itself is asked then.
+    const std::string folder_key = std::string(1, drive) + joinRelative(names);
+    std::optional<std::string> entry;
+    if (const auto listed = listings_.find(folder_key); use_matches && listed != listings_.end()) {
+      entry = matchIn(listed->second, wanted);
+      used_matches |= entry.has_value();
+    }
+    if (!entry) {
+      const int folder = folderOf(names)->get();
+      struct stat st {};
+      if (fstatat(folder, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        entry = wanted;
+      } else {
+        std::vector<std::string>& listing = listings_[folder_key];
+        listing = listFolder(folder);
+        entry = matchIn(listing, wanted);
+      }
+    }
+    if (entry) matches_.emplace(key, *entry);
+    return entry;
+  };
+
   std::optional<std::string> last_entry;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
@@ -309,14 +367,13 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
     }
     checkHostName(part);
     const std::string wanted = cp437ToUtf8(part);
-    const std::shared_ptr<const FileDescriptor> folder = folderOf(names);
-    std::optional<std::string> entry = matchEntryIn(folder->get(), wanted);
+    std::optional<std::string> entry = match(wanted);
     if (!last) {
       if (!entry) raiseFailure(ErrorCode::path_not_found);
       names.push_back(*entry);
       continue;
     }
-    name.folder = folder;
+    name.folder = folderOf(names);
     if (!entry) {
       name.entry = cp437ToUtf8(upperCase(part));
       names.push_back(name.entry);
@@ -339,7 +396,10 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
   name.entry = *last_entry;
   name.folder = folderOf({names.begin(), names.end() - 1});
   struct stat st {};
-  if (fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return name;
+  if (fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (used_matches) return std::nullopt;
+    return name;
+  }
   name.exists = true;
   name.is_directory = S_ISDIR(st.st_mode);
   if (S_ISLNK(st.st_mode)) {

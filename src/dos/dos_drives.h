@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "posix/file_descriptor.h"
@@ -81,10 +82,19 @@ class DosDrives {
   // below it: the working directory when it lies inside, else the root.
   [[nodiscard]] std::vector<std::string> currentDirectory(const std::string& root) const;
 
+  // One walk of `resolve`; none when a name matched earlier is no longer
+  // there, and the walk is to be made again without the earlier matches.
+  [[nodiscard]] std::optional<HostName> resolveOnce(std::string_view dos_path, bool use_matches,
+                                                    bool& used_matches) const;
+
   char current_drive_ = 'C';
   std::array<std::optional<std::string>, 26> folders_;
   std::string working_directory_;
   mutable std::array<std::shared_ptr<const FileDescriptor>, 26> roots_;
+  // Host entries that names matched, keyed by drive root, folder and name.
+  mutable std::unordered_map<std::string, std::string> matches_;
+  // The entries of folders listed for a case-blind match, keyed the same way.
+  mutable std::unordered_map<std::string, std::vector<std::string>> listings_;
 };
 
 /// The entry of host folder `folder` that `name` (UTF-8) names: the exact name
@@ -95,8 +105,13 @@ class DosDrives {
     const std::string& folder, const std::string& name,
     const std::function<bool(const std::string& path)>& accept = {});
 
-/// The same in the folder open as `folder`, for any entry that is there.
-[[nodiscard]] std::optional<std::string> matchEntryIn(int folder, const std::string& name);
+/// The entries of the folder open as `folder`, without "." and "..".
+[[nodiscard]] std::vector<std::string> listFolder(int folder);
+
+/// The entry of `entries` that `name` names: the exact one, else the first in
+/// byte order that matches without regard to the case of a to z.
+[[nodiscard]] std::optional<std::string> matchIn(const std::vector<std::string>& entries,
+                                                 const std::string& name);
 
 /// The host file `host_path` as a resolved name whose drive is the folder that
 /// holds it: for callers that are given a host path, not a DOS one. Raises path_not_found

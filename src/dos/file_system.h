@@ -40,6 +40,9 @@ class FileSystem {
   /// Deletes the file: 53 when nothing matches (also in a missing folder), 75
   /// when access is refused, as for a read-only file.
   virtual void remove(std::string_view dos_path) = 0;
+  /// Has a signal that ends the program before its finish remove the file: a
+  /// scratch file of the run. Refusals are for the finish to meet; none here.
+  virtual void removeOnEndingSignal(std::string_view /*dos_path*/) {}
   /// Where `dos_path` leads on the host, for a message that names it; never raises.
   [[nodiscard]] virtual std::string hostPathHint(std::string_view dos_path) const {
     return std::string(dos_path);

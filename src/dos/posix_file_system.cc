@@ -8,6 +8,7 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/host_path_hint.h"
+#include "dos/scratch_files.h"
 #include "posix/io.h"
 
 namespace rotela {
@@ -112,6 +113,14 @@ void PosixFileSystem::remove(std::string_view dos_path) {
   }
   if (name.kind != HostName::Kind::file) raiseFailure(ErrorCode::file_not_found);
   removeEntry(name);
+}
+
+void PosixFileSystem::removeOnEndingSignal(std::string_view dos_path) {
+  try {
+    rotela::removeOnEndingSignal(drives_.resolve(dos_path));
+  } catch (const Failure&) {
+    // Nothing can be there to remove.
+  }
 }
 
 std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {

@@ -18,6 +18,7 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> openForReading(std::string_view dos_path) override;
   std::unique_ptr<OutputFile> openForWriting(std::string_view dos_path) override;
   void remove(std::string_view dos_path) override;
+  void removeOnEndingSignal(std::string_view dos_path) override;
   [[nodiscard]] std::string hostPathHint(std::string_view dos_path) const override;
 
   [[nodiscard]] const DosDrives& drives() const { return drives_; }

@@ -131,6 +131,7 @@ void DiskImage::apply(const FatTools& target, const std::vector<Change>& changes
       target.remove(change.fat_path);
     } else {
       target.copyIn(change.host_path, change.fat_path);
+      target.restoreAttributes(change.fat_path, change.was);
     }
   }
   target.check();

@@ -44,7 +44,9 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
   try {
     const std::string setting = found->key + "_PARTITION";
     DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use);
-    Staging staging(image.volume(), runFiles(logo_dir, found->drive), kArchiveIndex);
+    const std::string path = found->path;
+    Staging staging(image.volume(), runFiles(logo_dir, found->drive), kArchiveIndex,
+                    path.substr(path.rfind('/') + 1));
     // The children (the interpreter, the archive tools) read the drive from here too.
     setenv(found->key.c_str(), staging.drive().c_str(), 1);
     const int status = run();

@@ -72,9 +72,12 @@ std::vector<FatEntry> FatTools::list(const std::string& directory) const {
     const std::size_t at = line.find(prefix);
     if (at == std::string::npos) continue;
     const std::string name = line.substr(at + prefix.size());
-    if (line.substr(0, at).find('R') == std::string::npos) continue;
+    const std::string flags = line.substr(0, at);
     for (FatEntry& entry : entries) {
-      if (entry.name == name) entry.read_only = true;
+      if (entry.name != name) continue;
+      entry.read_only = flags.find('R') != std::string::npos;
+      entry.hidden = flags.find('H') != std::string::npos;
+      entry.system = flags.find('S') != std::string::npos;
     }
   }
   return entries;
@@ -90,6 +93,16 @@ void FatTools::copyIn(const std::string& from, const std::string& path) const {
 
 void FatTools::remove(const std::string& path) const {
   mtools("delete " + mtoolsPath(path), {"mdel", mtoolsPath(path)});
+}
+
+void FatTools::restoreAttributes(const std::string& path, const FatEntry& entry) const {
+  // mcopy writes a file anew with the archive attribute alone.
+  if (!entry.hidden && !entry.system) return;
+  std::vector<std::string> argv = {"mattrib"};
+  if (entry.hidden) argv.push_back("+h");
+  if (entry.system) argv.push_back("+s");
+  argv.push_back(mtoolsPath(path));
+  mtools("set the attributes of " + mtoolsPath(path), argv);
 }
 
 void FatTools::check() const {

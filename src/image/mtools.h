@@ -13,6 +13,8 @@ struct FatEntry {
   std::string name;
   bool is_directory = false;
   bool read_only = false;
+  bool hidden = false;
+  bool system = false;
 };
 
 /// The FAT file system at `offset_bytes` of the file open as `fd`. Paths are
@@ -30,6 +32,8 @@ class FatTools {
   /// Writes the host file `from` as `path`, replacing a file of that name.
   void copyIn(const std::string& from, const std::string& path) const;
   void remove(const std::string& path) const;
+  /// Sets the hidden and system attributes of `path` as `entry` has them.
+  void restoreAttributes(const std::string& path, const FatEntry& entry) const;
   /// Raises ImageError, with what fsck.fat found, unless `fsck.fat -n` finds
   /// the file system clean. Only for a file system at offset 0.
   void check() const;

@@ -114,7 +114,7 @@ std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char d
 }
 
 Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-                 std::size_t archive_index)
+                 std::size_t archive_index, const std::string& image_name)
     : fat_(fat) {
   const std::string parent = temporaryParent();
   removeAbandonedFolders(parent);
@@ -122,7 +122,9 @@ Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>
   if (!mkdtemp(work_.data())) throw ImageError("cannot make a private folder in " + parent);
   lock_.reset(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) lock_.reset();
-  drive_ = work_ + "/drive";
+  // Named after the image, so that a note naming a host path shows where it lies.
+  fs::create_directory(work_ + "/image");
+  drive_ = work_ + "/image/" + (image_name.empty() ? "drive" : image_name);
   fs::create_directory(drive_);
   fs::create_directory(work_ + "/before");
   directories_[""] = Directory{"", fat_.list("")};
@@ -178,19 +180,19 @@ void Staging::stage(const std::vector<std::string>& parts) {
     const std::string before = work_ + "/before/" + std::to_string(staged_files_.size());
     fs::copy_file(target, before);
     if (entry->read_only) chmod(target.c_str(), 0444);
-    staged_files_[path] = before;
+    staged_files_[path] = {before, *entry};
     return;
   }
 }
 
 std::vector<Change> Staging::changes() const {
   std::vector<Change> removed, written;
-  for (const auto& [path, before] : staged_files_) {
+  for (const auto& [path, staged] : staged_files_) {
     if (!fs::exists(fs::symlink_status(drive_ + "/" + path))) {
       const std::size_t slash = path.rfind('/');
       const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
       const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-      removed.push_back({join(directories_.at(folder).fat_path, name), ""});
+      removed.push_back({join(directories_.at(folder).fat_path, name), "", staged.entry});
     }
   }
   for (const auto& [folder, staged] : directories_) {
@@ -199,8 +201,10 @@ std::vector<Change> Staging::changes() const {
       const std::string name = item.path().filename().string();
       const std::string path = join(folder, name);
       const auto was = staged_files_.find(path);
-      if (was != staged_files_.end() && sameBytes(was->second, item.path().string())) continue;
-      written.push_back({join(staged.fat_path, name), item.path().string()});
+      const bool staged_here = was != staged_files_.end();
+      if (staged_here && sameBytes(was->second.before, item.path().string())) continue;
+      written.push_back({join(staged.fat_path, name), item.path().string(),
+                         staged_here ? was->second.entry : FatEntry{}});
     }
   }
   removed.insert(removed.end(), written.begin(), written.end());

@@ -23,6 +23,7 @@ namespace rotela::image {
 struct Change {
   std::string fat_path;
   std::string host_path;
+  FatEntry was;  ///< the entry it replaces, whose attributes it keeps
 };
 
 class Staging {
@@ -32,9 +33,9 @@ class Staging {
   /// with the read-only attribute that the FAT directory gives them; then the
   /// files of the root named like the members of the staged `archive_index`'th
   /// file, which an extraction would replace. Folders that are missing in the
-  /// image are missing here too.
+  /// image are missing here too. The folder is named `image_name`.
   Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-          std::size_t archive_index);
+          std::size_t archive_index, const std::string& image_name);
   /// Removes the folder and all in it.
   ~Staging();
   Staging(const Staging&) = delete;
@@ -60,8 +61,12 @@ class Staging {
   std::string work_;     // private folder: the drive, and the bytes as they were
   FileDescriptor lock_;  // held while the folder is in use
   std::string drive_;
-  std::map<std::string, Directory> directories_;     // by host path below the drive
-  std::map<std::string, std::string> staged_files_;  // host path below the drive -> copy as it was
+  std::map<std::string, Directory> directories_;  // by host path below the drive
+  struct StagedFile {
+    std::string before;  // the copy as it was
+    FatEntry entry;
+  };
+  std::map<std::string, StagedFile> staged_files_;  // by host path below the drive
 };
 
 }  // namespace rotela::image

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "posix/ending_signals.h"
 #include "posix/io.h"
 #include "posix/system_calls.h"
 #include "posix/system_error.h"
@@ -62,16 +63,25 @@ ChildEnd spawnAndWait(const std::string& path, const std::vector<std::string>& a
   actions.duplicate(io.input_fd, STDIN_FILENO);
   actions.duplicate(io.output_fd, STDOUT_FILENO);
   actions.duplicate(io.error_fd, STDERR_FILENO);
+  // A signal that ends the program between the start and setWaitedChild would
+  // miss the child, which could then write after the clean-up: held off until
+  // the child is known. The child starts with the mask as it was.
+  const EndingSignalsHeld held;
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigmask(&attributes, &held.previous());
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  if (const int error = systemCalls().posix_spawn(&child, path.c_str(), actions.get(), nullptr,
-                                                  argv.data(), environ);
-      error != 0) {
-    raiseSystemError("posix_spawn", error);
-  }
+  const int error = systemCalls().posix_spawn(&child, path.c_str(), actions.get(), &attributes,
+                                              argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) raiseSystemError("posix_spawn", error);
+  setWaitedChild(child);
+  held.release();
   int status = 0;
-  if (retryOnInterrupt([&] { return systemCalls().waitpid(child, &status, 0); }) < 0) {
-    raiseSystemError("waitpid");
-  }
+  const pid_t ended = retryOnInterrupt([&] { return systemCalls().waitpid(child, &status, 0); });
+  setWaitedChild(0);
+  if (ended < 0) raiseSystemError("waitpid");
   if (WIFEXITED(status)) return {true, WEXITSTATUS(status), 0};
   return {false, 0, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }

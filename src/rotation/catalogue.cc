@@ -89,6 +89,7 @@ Next listArchive(Run& run) {
     run.outcome = "logo-dir-unusable";
     return Next::finish;
   }
+  run.host.files.removeOnEndingSignal("TEMP.$$$");
   run.command(listingCommand(run.logo_dir));
   return Next::stage;
 }

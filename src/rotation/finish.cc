@@ -3,6 +3,7 @@
 namespace rotela {
 
 Next finishRun(Run& run) {
+  run.host.files.removeOnEndingSignal(kScratchFile);
   run.host.files.openForWriting(kScratchFile)->close();
   run.host.files.remove(kScratchFile);
   return Next::end;

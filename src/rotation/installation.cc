@@ -72,6 +72,7 @@ Next installLogo(Run& run) {
     run.outcome = "namesake " + run.chosen_logo;
     return Next::finish;
   }
+  run.host.files.removeOnEndingSignal(run.chosen_logo);
   for (const Text& command : installCommands(run.chosen_logo, run.logo_dir)) run.command(command);
   if (winComIsJoined(run.host.files, run.chosen_logo)) {
     run.host.files.remove(run.chosen_logo);

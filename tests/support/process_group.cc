@@ -73,6 +73,10 @@ void ProcessGroup::kill() {
   if (!ended_) ::kill(-head_, SIGKILL);
 }
 
+void ProcessGroup::signal(int signal_number, bool whole_group) {
+  if (!ended_) ::kill(whole_group ? -head_ : head_, signal_number);
+}
+
 int ProcessGroup::wait() {
   if (!reaped_) {
     int status = 0;

@@ -36,6 +36,9 @@ class ProcessGroup {
 
   /// Sends SIGKILL to every process of the group.
   void kill();
+  /// Sends `signal_number` to the head alone, or with `whole_group` to every
+  /// process of the group, as a terminal does.
+  void signal(int signal_number, bool whole_group);
   /// Waits until every process of the group has ended; the head's exit status,
   /// or -1 when it did not exit normally.
   int wait();
