@@ -71,17 +71,21 @@ ms() { python3 -c "import sys; print(f'{float(sys.argv[1]) * 1000:.1f}')" "$1"; 
 
 # --- The same job, both ways --------------------------------------------------
 echo "bench: the same job, both ways" >&2
-# Six rotations each from the same demo drive must install the same logos.
+# same_logos ROTELA_DRIVE HAND_DRIVE: six rotations each, from two copies of one
+# drive, must install the same logos.
+same_logos() {
+  for step in 1 2 3 4 5 6; do
+    DOSDRIVE_C="$1" "$build/bin/rotela" >/dev/null
+    bash bench/by_hand.sh "$2" >/dev/null
+    if ! cmp -s "$1/WINDOWS/WIN.COM" "$2/WINDOWS/WIN.COM"; then
+      echo "by_hand.sh and rotela installed different logos at rotation $step of $1" >&2
+      exit 1
+    fi
+  done
+}
 cp -r "$build/demo-drive" "$work/check-rotela"
 cp -r "$build/demo-drive" "$work/check-hand"
-for step in 1 2 3 4 5 6; do
-  DOSDRIVE_C="$work/check-rotela" "$build/bin/rotela" >/dev/null
-  bash bench/by_hand.sh "$work/check-hand" >/dev/null
-  if ! cmp -s "$work/check-rotela/WINDOWS/WIN.COM" "$work/check-hand/WINDOWS/WIN.COM"; then
-    echo "by_hand.sh and rotela installed different logos at rotation $step" >&2
-    exit 1
-  fi
-done
+same_logos "$work/check-rotela" "$work/check-hand"
 
 # --- A whole rotation ---------------------------------------------------------
 echo "bench: a whole rotation" >&2
@@ -119,14 +123,7 @@ for way in rotela hand; do
     cp "$work/RLE-10000.ZIP" "$work/$use-$way/WINDOWS/RLE/RLE.ZIP"
   done
 done
-for step in 1 2 3 4 5 6; do
-  DOSDRIVE_C="$work/check-big-rotela" "$build/bin/rotela" >/dev/null
-  bash bench/by_hand.sh "$work/check-big-hand" >/dev/null
-  if ! cmp -s "$work/check-big-rotela/WINDOWS/WIN.COM" "$work/check-big-hand/WINDOWS/WIN.COM"; then
-    echo "10,000 members: by_hand.sh and rotela installed different logos at rotation $step" >&2
-    exit 1
-  fi
-done
+same_logos "$work/check-big-rotela" "$work/check-big-hand"
 DOSDRIVE_C="$work/big-rotela" "$build/bin/rotela" >/dev/null
 bash bench/by_hand.sh "$work/big-hand" >/dev/null
 big_files=()

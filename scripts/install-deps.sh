@@ -3,7 +3,8 @@
 # Does nothing when everything is there already.
 set -euo pipefail
 
-# libasound2-dev: the alert's tones through the sound device (optional for the build);
+# libasound2-dev: the alert's tones through the sound device (optional for the build;
+# rotela loads libasound.so.2 when an alert first sounds);
 # tmux and sox: the tests of the screen and of the tones; clang: the fuzz targets;
 # libstb-dev, libpng-dev, libchafa-dev (with libglib2.0-dev): rotela-logo's pictures,
 # PNG and terminal drawing; python3-pil: the independent decoder in its tests;

@@ -20,7 +20,9 @@ IndexedImage randomBitmap(int width, int height, int colours, int run_bias, std:
   image.palette = standardPalette();
   std::uniform_int_distribution<int> colour(0, colours - 1), stay(0, 99);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    image.pixels[i] = (i > 0 && stay(random) < run_bias) ? image.pixels[i - 1] : static_cast<std::uint8_t>(colour(random));
+    image.pixels[i] = (i > 0 && stay(random) < run_bias)
+                          ? image.pixels[i - 1]
+                          : static_cast<std::uint8_t>(colour(random));
   }
   return image;
 }
@@ -58,7 +60,8 @@ TEST(Rle4, LiteralsOfEveryLengthAndRunsAtRowEndsRoundTrip) {
   // Pairs that alternate all along a row, of every width up to past one run.
   for (int w = 1; w <= 520; w += 37) {
     IndexedImage pairs(w, 2);
-    for (int x = 0; x < w; ++x) pairs.pixels[x] = pairs.pixels[w + x] = static_cast<std::uint8_t>(x % 2 ? 3 : 12);
+    for (int x = 0; x < w; ++x)
+      pairs.pixels[x] = pairs.pixels[w + x] = static_cast<std::uint8_t>(x % 2 ? 3 : 12);
     expectRoundTrip(pairs);
   }
 }
@@ -81,13 +84,47 @@ TEST(Rle4, DecoderNamesBrokenStreams) {
       {"no end-of-bitmap", std::string("\x04\x11", 2), "stops before its end-of-bitmap code"},
       {"cut inside an absolute run", std::string("\0\x06\x12", 3), "stops inside an absolute run"},
       {"a run past the row", std::string("\x05\x11\0\x01", 4), "overruns its row"},
-      {"an absolute run past the row", std::string("\0\x06\x12\x34\x56\0\0\x01", 8), "overruns its row"},
-      {"rows beyond the last", std::string("\x04\x11\0\0\x04\x11\0\0\x01\x11\0\x01", 12), "beyond the last row"},
+      {"an absolute run past the row", std::string("\0\x06\x12\x34\x56\0\0\x01", 8),
+       "overruns its row"},
+      {"rows beyond the last", std::string("\x04\x11\0\0\x04\x11\0\0\x01\x11\0\x01", 12),
+       "beyond the last row"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RleDecoded decoded = decodeRle(c.stream, 4, 2, 4);
     EXPECT_NE(decoded.fault.find(c.fault), std::string::npos) << decoded.fault;
+  }
+}
+
+TEST(ColourMap, GivesTheNearestColourInEveryCell) {
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<int> value(0, 255);
+  Palette scattered;
+  for (int i = 0; i < 16; ++i) {
+    scattered.push_back({static_cast<std::uint8_t>(value(random)),
+                         static_cast<std::uint8_t>(value(random)),
+                         static_cast<std::uint8_t>(value(random))});
+  }
+  // Equal colours and colours a step apart, where the first of equals must win.
+  const Palette ties = {{0, 0, 0},   {2, 0, 0},   {2, 0, 0},      {1, 1, 1},
+                        {200, 8, 7}, {201, 8, 7}, {255, 255, 255}};
+  for (const Palette& palette : {standardPalette(), scattered, ties}) {
+    const ColourMap colours(palette);
+    int wrong = 0;
+    // The corners of every cell of the table and a value inside each.
+    std::vector<int> values;
+    for (int cell = 0; cell < 256; cell += 8)
+      values.insert(values.end(), {cell, cell + 3, cell + 7});
+    for (const int r : values) {
+      for (const int g : values) {
+        for (const int b : values) {
+          if (colours(r, g, b) != nearestColour(palette, r, g, b) && wrong++ < 5) {
+            ADD_FAILURE() << "(" << r << ", " << g << ", " << b << ") of a palette of "
+                          << palette.size();
+          }
+        }
+      }
+    }
   }
 }
 
@@ -122,7 +159,8 @@ TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
   std::string truncated = goodLogo();
   truncated = withStream(truncated, truncated.substr(118, truncated.size() - 118 - 2));
   // A whole row of 640 and then 4 more pixels on it.
-  const std::string overrun = withStream(goodLogo(), std::string("\xFF\x11\xFF\x11\x82\x11\x04\x11\0\x01", 10));
+  const std::string overrun =
+      withStream(goodLogo(), std::string("\xFF\x11\xFF\x11\x82\x11\x04\x11\0\x01", 10));
   std::string large = goodLogo();
   const std::size_t stream = large.size() - 118;
   large += std::string(kMaxLogoBytes + 1 - large.size(), '\0');
@@ -130,6 +168,10 @@ TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
   set32(large, 34, static_cast<std::uint32_t>(stream));
   std::string small = goodLogo();
   set32(small, 18, 320);
+  // A few kilobytes that claim 4 GB of pixels.
+  std::string huge = goodLogo();
+  set32(huge, 18, 65535);
+  set32(huge, 22, 65535);
   struct Case {
     const char* what;
     std::string bytes;
@@ -138,12 +180,14 @@ TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
   const Case cases[] = {
       {"RLE8", rle8, "compressed as RLE8, not RLE4"},
       {"24-bit", deep, "24 bits a pixel, not 4"},
-      {"a PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), "not a BMP file: it is a PNG picture"},
+      {"a PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16),
+       "not a BMP file: it is a PNG picture"},
       {"text", "hello", "not a BMP file"},
       {"a truncated stream", truncated, "stops before its end-of-bitmap code"},
       {"an overrun", overrun, "overruns its row"},
       {"47,609 bytes", large, "47,609 bytes, more than the 47,608"},
       {"320 wide", small, "320x480, not 640x480"},
+      {"65535x65535", huge, "65535x65535, more than the 16777216 pixels this tool decodes"},
       {"a file size that lies", goodLogo().substr(0, 200), "the header gives the file"},
   };
   for (const Case& c : cases) {
@@ -170,11 +214,12 @@ LogoArchive archiveOf(const std::vector<std::string>& names) {
 }
 
 TEST(ArchiveCheck, NamesTheMembersRotelaCannotTake) {
-  std::vector<std::string> names = {"GOOD.RLE", "NINELETTR.RLE", "A B.RLE", "Case.rle", "CASE.RLE", "PLUS+.RLE",
-                                    "readme.txt"};
+  std::vector<std::string> names = {"GOOD.RLE", "NINELETTR.RLE", "A B.RLE",   "Case.rle",
+                                    "CASE.RLE", "PLUS+.RLE",     "readme.txt"};
   for (int i = 0; i < 45; ++i) names.push_back("L" + std::to_string(i) + ".RLE");
   names.push_back("LAST.RLE");  // the 51st that rotela can use
-  const std::vector<MemberProblem> problems = archiveProblems(archiveOf(names), "RLE.ZIP", std::nullopt);
+  const std::vector<MemberProblem> problems =
+      archiveProblems(archiveOf(names), "RLE.ZIP", std::nullopt);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"NINELETTR.RLE", "not 8.3"},
       {"A B.RLE", "holds a blank"},
@@ -186,20 +231,56 @@ TEST(ArchiveCheck, NamesTheMembersRotelaCannotTake) {
   ASSERT_EQ(problems.size(), expected.size()) << testing::PrintToString(problems.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(problems[i].member, expected[i].first);
-    EXPECT_NE(problems[i].problem.find(expected[i].second), std::string::npos) << problems[i].problem;
+    EXPECT_NE(problems[i].problem.find(expected[i].second), std::string::npos)
+        << problems[i].problem;
   }
   EXPECT_TRUE(archiveProblems(archiveOf({"A.RLE", "b.rle"}), "RLE.ZIP", 17672).empty());
   // With WIN.CNF and VGALOGO.LGO of 62,000 bytes, this logo of 3,958 no longer fits.
-  const std::vector<MemberProblem> crowded = archiveProblems(archiveOf({"A.RLE"}), "RLE.ZIP", 62000);
+  const std::vector<MemberProblem> crowded =
+      archiveProblems(archiveOf({"A.RLE"}), "RLE.ZIP", 62000);
   ASSERT_EQ(crowded.size(), 1u);
   EXPECT_NE(crowded[0].problem.find("more than the 65,280"), std::string::npos);
 }
 
+TEST(LogoMaker, TakesTheSmallestRenderingAtItsSizeAndNamesItWhenNothingFits) {
+  // Noise: no rendering makes runs of it, so the sizes lie far apart.
+  std::mt19937 random(20261222);
+  RgbImage noise(kLogoWidth, kLogoHeight);
+  for (std::uint8_t& value : noise.rgb) value = static_cast<std::uint8_t>(random());
+  const FitResult all = searchFit(noise, standardPalette(), 0, true);
+  ASSERT_FALSE(all.chosen);
+  const Candidate* smallest = &all.candidates[0];
+  for (const Candidate& c : all.candidates)
+    smallest = c.file_bytes < smallest->file_bytes ? &c : smallest;
+
+  MakeOptions options;
+  options.limit_bytes = smallest->file_bytes;
+  const MadeLogo made = makeLogo(noise, options, "noise.png");
+  EXPECT_EQ(made.bytes.size(), smallest->file_bytes);
+  EXPECT_EQ(made.chosen.rendering.describe(), smallest->rendering.describe());
+  EXPECT_TRUE(logoProblems(made.bytes).empty());
+
+  options.limit_bytes = smallest->file_bytes - 1;
+  try {
+    (void)makeLogo(noise, options, "noise.png");
+    ADD_FAILURE() << "a logo was made";
+  } catch (const LogoError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "noise.png: no rendering fits in " + withCommas(options.limit_bytes) +
+                  " bytes; the smallest, " + smallest->rendering.describe() + ", takes " +
+                  withCommas(smallest->file_bytes) +
+                  " (a picture with larger areas of one colour will fit)");
+  }
+}
+
 TEST(LogoNames, ComeFromThePictureAsUsable83Names) {
   const std::pair<const char*, const char*> cases[] = {
-      {"photos/holiday.jpg", "HOLIDAY.RLE"},  {"My Cat (2).png", "MYCAT2.RLE"},
-      {"averyverylongname.png", "AVERYVER.RLE"}, {"é.png", "LOGO.RLE"},
-      {"nul.png", "NUL_.RLE"},                {"a-b_c.tar.gz", "A-B_C.RLE"},
+      {"photos/holiday.jpg", "HOLIDAY.RLE"},
+      {"My Cat (2).png", "MYCAT2.RLE"},
+      {"averyverylongname.png", "AVERYVER.RLE"},
+      {"é.png", "LOGO.RLE"},
+      {"nul.png", "NUL_.RLE"},
+      {"a-b_c.tar.gz", "A-B_C.RLE"},
   };
   for (const auto& [picture, name] : cases) {
     EXPECT_EQ(logoNameFor(picture), name) << picture;

@@ -9,10 +9,13 @@ namespace {
 
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
+// 4096x4096: far beyond any logo.
+constexpr std::uint64_t kMaxRlePixels = 4096 * 4096;
 
 std::uint32_t get(std::string_view bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -66,7 +69,8 @@ BmpHeader readBmpHeader(std::string_view bytes) {
   if (h.planes != 1) throw LogoError(std::to_string(h.planes) + " colour planes, not 1");
   const std::size_t table_at = kFileHeaderBytes + h.info_size;
   if (h.data_offset < table_at || h.data_offset > bytes.size()) {
-    throw LogoError("the pixel data offset " + std::to_string(h.data_offset) + " lies outside the file");
+    throw LogoError("the pixel data offset " + std::to_string(h.data_offset) +
+                    " lies outside the file");
   }
   if (h.bits_per_pixel <= 8) {
     const std::size_t most = std::size_t{1} << h.bits_per_pixel;
@@ -87,9 +91,16 @@ BmpHeader readBmpHeader(std::string_view bytes) {
   }
   const bool rle = h.compression == kBiRle4 || h.compression == kBiRle8;
   if (rle && h.height < 0) throw LogoError("a run-length bitmap stored from the top down");
+  // A few bytes of runs can claim any size, so the size is held to what a
+  // picture of sense needs before memory is taken for it.
+  if (rle && static_cast<std::uint64_t>(h.width) * h.height > kMaxRlePixels) {
+    throw LogoError("a run-length bitmap of " + std::to_string(h.width) + "x" +
+                    std::to_string(h.height) + ", more than the " + std::to_string(kMaxRlePixels) +
+                    " pixels this tool decodes");
+  }
   if (rle && h.data_offset + static_cast<std::size_t>(h.image_size) > bytes.size()) {
-    throw LogoError("the header gives " + sizeText(h.image_size) + " of pixel data, but the file has " +
-                    sizeText(bytes.size() - h.data_offset));
+    throw LogoError("the header gives " + sizeText(h.image_size) +
+                    " of pixel data, but the file has " + sizeText(bytes.size() - h.data_offset));
   }
   return h;
 }
@@ -105,13 +116,16 @@ IndexedImage decodeIndexedBmp(std::string_view bytes) {
       throw LogoError("RLE" + std::to_string(bits) + " compression with " +
                       std::to_string(h.bits_per_pixel) + " bits a pixel");
     }
-    const std::string_view stream = bytes.substr(h.data_offset, h.image_size ? h.image_size : std::string_view::npos);
+    const std::string_view stream =
+        bytes.substr(h.data_offset, h.image_size ? h.image_size : std::string_view::npos);
     RleDecoded decoded = decodeRle(stream, width, height, bits);
     if (!decoded.fault.empty()) throw LogoError(decoded.fault);
     image = std::move(decoded.bitmap);
-  } else if (h.compression == kBiRgb && (h.bits_per_pixel == 1 || h.bits_per_pixel == 4 || h.bits_per_pixel == 8)) {
+  } else if (h.compression == kBiRgb &&
+             (h.bits_per_pixel == 1 || h.bits_per_pixel == 4 || h.bits_per_pixel == 8)) {
     const std::size_t stride = ((static_cast<std::size_t>(width) * h.bits_per_pixel + 31) / 32) * 4;
-    if (h.data_offset + stride * height > bytes.size()) throw LogoError("the pixel data is cut short");
+    if (h.data_offset + stride * height > bytes.size())
+      throw LogoError("the pixel data is cut short");
     image = IndexedImage(width, height);
     for (int row = 0; row < height; ++row) {
       const int y = h.height < 0 ? row : height - 1 - row;
@@ -125,8 +139,9 @@ IndexedImage decodeIndexedBmp(std::string_view bytes) {
       }
     }
   } else {
-    throw LogoError("a BMP of " + std::to_string(h.bits_per_pixel) + " bits a pixel with compression " +
-                    std::to_string(h.compression) + ", which is not a paletted picture");
+    throw LogoError("a BMP of " + std::to_string(h.bits_per_pixel) +
+                    " bits a pixel with compression " + std::to_string(h.compression) +
+                    ", which is not a paletted picture");
   }
   image.palette = h.palette;
   return image;
@@ -136,14 +151,16 @@ RgbImage decodeBmp(std::string_view bytes) {
   const BmpHeader h = readBmpHeader(bytes);
   if (h.bits_per_pixel <= 8) return decodeIndexedBmp(bytes).toRgb();
   if (h.compression != kBiRgb || (h.bits_per_pixel != 24 && h.bits_per_pixel != 32)) {
-    throw LogoError("a BMP of " + std::to_string(h.bits_per_pixel) + " bits a pixel with compression " +
-                    std::to_string(h.compression) + " cannot be read");
+    throw LogoError("a BMP of " + std::to_string(h.bits_per_pixel) +
+                    " bits a pixel with compression " + std::to_string(h.compression) +
+                    " cannot be read");
   }
   const int width = h.width;
   const int height = h.height < 0 ? -h.height : h.height;
   const std::size_t step = h.bits_per_pixel / 8;
   const std::size_t stride = (static_cast<std::size_t>(width) * step + 3) / 4 * 4;
-  if (h.data_offset + stride * height > bytes.size()) throw LogoError("the pixel data is cut short");
+  if (h.data_offset + stride * height > bytes.size())
+    throw LogoError("the pixel data is cut short");
   RgbImage image(width, height);
   for (int row = 0; row < height; ++row) {
     const int y = h.height < 0 ? row : height - 1 - row;

@@ -15,13 +15,12 @@ namespace rotela::logo {
 MadeLogo makeLogo(const RgbImage& picture, const MakeOptions& options, const std::string& name) {
   const RgbImage fitted = fitPicture(picture, options.fit);
   const Palette palette = options.adaptive_palette ? adaptivePalette(fitted) : standardPalette();
-  const std::size_t limit = options.any_size ? std::numeric_limits<std::size_t>::max() : kMaxLogoBytes;
-  FitResult fit = searchFit(fitted, palette, limit, options.verbose);
+  FitResult fit = searchFit(fitted, palette, options.limit_bytes, options.verbose);
   if (options.verbose) {
     for (const Candidate& c : fit.candidates) {
       std::fprintf(stderr, "  %-60s %8s bytes  PSNR %6.2f dB  blurred colour error %6.2f\n",
-                   c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str(), c.fidelity.psnr_db,
-                   c.fidelity.blurred_error);
+                   c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str(),
+                   c.fidelity.psnr_db, c.fidelity.blurred_error);
     }
   }
   if (!fit.chosen) {
@@ -33,7 +32,7 @@ MadeLogo makeLogo(const RgbImage& picture, const MakeOptions& options, const std
         best = &c;
       }
     }
-    throw LogoError(name + ": no rendering fits in " + withCommas(kMaxLogoBytes) +
+    throw LogoError(name + ": no rendering fits in " + withCommas(options.limit_bytes) +
                     " bytes; the smallest, " + best->rendering.describe() + ", takes " +
                     withCommas(smallest) + " (a picture with larger areas of one colour will fit)");
   }
@@ -44,8 +43,8 @@ std::string describeMade(const std::string& logo_name, const MadeLogo& made) {
   char figures[96];
   std::snprintf(figures, sizeof figures, "PSNR %.2f dB, blurred colour error %.2f",
                 made.chosen.fidelity.psnr_db, made.chosen.fidelity.blurred_error);
-  return logo_name + ": " + made.chosen.rendering.describe() + ", " + withCommas(made.bytes.size()) +
-         " bytes, " + figures;
+  return logo_name + ": " + made.chosen.rendering.describe() + ", " +
+         withCommas(made.bytes.size()) + " bytes, " + figures;
 }
 
 std::string logoNameFor(const std::string& picture_path) {

@@ -12,8 +12,9 @@ namespace rotela::logo {
 struct MakeOptions {
   Fit fit = Fit::letterbox;
   bool adaptive_palette = false;  ///< 16 colours of the picture's own, not the VGA ones
-  bool any_size = false;          ///< take the most faithful even past 47,608 bytes
-  bool verbose = false;           ///< tell every choice's size and error on standard error
+  /// The largest logo file the search may take (`--any-size`: no limit).
+  std::size_t limit_bytes = kMaxLogoBytes;
+  bool verbose = false;  ///< tell every choice's size and error on standard error
 };
 
 struct MadeLogo {
@@ -22,7 +23,7 @@ struct MadeLogo {
 };
 
 /// The logo of `picture`; `name` names it in messages. Raises LogoError when
-/// no rendering fits.
+/// no rendering fits in `options.limit_bytes`.
 [[nodiscard]] MadeLogo makeLogo(const RgbImage& picture, const MakeOptions& options,
                                 const std::string& name);
 

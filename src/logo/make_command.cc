@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "logo/bmp.h"
 #include "logo/commands.h"
@@ -14,7 +15,7 @@ namespace rotela::logo {
 MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
   MakeOptions options;
   options.fit = parsed.has("--fill") ? Fit::fill : Fit::letterbox;
-  options.any_size = parsed.has("--any-size");
+  if (parsed.has("--any-size")) options.limit_bytes = std::numeric_limits<std::size_t>::max();
   options.verbose = parsed.has("--verbose");
   if (const auto palette = parsed.values.find("--palette"); palette != parsed.values.end()) {
     if (palette->second == "adaptive") {
@@ -27,7 +28,8 @@ MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
 }
 
 int runMake(const Arguments& args) {
-  const ParsedArguments parsed = parseArguments(args, {"--fill", "--any-size", "--verbose"}, {"-o", "--palette"});
+  const ParsedArguments parsed =
+      parseArguments(args, {"--fill", "--any-size", "--verbose"}, {"-o", "--palette"});
   const MakeOptions options = makeOptionsOf(parsed);
   if (parsed.operands.empty()) throw UsageError("make needs a picture");
   const auto out = parsed.values.find("-o");
@@ -44,7 +46,8 @@ int runMake(const Arguments& args) {
     }
     const std::string target = out != parsed.values.end() ? out->second : logoNameFor(picture);
     try {
-      const MadeLogo made = makeLogo(decodePicture(readHostFile(picture), picture), options, picture);
+      const MadeLogo made =
+          makeLogo(decodePicture(readHostFile(picture), picture), options, picture);
       writeHostFile(target, made.bytes);
       if (progress) std::fputs("\r\033[K", stderr);
       std::printf("%s\n", describeMade(target, made).c_str());

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
 
 namespace rotela::logo {
 
 const Palette& standardPalette() {
   static const Palette kVga = {
-      {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-      {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-      {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-      {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+      {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+      {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+      {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
   };
   return kVga;
 }
@@ -20,6 +23,55 @@ std::uint8_t nearestColour(const Palette& palette, int r, int g, int b) {
   int best_distance = distance2(r, g, b, palette[0]);
   for (std::size_t i = 1; i < palette.size(); ++i) {
     const int d = distance2(r, g, b, palette[i]);
+    if (d < best_distance) {
+      best_distance = d;
+      best = static_cast<std::uint8_t>(i);
+    }
+  }
+  return best;
+}
+
+ColourMap::ColourMap(const Palette& palette)
+    : palette_(palette), only_(32 * 32 * 32), candidates_(32 * 32 * 32) {
+  if (palette.empty() || palette.size() > 16)
+    throw std::invalid_argument("a colour map takes 1 to 16 colours");
+  // The squared distance from colour value v to the nearest and to the
+  // farthest value of the cell's range lo..lo + 7, channel by channel.
+  auto nearest = [](int v, int lo) {
+    const int d = v < lo ? lo - v : v > lo + 7 ? v - lo - 7 : 0;
+    return d * d;
+  };
+  auto farthest = [](int v, int lo) {
+    const int d = std::max(std::abs(v - lo), std::abs(v - lo - 7));
+    return d * d;
+  };
+  for (std::size_t cell = 0; cell < only_.size(); ++cell) {
+    const int r = static_cast<int>(cell >> 10) * 8, g = static_cast<int>(cell >> 5 & 31) * 8,
+              b = static_cast<int>(cell & 31) * 8;
+    // A colour can be the nearest somewhere in the cell only if it comes
+    // closer to the cell than the colour whose farthest point is the nearest.
+    int bound = std::numeric_limits<int>::max();
+    for (const Rgb& c : palette)
+      bound = std::min(bound, farthest(c.r, r) + farthest(c.g, g) + farthest(c.b, b));
+    std::uint16_t bits = 0;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const Rgb& c = palette[i];
+      if (nearest(c.r, r) + nearest(c.g, g) + nearest(c.b, b) <= bound)
+        bits |= static_cast<std::uint16_t>(1u << i);
+    }
+    candidates_[cell] = bits;
+    only_[cell] =
+        std::has_single_bit(bits) ? static_cast<std::uint8_t>(std::countr_zero(bits)) : kSeveral;
+  }
+}
+
+std::uint8_t ColourMap::nearestOf(std::uint16_t candidates, int r, int g, int b) const {
+  // In index order, so the first of equals wins as in nearestColour.
+  std::uint8_t best = 0;
+  int best_distance = std::numeric_limits<int>::max();
+  for (; candidates; candidates &= candidates - 1) {
+    const int i = std::countr_zero(candidates);
+    const int d = distance2(r, g, b, palette_[i]);
     if (d < best_distance) {
       best_distance = d;
       best = static_cast<std::uint8_t>(i);

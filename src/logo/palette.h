@@ -22,4 +22,30 @@ namespace rotela::logo {
 /// The index of the colour of `palette` nearest to (r, g, b); the first of equals.
 [[nodiscard]] std::uint8_t nearestColour(const Palette& palette, int r, int g, int b);
 
+/// nearestColour of a palette of at most 16 colours by table, with the same
+/// answers. The RGB cube is cut into 32x32x32 cells; a cell holds the one
+/// colour that is the nearest everywhere in it, or the few that can be the
+/// nearest somewhere in it, which are then compared exactly.
+class ColourMap {
+ public:
+  explicit ColourMap(const Palette& palette);
+
+  /// The index of the colour nearest to (r, g, b), each 0 to 255.
+  [[nodiscard]] std::uint8_t operator()(int r, int g, int b) const {
+    const std::size_t cell = static_cast<std::size_t>(r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+    const std::uint8_t only = only_[cell];
+    return only != kSeveral ? only : nearestOf(candidates_[cell], r, g, b);
+  }
+
+  [[nodiscard]] const Palette& palette() const { return palette_; }
+
+ private:
+  static constexpr std::uint8_t kSeveral = 0xFF;
+  [[nodiscard]] std::uint8_t nearestOf(std::uint16_t candidates, int r, int g, int b) const;
+
+  Palette palette_;
+  std::vector<std::uint8_t> only_;         // the colour of a cell, or kSeveral
+  std::vector<std::uint16_t> candidates_;  // one bit a colour that can be nearest in the cell
+};
+
 }  // namespace rotela::logo

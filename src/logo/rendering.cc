@@ -17,17 +17,20 @@ constexpr int kBayer8[8][8] = {
 // The step between neighbouring levels of the VGA palette's channels.
 constexpr double kPaletteStep = 128;
 
-int clampByte(double value) { return std::clamp(static_cast<int>(std::lround(value)), 0, 255); }
+// Rounded half away from zero, as lround, without its call.
+int clampByte(double value) {
+  return value <= 0 ? 0 : value >= 255 ? 255 : static_cast<int>(value + 0.5);
+}
 
-IndexedImage nearest(const RgbImage& picture, const Palette& palette) {
+IndexedImage nearest(const RgbImage& picture, const ColourMap& colours) {
   IndexedImage out(picture.width, picture.height);
   for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-    out.pixels[i] = nearestColour(palette, picture.rgb[i * 3], picture.rgb[i * 3 + 1], picture.rgb[i * 3 + 2]);
+    out.pixels[i] = colours(picture.rgb[i * 3], picture.rgb[i * 3 + 1], picture.rgb[i * 3 + 2]);
   }
   return out;
 }
 
-IndexedImage diffuse(const RgbImage& picture, const Palette& palette, double amount) {
+IndexedImage diffuse(const RgbImage& picture, const ColourMap& colours, double amount) {
   const int w = picture.width, h = picture.height;
   IndexedImage out(w, h);
   // The error carried to this row and the next, three channels a pixel, with a
@@ -42,10 +45,12 @@ IndexedImage diffuse(const RgbImage& picture, const Palette& palette, double amo
       const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 3;
       float want[3];
       for (int k = 0; k < 3; ++k) want[k] = picture.rgb[at + k] + here[(x + 1) * 3 + k];
-      const std::uint8_t index = nearestColour(palette, clampByte(want[0]), clampByte(want[1]), clampByte(want[2]));
+      const std::uint8_t index =
+          colours(clampByte(want[0]), clampByte(want[1]), clampByte(want[2]));
       out.pixels[static_cast<std::size_t>(y) * w + x] = index;
-      const Rgb c = palette[index];
-      const float got[3] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
+      const Rgb c = colours.palette()[index];
+      const float got[3] = {static_cast<float>(c.r), static_cast<float>(c.g),
+                            static_cast<float>(c.b)};
       for (int k = 0; k < 3; ++k) {
         const float e = static_cast<float>((want[k] - got[k]) * amount);
         here[(x + 1 + dir) * 3 + k] += e * 7 / 16;
@@ -59,28 +64,29 @@ IndexedImage diffuse(const RgbImage& picture, const Palette& palette, double amo
   return out;
 }
 
-IndexedImage ordered(const RgbImage& picture, const Palette& palette, double amount) {
+IndexedImage ordered(const RgbImage& picture, const ColourMap& colours, double amount) {
   IndexedImage out(picture.width, picture.height);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       const double offset = ((kBayer8[y % 8][x % 8] + 0.5) / 64.0 - 0.5) * kPaletteStep * amount;
       const std::size_t i = static_cast<std::size_t>(y) * picture.width + x;
-      out.pixels[i] = nearestColour(palette, clampByte(picture.rgb[i * 3] + offset),
-                                    clampByte(picture.rgb[i * 3 + 1] + offset),
-                                    clampByte(picture.rgb[i * 3 + 2] + offset));
+      out.pixels[i] = colours(clampByte(picture.rgb[i * 3] + offset),
+                              clampByte(picture.rgb[i * 3 + 1] + offset),
+                              clampByte(picture.rgb[i * 3 + 2] + offset));
     }
   }
   return out;
 }
 
-IndexedImage runFriendly(const RgbImage& picture, const Palette& palette, double tolerance) {
+IndexedImage runFriendly(const RgbImage& picture, const ColourMap& colours, double tolerance) {
+  const Palette& palette = colours.palette();
   IndexedImage out(picture.width, picture.height);
   for (int y = 0; y < picture.height; ++y) {
     int previous = -1;
     for (int x = 0; x < picture.width; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * picture.width + x;
       const int r = picture.rgb[i * 3], g = picture.rgb[i * 3 + 1], b = picture.rgb[i * 3 + 2];
-      std::uint8_t index = nearestColour(palette, r, g, b);
+      std::uint8_t index = colours(r, g, b);
       if (previous >= 0 && previous != index &&
           std::sqrt(distance2(r, g, b, palette[previous])) <=
               std::sqrt(distance2(r, g, b, palette[index])) + tolerance) {
@@ -102,7 +108,8 @@ std::string Rendering::describe() const {
     case Method::diffusion: return "error diffusion at " + percent(amount);
     case Method::ordered: return "ordered dithering at " + percent(amount);
     case Method::nearest: return "nearest colour";
-    case Method::smoothed: return "smoothing (radius " + std::to_string(radius) + ") and nearest colour";
+    case Method::smoothed:
+      return "smoothing (radius " + std::to_string(radius) + ") and nearest colour";
     case Method::run_friendly:
       return "run-friendly mapping (tolerance " + std::to_string(std::lround(amount)) +
              (radius ? ", smoothing radius " + std::to_string(radius) : std::string()) + ")";
@@ -113,13 +120,13 @@ std::string Rendering::describe() const {
 const std::vector<Rendering>& renderingChoices() {
   using M = Rendering::Method;
   static const std::vector<Rendering> kChoices = {
-      {M::diffusion, 1.0, 0},    {M::diffusion, 0.75, 0},   {M::diffusion, 0.5, 0},
-      {M::diffusion, 0.25, 0},   {M::ordered, 1.0, 0},      {M::ordered, 0.5, 0},
-      {M::ordered, 0.25, 0},     {M::nearest, 0, 0},        {M::smoothed, 0, 1},
-      {M::smoothed, 0, 2},       {M::smoothed, 0, 3},       {M::smoothed, 0, 5},
-      {M::run_friendly, 12, 0},  {M::run_friendly, 24, 0},  {M::run_friendly, 48, 0},
-      {M::run_friendly, 24, 2},  {M::run_friendly, 48, 3},  {M::run_friendly, 96, 3},
-      {M::run_friendly, 96, 6},  {M::run_friendly, 160, 10}, {M::run_friendly, 255, 16},
+      {M::diffusion, 1.0, 0},   {M::diffusion, 0.75, 0},    {M::diffusion, 0.5, 0},
+      {M::diffusion, 0.25, 0},  {M::ordered, 1.0, 0},       {M::ordered, 0.5, 0},
+      {M::ordered, 0.25, 0},    {M::nearest, 0, 0},         {M::smoothed, 0, 1},
+      {M::smoothed, 0, 2},      {M::smoothed, 0, 3},        {M::smoothed, 0, 5},
+      {M::run_friendly, 12, 0}, {M::run_friendly, 24, 0},   {M::run_friendly, 48, 0},
+      {M::run_friendly, 24, 2}, {M::run_friendly, 48, 3},   {M::run_friendly, 96, 3},
+      {M::run_friendly, 96, 6}, {M::run_friendly, 160, 10}, {M::run_friendly, 255, 16},
   };
   return kChoices;
 }
@@ -128,6 +135,10 @@ RgbImage boxBlur(const RgbImage& picture, int radius) {
   if (radius <= 0) return picture;
   const int w = picture.width, h = picture.height, n = 2 * radius + 1;
   RgbImage across(w, h), out(w, h);
+  // The rounded mean of each sum a box can have, looked up, not divided.
+  std::vector<std::uint8_t> mean(255 * n + 1);
+  for (std::size_t sum = 0; sum < mean.size(); ++sum)
+    mean[sum] = static_cast<std::uint8_t>((sum + n / 2) / n);
   // Running sums along rows, then along columns.
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* row = &picture.rgb[static_cast<std::size_t>(y) * w * 3];
@@ -135,37 +146,45 @@ RgbImage boxBlur(const RgbImage& picture, int radius) {
       int sum = 0;
       for (int d = -radius; d <= radius; ++d) sum += row[std::clamp(d, 0, w - 1) * 3 + k];
       for (int x = 0; x < w; ++x) {
-        across.rgb[(static_cast<std::size_t>(y) * w + x) * 3 + k] = static_cast<std::uint8_t>((sum + n / 2) / n);
+        across.rgb[(static_cast<std::size_t>(y) * w + x) * 3 + k] = mean[sum];
         sum += row[std::min(x + radius + 1, w - 1) * 3 + k] - row[std::max(x - radius, 0) * 3 + k];
       }
     }
   }
-  for (int x = 0; x < w; ++x) {
-    for (int k = 0; k < 3; ++k) {
-      auto at = [&](int y) { return across.rgb[(static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + x) * 3 + k]; };
-      int sum = 0;
-      for (int d = -radius; d <= radius; ++d) sum += at(d);
-      for (int y = 0; y < h; ++y) {
-        out.rgb[(static_cast<std::size_t>(y) * w + x) * 3 + k] = static_cast<std::uint8_t>((sum + n / 2) / n);
-        sum += at(y + radius + 1) - at(y - radius);
-      }
+  // Down the columns, a whole row of sums at a time, so the memory is read in order.
+  const std::size_t stride = static_cast<std::size_t>(w) * 3;
+  auto row = [&](int y) {
+    return &across.rgb[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * stride];
+  };
+  std::vector<int> sums(stride, 0);
+  for (int d = -radius; d <= radius; ++d) {
+    const std::uint8_t* r = row(d);
+    for (std::size_t i = 0; i < stride; ++i) sums[i] += r[i];
+  }
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* to = &out.rgb[static_cast<std::size_t>(y) * stride];
+    const std::uint8_t* in = row(y + radius + 1);
+    const std::uint8_t* gone = row(y - radius);
+    for (std::size_t i = 0; i < stride; ++i) {
+      to[i] = mean[sums[i]];
+      sums[i] += in[i] - gone[i];
     }
   }
   return out;
 }
 
-IndexedImage render(const RgbImage& picture, const Palette& palette, const Rendering& rendering) {
+IndexedImage render(const RgbImage& source, const ColourMap& colours, const Rendering& rendering) {
   IndexedImage out;
   switch (rendering.method) {
-    case Rendering::Method::diffusion: out = diffuse(picture, palette, rendering.amount); break;
-    case Rendering::Method::ordered: out = ordered(picture, palette, rendering.amount); break;
-    case Rendering::Method::nearest: out = nearest(picture, palette); break;
-    case Rendering::Method::smoothed: out = nearest(boxBlur(picture, rendering.radius), palette); break;
+    case Rendering::Method::diffusion: out = diffuse(source, colours, rendering.amount); break;
+    case Rendering::Method::ordered: out = ordered(source, colours, rendering.amount); break;
+    case Rendering::Method::nearest:
+    case Rendering::Method::smoothed: out = nearest(source, colours); break;
     case Rendering::Method::run_friendly:
-      out = runFriendly(boxBlur(picture, rendering.radius), palette, rendering.amount);
+      out = runFriendly(source, colours, rendering.amount);
       break;
   }
-  out.palette = palette;
+  out.palette = colours.palette();
   return out;
 }
 

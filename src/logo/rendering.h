@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "logo/image.h"
+#include "logo/palette.h"
 
 namespace rotela::logo {
 
@@ -29,8 +30,11 @@ struct Rendering {
 /// The choices `make` tries, from the most detailed to the least.
 [[nodiscard]] const std::vector<Rendering>& renderingChoices();
 
-/// `picture` as indexes into `palette` by `rendering`; the result carries the palette.
-[[nodiscard]] IndexedImage render(const RgbImage& picture, const Palette& palette,
+/// A picture as indexes into the palette of `colours` by `rendering`; the
+/// result carries the palette. `source` is the picture blurred by the
+/// rendering's radius (the picture itself for a radius of 0), so choices of
+/// one radius share one blur.
+[[nodiscard]] IndexedImage render(const RgbImage& source, const ColourMap& colours,
                                   const Rendering& rendering);
 
 /// `picture` blurred by a box of (2 * radius + 1) pixels a side, edges repeated.

@@ -21,7 +21,7 @@ Makes, checks and shows Windows 3.1 startup logos (640x480, 16 colours, RLE4).
   add RLE.ZIP PICTURE... [--fill] [--palette standard|adaptive]
       Makes each picture into a logo (a good .RLE is taken as it is) and adds
       it to the archive under an 8.3 name from the picture's, or replaces the
-      member of that name.
+      member of that name; makes the archive if there is none.
   current [LOGODIR]
       The logo that the drive's WIN.COM holds, whether WIN.COM still ends with
       it, and the one rotela installs next.
