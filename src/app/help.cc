@@ -14,10 +14,11 @@ constexpr std::string_view kUsage =
     "Installs the next logo of LOGO-DIRECTORY\\RLE.ZIP (default \\windows\\rle\\) into\n"
     "\\windows\\WIN.COM on the current DOS drive, and records it as the archive's comment.\n"
     "  {*}  quiet: no banner and no oversize messages\n"
-    "The drive is the folder DOSDRIVE_C (or the working directory); it holds\n"
-    "WINDOWS\\WIN.COM, WINDOWS\\SYSTEM\\WIN.CNF, WINDOWS\\SYSTEM\\VGALOGO.LGO and\n"
-    "WINDOWS\\RLE\\RLE.ZIP.\n"
-    "Settings: DOSDRIVE, DOSDRIVE_C..., COMSPEC, ROTELA_SOUND, ROTELA_STATUS.\n"
+    "The drive is the folder DOSDRIVE_C (or the working directory), or the FAT disk\n"
+    "image it names; it holds WINDOWS\\WIN.COM, WINDOWS\\SYSTEM\\WIN.CNF,\n"
+    "WINDOWS\\SYSTEM\\VGALOGO.LGO and WINDOWS\\RLE\\RLE.ZIP.\n"
+    "Settings: DOSDRIVE, DOSDRIVE_C..., DOSDRIVE_C_PARTITION..., COMSPEC, ROTELA_SOUND,\n"
+    "ROTELA_STATUS, ROTELA_LOCK_WAIT, ROTELA_DEBUG.\n"
     "See rotela(1).\n";
 
 }  // namespace

@@ -22,7 +22,9 @@ void PosixCommandRunner::run(std::string_view command_text) {
     (void)posix::spawnAndWait(interpreter_, {interpreter_, "/C", cp437ToUtf8(command_text)});
   } catch (const posix::SystemError& error) {
     if (std::string_view(error.call()) == "posix_spawn") {
-      diagnose("cannot start the command interpreter " + interpreter_ + ": " +
+      // No interpreter found at all has no path to name; the note says where it looked.
+      diagnose("cannot start the command interpreter" +
+               (interpreter_.empty() ? std::string() : " " + interpreter_) + ": " +
                std::strerror(error.errorNumber()));
       if (!missing_note_.empty()) diagnose(missing_note_);
     }
