@@ -2,12 +2,12 @@
 // zipfile and 7-Zip, in a drive folder whose WORK folder is the current directory.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include "dos/cp437.h"
@@ -55,7 +55,39 @@ std::string repeated(std::string_view text, std::size_t count) {
   return bytes;
 }
 
-// What libzip finds in an archive: each member's stored bytes as they are, and the comment.
+// What Python's zipfile finds in an archive: each member's stored bytes as
+// they are, and the comment, as lines of hex digits.
+std::vector<std::string> zipfileView(const std::string& path) {
+  const std::string out = path + ".view";
+  python(R"(
+import struct
+with zipfile.ZipFile(sys.argv[1]) as z, open(sys.argv[1], 'rb') as f, open(sys.argv[2], 'w') as out:
+    print(z.comment.hex(), file=out)
+    for info in z.infolist():
+        f.seek(info.header_offset)
+        header = f.read(30)
+        name_bytes, extra_bytes = struct.unpack('<HH', header[26:30])
+        f.seek(info.header_offset + 30 + name_bytes + extra_bytes)
+        raw = info.filename.encode('utf-8' if info.flag_bits & 0x800 else 'cp437')
+        print(raw.hex(), f.read(info.compress_size).hex(), info.CRC, info.compress_type, file=out)
+)",
+         {path, out});
+  std::vector<std::string> lines;
+  std::istringstream in(readFile(out).value_or(""));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  fs::remove(out);
+  if (lines.empty()) throw std::runtime_error("zipfile cannot read " + path);
+  return lines;
+}
+
+std::string fromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
 struct RawMember {
   std::string name;
   std::string stored_bytes;
@@ -65,37 +97,24 @@ struct RawMember {
 };
 
 std::vector<RawMember> rawMembers(const std::string& path) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) throw std::runtime_error("libzip cannot open " + path);
   std::vector<RawMember> members;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(zip, i, 0, &st);
-    RawMember member{zip_get_name(zip, i, ZIP_FL_ENC_RAW), std::string(st.comp_size, '\0'), st.crc,
-                     st.comp_method};
-    zip_file_t* file = zip_fopen_index(zip, i, ZIP_FL_COMPRESSED);
-    if (!file || zip_fread(file, member.stored_bytes.data(), st.comp_size) !=
-                     static_cast<zip_int64_t>(st.comp_size)) {
-      throw std::runtime_error("libzip cannot read " + member.name);
-    }
-    zip_fclose(file);
-    members.push_back(std::move(member));
+  const std::vector<std::string> lines = zipfileView(path);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    std::string name, data;
+    unsigned long crc = 0;
+    unsigned method = 0;
+    fields >> name >> data >> crc >> method;
+    members.push_back({fromHex(name), fromHex(data), static_cast<std::uint32_t>(crc),
+                       static_cast<std::uint16_t>(method)});
   }
-  zip_discard(zip);
   return members;
 }
 
 std::optional<std::string> rawComment(const std::string& path) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) throw std::runtime_error("libzip cannot open " + path);
-  int length = 0;
-  const char* comment = zip_get_archive_comment(zip, &length, ZIP_FL_ENC_RAW);
-  std::optional<std::string> result;
-  if (comment) result = std::string(comment, static_cast<std::size_t>(length));
-  zip_discard(zip);
-  return result;
+  const std::string comment = fromHex(zipfileView(path).front());
+  if (comment.empty()) return std::nullopt;
+  return comment;
 }
 
 // A listing as the catalogue reader sees it.

@@ -1,5 +1,10 @@
 #include "archive/zip_archive.h"
 
+#include <fcntl.h>
+#include <minizip/unzip.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -8,9 +13,57 @@
 #include "archive/archive_error.h"
 #include "archive/comment_only_copy.h"
 #include "archive/member_name.h"
+#include "archive/zip_writer.h"
+#include "dos/host_file.h"
+#include "dos/replacing_file.h"
 
 namespace rotela::archive {
 namespace {
+
+constexpr std::uint16_t kEncryptedFlag = 0x0001;
+constexpr std::uint16_t kUtf8Flag = 0x0800;
+constexpr std::uint16_t kUnicodePathTag = 0x7075;  // Info-ZIP's UTF-8 name
+constexpr std::uint16_t kWinZipAesTag = 0x9901;
+constexpr std::uint16_t kWinZipAesMethod = 99;
+constexpr std::size_t kFieldBytes = 0xFFFF;  // the most a name, extra or comment holds
+
+unzFile handle(void* unzip) { return static_cast<unzFile>(unzip); }
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The data of the first extra field tagged `tag`, if there is one.
+std::optional<std::string_view> extraField(std::string_view extra, std::uint16_t tag) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const std::size_t length = littleEndian(extra, at + 2, 2);
+    if (at + 4 + length > extra.size()) break;
+    if (littleEndian(extra, at, 2) == tag) return extra.substr(at + 4, length);
+    at += 4 + length;
+  }
+  return std::nullopt;
+}
+
+// Whether every lead byte is followed by as many continuation bytes as it
+// announces: the test a name flagged as UTF-8 must pass.
+bool isUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    std::size_t more = 0;
+    if (lead < 0x80) continue;
+    if ((lead & 0xE0) == 0xC0) more = 1;
+    else if ((lead & 0xF0) == 0xE0) more = 2;
+    else if ((lead & 0xF8) == 0xF0) more = 3;
+    else return false;
+    for (; more > 0; --more, ++at) {
+      if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return false;
+    }
+  }
+  return true;
+}
 
 DosTime localTime(std::time_t when) {
   std::tm parts{};
@@ -19,21 +72,26 @@ DosTime localTime(std::time_t when) {
                  parts.tm_min};
 }
 
-// libzip turns each member's DOS time into a time_t with mktime at open, and
-// glibc, with TZ unset, checks /etc/localtime again on every call (three system
-// calls a member). The same zone named once is read once.
-void nameTheLocalZone() {
-  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+// A DOS date and time as the local time they name, out-of-range fields
+// carried over as mktime carries them (31 February is 3 March).
+DosTime fromDos(std::uint32_t dos) {
+  std::tm parts{};
+  parts.tm_isdst = -1;
+  const std::uint32_t date = dos >> 16;
+  const std::uint32_t time = dos & 0xFFFF;
+  parts.tm_year = static_cast<int>((date >> 9) & 127) + 80;
+  parts.tm_mon = static_cast<int>((date >> 5) & 15) - 1;
+  parts.tm_mday = static_cast<int>(date & 31);
+  parts.tm_hour = static_cast<int>((time >> 11) & 31);
+  parts.tm_min = static_cast<int>((time >> 5) & 63);
+  parts.tm_sec = static_cast<int>((time << 1) & 62);
+  return localTime(std::mktime(&parts));
 }
 
-// The text of a libzip error, with its system part.
-Text libzipText(const zip_error_t* error) {
-  zip_error_t copy;
-  zip_error_init(&copy);
-  zip_error_set(&copy, zip_error_code_zip(error), zip_error_code_system(error));
-  const Text text = zip_error_strerror(&copy);
-  zip_error_fini(&copy);
-  return text;
+// glibc, with TZ unset, checks /etc/localtime again on every mktime (three
+// system calls a member). The same zone named once is read once.
+void nameTheLocalZone() {
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
 }
 
 // The message for a member whose data does not have the size that the
@@ -43,173 +101,298 @@ Text sizeLie(const Text& name, std::uint64_t stated, std::string_view more_or_fe
          std::to_string(stated) + " its directory states";
 }
 
+// Inflates a raw deflate stream fed piece by piece, handing out what it makes.
+class Inflater {
+ public:
+  Inflater() {
+    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  }
+  ~Inflater() { inflateEnd(&stream_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  /// Feeds `input`; false when the data is damaged.
+  template <typename Out>
+  bool feed(std::string_view input, Out out) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream_.avail_in = static_cast<uInt>(input.size());
+    while (!ended_ && stream_.avail_in > 0) {
+      stream_.next_out = reinterpret_cast<Bytef*>(buffer_);
+      stream_.avail_out = sizeof buffer_;
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return false;
+      const std::size_t made = sizeof buffer_ - stream_.avail_out;
+      if (made > 0) out(std::string_view(buffer_, made));
+      if (result == Z_STREAM_END) ended_ = true;
+      if (result == Z_BUF_ERROR && made == 0) break;
+    }
+    return true;
+  }
+  [[nodiscard]] bool ended() const { return ended_; }
+
+ private:
+  z_stream stream_{};
+  bool ended_ = false;
+  char buffer_[64 * 1024];
+};
+
 }  // namespace
 
-ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access access)
-    : host_(host),
-      shown_name_(std::move(shown_name)),
-      source_(std::make_unique<ArchiveSource>(host, access == Access::update)) {
+struct ZipArchive::Entry {
+  unz_file_info64 info{};
+  std::string name;
+  std::string extra;
+  std::string comment;
+};
+
+ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
+    : host_(host), shown_name_(std::move(shown_name)) {
   nameTheLocalZone();
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = source_->create(&error);
-  if (source) {
-    zip_ = zip_open_from_source(source, access == Access::read ? ZIP_RDONLY : 0, &error);
-    if (!zip_) zip_source_free(source);
+  try {
+    fd_ = openExisting(host_, O_RDONLY);
+  } catch (const Failure& failure) {
+    giveUp("Cannot read " + shown_name_ + ": " + Text(errorMessage(failure.code())));
   }
-  if (!zip_) {
-    const Text reason = describe(&error);
-    zip_error_fini(&error);
-    giveUp("Cannot read " + shown_name_ + ": " + reason);
+  struct stat st {};
+  if (fstat(fd_.get(), &st) != 0) giveUp("Cannot read " + shown_name_ + ": it cannot be examined");
+  stream_ = std::make_unique<ZipStream>(fd_.get(), static_cast<std::uint64_t>(st.st_size), false);
+  zlib_filefunc64_def functions = stream_->functions();
+  unzip_ = unzOpen2_64(stream_->name(), &functions);
+  if (!unzip_) {
+    const auto failure = stream_->failure();
+    giveUp("Cannot read " + shown_name_ + ": " +
+           (failure ? Text(errorMessage(*failure)) : "it is not a ZIP archive, or it is damaged"));
   }
-  zip_error_fini(&error);
+  // Every entry of the directory is read once now, so that a damaged one
+  // stops the tool before it writes anything.
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(handle(unzip_), &global) != UNZ_OK) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
+  for (std::uint64_t index = 0; index < global.number_entry; ++index) {
+    const int moved = index == 0 ? unzGoToFirstFile(handle(unzip_)) : unzGoToNextFile(handle(unzip_));
+    unz64_file_pos at{};
+    if (moved != UNZ_OK || unzGetFilePos64(handle(unzip_), &at) != UNZ_OK) {
+      giveUp("Cannot read " + shown_name_ + ": " + damaged(moved == UNZ_OK ? UNZ_BADZIPFILE : moved));
+    }
+    positions_.emplace_back(at.pos_in_zip_directory, at.num_of_file);
+  }
+  if (global.size_comment > 0) {
+    std::string text(global.size_comment, '\0');
+    const int got = unzGetGlobalComment(handle(unzip_), text.data(), text.size());
+    if (got < 0 || static_cast<std::size_t>(got) != text.size()) {
+      giveUp("Cannot read " + shown_name_ + ": " + damaged(got < 0 ? got : UNZ_ERRNO));
+    }
+    comment_ = std::move(text);
+  }
 }
 
 ZipArchive::~ZipArchive() {
-  if (zip_) zip_discard(zip_);
+  if (unzip_) unzClose(handle(unzip_));
 }
 
-Text ZipArchive::describe(const zip_error_t* error) const {
-  switch (zip_error_code_zip(error)) {
-    case ZIP_ER_NOZIP: return "it is not a ZIP archive, or it is cut short";
-    case ZIP_ER_INCONS: return "it is damaged: its directory does not match its contents";
-    case ZIP_ER_EOF: return "it is cut short";
-    case ZIP_ER_MULTIDISK: return "it is one part of an archive on several disks";
-    case ZIP_ER_CRC: return "its data fails the CRC-32 check";
-    case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD:
-    case ZIP_ER_ENCRNOTSUPP: return "it is encrypted";
-    case ZIP_ER_COMPNOTSUPP: return "its compression method is not supported";
-    case ZIP_ER_ZLIB:
-    case ZIP_ER_COMPRESSED_DATA: return "its compressed data is damaged";
-    case ZIP_ER_MEMORY: return "not enough memory";
-    default: return libzipText(error);
+Text ZipArchive::damaged(int code) const {
+  if (const auto failure = stream_->failure()) return Text(errorMessage(*failure));
+  switch (code) {
+    case UNZ_ERRNO: return "it is cut short";
+    case UNZ_CRCERROR: return "its data fails the CRC-32 check";
+    case UNZ_INTERNALERROR: return "not enough memory";
+    default: return "it is damaged: its directory does not match its contents";
   }
 }
 
-std::uint64_t ZipArchive::memberCount() const {
-  const zip_int64_t count = zip_get_num_entries(zip_, 0);
-  return count < 0 ? 0 : static_cast<std::uint64_t>(count);
+ZipArchive::Entry ZipArchive::entry(std::uint64_t index) const {
+  Entry entry;
+  unz64_file_pos at{positions_.at(index).first, positions_.at(index).second};
+  int result = unzGoToFilePos64(handle(unzip_), &at);
+  if (result == UNZ_OK) {
+    result = unzGetCurrentFileInfo64(handle(unzip_), &entry.info, nullptr, 0, nullptr, 0, nullptr, 0);
+  }
+  if (result == UNZ_OK) {
+    entry.name.resize(entry.info.size_filename);
+    entry.extra.resize(entry.info.size_file_extra);
+    entry.comment.resize(entry.info.size_file_comment);
+    // minizip ends each with a NUL where there is room: one byte more for it.
+    entry.name.push_back('\0');
+    entry.comment.push_back('\0');
+    result = unzGetCurrentFileInfo64(handle(unzip_), &entry.info, entry.name.data(), entry.name.size(),
+                                     entry.extra.data(), entry.extra.size(), entry.comment.data(),
+                                     entry.comment.size());
+    entry.name.pop_back();
+    entry.comment.pop_back();
+  }
+  if (result != UNZ_OK) giveUp("Cannot read " + shown_name_ + ": " + damaged(result));
+  return entry;
 }
 
 MemberRecord ZipArchive::member(std::uint64_t index) const {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  const char* raw = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
-  if (!raw || zip_stat_index(zip_, index, ZIP_FL_ENC_RAW, &st) != 0) {
-    giveUp("Cannot read " + shown_name_ + ": " + describe(zip_get_error(zip_)));
-  }
-  const Text raw_name = raw;
-  const char* strict = zip_get_name(zip_, index, ZIP_FL_ENC_STRICT);
+  const Entry found = entry(index);
+  const unz_file_info64& info = found.info;
   MemberRecord record;
-  record.name = memberNameCp437(raw_name, strict ? strict : "");
-  if (st.valid & ZIP_STAT_SIZE) record.size_bytes = st.size;
-  if (st.valid & ZIP_STAT_COMP_SIZE) record.compressed_bytes = st.comp_size;
-  if (st.valid & ZIP_STAT_COMP_METHOD) record.method = st.comp_method;
-  if (st.valid & ZIP_STAT_CRC) record.crc = st.crc;
-  if (st.valid & ZIP_STAT_MTIME) record.modified = localTime(st.mtime);
-  record.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+  if (info.flag & kUtf8Flag) {
+    if (!isUtf8(found.name)) {
+      giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
+    }
+    record.name = memberNameCp437(found.name, found.name);
+  } else if (const auto unicode = extraField(found.extra, kUnicodePathTag);
+             unicode && unicode->size() >= 5 && (*unicode)[0] == 1 &&
+             littleEndian(*unicode, 1, 4) ==
+                 crc32(0, reinterpret_cast<const Bytef*>(found.name.data()),
+                       static_cast<uInt>(found.name.size())) &&
+             isUtf8(unicode->substr(5))) {
+    record.name = memberNameCp437(unicode->substr(5), unicode->substr(5));
+  } else {
+    record.name = memberNameCp437(found.name, {});
+  }
+  record.size_bytes = info.uncompressed_size;
+  record.compressed_bytes = info.compressed_size;
+  record.method = static_cast<std::uint16_t>(info.compression_method);
+  if (record.method == kWinZipAesMethod) {
+    // WinZip's AES keeps the real method in its extra field.
+    if (const auto aes = extraField(found.extra, kWinZipAesTag); aes && aes->size() >= 7) {
+      record.method = static_cast<std::uint16_t>(littleEndian(*aes, 5, 2));
+    }
+  }
+  record.crc = static_cast<std::uint32_t>(info.crc);
+  record.modified = fromDos(static_cast<std::uint32_t>(info.dosDate));
+  record.encrypted = (info.flag & kEncryptedFlag) != 0;
   return record;
 }
 
-std::optional<Text> ZipArchive::comment() const {
-  int length = 0;
-  const char* text = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
-  if (!text) return std::nullopt;
-  return Text(text, static_cast<std::size_t>(length));
-}
+std::optional<Text> ZipArchive::comment() const { return comment_; }
 
 void ZipArchive::readMember(std::uint64_t index,
                             const std::function<void(std::string_view)>& sink) const {
   const MemberRecord record = member(index);
   const Text& name = record.name;
-  zip_file_t* file = zip_fopen_index(zip_, index, 0);
-  if (!file) giveUp("Cannot extract " + name + ": " + describe(zip_get_error(zip_)));
-  struct Closer {
-    zip_file_t* file;
-    ~Closer() {
-      if (file) zip_fclose(file);
-    }
-  } closer{file};
-  // The directory's size is the most that is read: one byte more shows a
-  // member that inflates to more than it claims, before any of it is kept.
+  if (record.encrypted) giveUp("Cannot extract " + name + ": it is encrypted");
+  if (record.method != 0 && record.method != Z_DEFLATED) {
+    giveUp(name + " is compressed with " + methodName(record.method) +
+           ", which PKUNZIP cannot extract");
+  }
   const std::uint64_t stated = record.size_bytes;
+  if (record.method == 0 && record.compressed_bytes != stated) {
+    giveUp(sizeLie(name, stated, record.compressed_bytes > stated ? "more" : "fewer"));
+  }
+  (void)entry(index);
+  // The stored data is read as it is and inflated here, so that data which
+  // inflates to more than the directory states is seen before any is kept.
+  int result = unzOpenCurrentFile2(handle(unzip_), nullptr, nullptr, 1);
+  if (result != UNZ_OK) giveUp("Cannot extract " + name + ": " + damaged(result));
+  struct Closer {
+    unzFile file;
+    ~Closer() { unzCloseCurrentFile(file); }
+  } closer{handle(unzip_)};
+
   std::uint64_t total = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  const auto out = [&](std::string_view bytes) {
+    total += bytes.size();
+    if (total > stated) giveUp(sizeLie(name, stated, "more"));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    sink(bytes);
+  };
+  Inflater inflater;
   std::string buffer(64 * 1024, '\0');
   for (;;) {
-    const std::uint64_t wanted = std::min<std::uint64_t>(buffer.size(), stated - total + 1);
-    const zip_int64_t got = zip_fread(file, buffer.data(), wanted);
-    if (got < 0) giveUp("Cannot extract " + name + ": " + describe(zip_file_get_error(file)));
-    if (got == 0) break;
-    total += static_cast<std::uint64_t>(got);
-    if (total > stated) giveUp(sizeLie(name, stated, "more"));
-    sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    result = unzReadCurrentFile(handle(unzip_), buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (result < 0) giveUp("Cannot extract " + name + ": " + damaged(result));
+    if (result == 0) break;
+    const std::string_view piece(buffer.data(), static_cast<std::size_t>(result));
+    if (record.method == 0) {
+      out(piece);
+    } else if (!inflater.feed(piece, out)) {
+      giveUp("Cannot extract " + name + ": its compressed data is damaged");
+    }
+    if (inflater.ended()) break;
+  }
+  if (record.method != 0 && !inflater.ended()) {
+    giveUp("Cannot extract " + name + ": its compressed data is cut short");
   }
   if (total < stated) giveUp(sizeLie(name, stated, "fewer"));
-  closer.file = nullptr;
-  if (const int code = zip_fclose(file); code != 0) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const Text reason = describe(&error);
-    zip_error_fini(&error);
-    giveUp("Cannot extract " + name + ": " + reason);
+  if (crc != record.crc) giveUp("Cannot extract " + name + ": its data fails the CRC-32 check");
+}
+
+void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
+  const Entry found = entry(index);
+  int method = 0;
+  int level = 0;
+  int result = unzOpenCurrentFile2(handle(unzip_), &method, &level, 1);
+  if (result != UNZ_OK) giveUp("Cannot copy " + found.name + ": " + damaged(result));
+  struct Closer {
+    unzFile file;
+    ~Closer() { unzCloseCurrentFile(file); }
+  } closer{handle(unzip_)};
+
+  StoredHeader header;
+  header.name = found.name;
+  header.central_extra = found.extra;
+  header.comment = found.comment;
+  const int local_bytes = unzGetLocalExtrafield(handle(unzip_), nullptr, 0);
+  if (local_bytes > 0) {
+    header.local_extra.resize(static_cast<std::size_t>(local_bytes));
+    if (unzGetLocalExtrafield(handle(unzip_), header.local_extra.data(),
+                              static_cast<unsigned>(local_bytes)) != local_bytes) {
+      giveUp("Cannot copy " + found.name + ": " + damaged(UNZ_ERRNO));
+    }
   }
+  const unz_file_info64& info = found.info;
+  header.info.tmz_date = {info.tmu_date.tm_sec,  info.tmu_date.tm_min, info.tmu_date.tm_hour,
+                          info.tmu_date.tm_mday, info.tmu_date.tm_mon, info.tmu_date.tm_year};
+  header.info.dosDate = info.dosDate;
+  header.info.internal_fa = info.internal_fa;
+  header.info.external_fa = info.external_fa;
+  header.method = static_cast<int>(info.compression_method);
+  header.flags = static_cast<std::uint16_t>(info.flag);
+  header.made_by = static_cast<std::uint16_t>(info.version);
+  header.crc = static_cast<std::uint32_t>(info.crc);
+  header.size_bytes = info.uncompressed_size;
+  header.compressed_bytes = info.compressed_size;
+
+  writer.beginRaw(header);
+  std::string buffer(64 * 1024, '\0');
+  std::uint64_t copied = 0;
+  while ((result = unzReadCurrentFile(handle(unzip_), buffer.data(),
+                                      static_cast<unsigned>(buffer.size()))) > 0) {
+    writer.writeRaw(std::string_view(buffer.data(), static_cast<std::size_t>(result)));
+    copied += static_cast<std::uint64_t>(result);
+  }
+  if (result < 0 || copied != header.compressed_bytes) {
+    giveUp("Cannot copy " + found.name + ": " + damaged(result < 0 ? result : UNZ_ERRNO));
+  }
+  writer.endRaw(header);
 }
 
 void ZipArchive::setComment(std::string_view bytes) {
   if (bytes.size() > kMaxCommentBytes) giveUp("The comment is longer than 65,535 bytes");
-  const Text current = comment().value_or(Text());
-  if (bytes == current) return;
-  int result = 0;
-  if (bytes.empty()) {
-    result = zip_set_archive_comment(zip_, nullptr, 0);
-    source_->replaceTail({}, {});
-  } else {
-    // libzip is given a plain placeholder of the same length, different from
-    // the comment there is now, and the real bytes go in at the very end.
-    const Text placeholder(bytes.size(), current == Text(bytes.size(), 'x') ? 'y' : 'x');
-    result =
-        zip_set_archive_comment(zip_, placeholder.data(), static_cast<zip_uint16_t>(bytes.size()));
-    source_->replaceTail(placeholder, Text(bytes));
+  if (bytes == comment_.value_or(Text())) {
+    new_comment_.reset();
+    return;
   }
-  if (result != 0)
-    giveUp("Cannot set the comment of " + shown_name_ + ": " + describe(zip_get_error(zip_)));
   new_comment_ = Text(bytes);
-  changed_ = true;
 }
 
-bool ZipArchive::commitCommentOnly() {
-  int length = 0;
-  const char* old = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW | ZIP_FL_UNCHANGED);
-  const std::string_view old_comment =
-      old ? std::string_view(old, static_cast<std::size_t>(length)) : std::string_view();
-  try {
-    if (!replaceCommentOnly(host_, old_comment, memberCount(), *new_comment_)) return false;
-  } catch (const Failure& failure) {
-    giveUp("Cannot write " + shown_name_ + ": " + Text(errorMessage(failure.code())));
-  }
-  zip_discard(zip_);
-  zip_ = nullptr;
-  return true;
+void ZipArchive::commitAsNewArchive() {
+  ReplacingFile copy(host_);
+  ZipWriter writer(copy.descriptor(), shown_name_);
+  for (std::uint64_t index = 0; index < memberCount(); ++index) copyMember(index, writer);
+  writer.finish(*new_comment_);
+  copy.commit();
 }
 
 void ZipArchive::commit() {
-  if (!changed_) return;
+  if (!new_comment_) return;
   if (memberCount() == 0) {
     giveUp(shown_name_ + " has no members, and an archive without members cannot be written");
   }
-  // Only the comment changes, and it stands at the very end of the file: most
-  // archives need only their bytes copied, not a new archive from libzip.
-  if (new_comment_ && commitCommentOnly()) return;
-  if (zip_close(zip_) == 0) {
-    zip_ = nullptr;
-    return;
+  try {
+    // Only the comment changes, and it stands at the very end of the file:
+    // most archives need only their bytes copied, not a new archive.
+    if (!replaceCommentOnly(host_, comment_.value_or(Text()), memberCount(), *new_comment_)) {
+      commitAsNewArchive();
+    }
+  } catch (const Failure& failure) {
+    giveUp("Cannot write " + shown_name_ + ": " + Text(errorMessage(failure.code())));
   }
-  const auto failure = source_->writeFailure();
-  const Text reason = failure ? Text(errorMessage(*failure)) : describe(zip_get_error(zip_));
-  zip_discard(zip_);
-  zip_ = nullptr;
-  giveUp("Cannot write " + shown_name_ + ": " + reason);
+  new_comment_.reset();
 }
 
 }  // namespace rotela::archive

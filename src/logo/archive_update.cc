@@ -1,114 +1,83 @@
 #include "logo/archive_update.h"
 
-#include <zip.h>
-
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
-#include "archive/archive_source.h"
+#include "archive/member_name.h"
+#include "archive/zip_archive.h"
+#include "archive/zip_writer.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
+#include "dos/replacing_file.h"
 #include "logo/bmp.h"
-#include "logo/file_io.h"
 
 namespace rotela::logo {
 namespace {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 
-// Adds each member to the open archive, or replaces the member of its name in
-// any case; calls `failed` (which does not return) with what failed.
-template <typename Failed>
-void putMembers(zip_t* zip, const Members& members, Failed failed) {
+// The new members, the last of each name (in any case) kept at the place of the first.
+Members lastOfEachName(const Members& members) {
+  Members kept;
   for (const auto& [name, bytes] : members) {
-    zip_source_t* data = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-    if (!data) failed("add " + name);
-    const zip_int64_t found = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
-    zip_int64_t index = found;
-    if (found >= 0) {
-      if (zip_file_replace(zip, static_cast<zip_uint64_t>(found), data, 0) != 0) {
-        zip_source_free(data);
-        failed("replace " + name);
-      }
+    auto same = std::find_if(kept.begin(), kept.end(), [&name](const auto& member) {
+      return archive::sameMemberName(member.first, name);
+    });
+    if (same == kept.end()) {
+      kept.emplace_back(name, bytes);
     } else {
-      index = zip_file_add(zip, name.c_str(), data, ZIP_FL_ENC_CP437);
-      if (index < 0) {
-        zip_source_free(data);
-        failed("add " + name);
-      }
+      same->second = bytes;
     }
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
-    zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), std::time(nullptr), 0);
   }
+  return kept;
 }
 
-// libzip's archive on the source that `create` gives, which then holds it;
-// raises LogoError with `failure` and libzip's reason when there is none.
-template <typename Create>
-zip_t* openArchive(Create create, int flags, const std::string& failure) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = create(&error);
-  zip_t* zip = source ? zip_open_from_source(source, flags, &error) : nullptr;
-  if (!zip) {
-    const std::string reason = zip_error_strerror(&error);
-    if (source) zip_source_free(source);
-    zip_error_fini(&error);
-    throw LogoError(failure + reason);
-  }
-  zip_error_fini(&error);
-  return zip;
-}
-
-// A new archive of `members`, made in memory and then written as a whole file.
-void createArchive(const std::string& path, const Members& members) {
-  zip_source_t* buffer = nullptr;
-  zip_t* zip = openArchive(
-      [&](zip_error_t* error) { return buffer = zip_source_buffer_create(nullptr, 0, 0, error); },
-      ZIP_CREATE | ZIP_TRUNCATE, path + ": cannot make it: ");
-  zip_source_keep(buffer);  // the archive's bytes stay in it after zip_close
-  auto failed = [&](const std::string& what) {
-    const std::string reason = zip_strerror(zip);
-    zip_discard(zip);
-    zip_source_free(buffer);
-    throw LogoError(path + ": cannot " + what + ": " + reason);
-  };
-  putMembers(zip, members, failed);
-  if (zip_close(zip) != 0) failed("make it");
-  std::string bytes;
-  if (zip_source_open(buffer) == 0) {
-    char piece[8192];
-    for (zip_int64_t n; (n = zip_source_read(buffer, piece, sizeof piece)) > 0;) {
-      bytes.append(piece, static_cast<std::size_t>(n));
+// Writes the new archive into `file`: the members of `old` (if any) in their
+// order, each replaced by the new member of its name, then the other new members.
+void writeArchive(ReplacingFile& file, const std::string& path,
+                  const archive::ZipArchive* old, const Members& members) {
+  const std::time_t now = std::time(nullptr);
+  std::vector<bool> placed(members.size(), false);
+  archive::ZipWriter writer(file.descriptor(), path);
+  const std::uint64_t count = old ? old->memberCount() : 0;
+  for (std::uint64_t index = 0; index < count; ++index) {
+    const Text name = old->member(index).name;
+    std::size_t match = 0;
+    while (match < members.size() && !archive::sameMemberName(members[match].first, name)) ++match;
+    if (match == members.size()) {
+      old->copyMember(index, writer);
+    } else {
+      writer.addDeflated(name, members[match].second, now);
+      placed[match] = true;
     }
-    zip_source_close(buffer);
   }
-  zip_source_free(buffer);
-  if (bytes.empty()) throw LogoError(path + ": cannot make it: libzip gave no archive");
-  writeHostFile(path, bytes);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (!placed[i]) writer.addDeflated(members[i].first, members[i].second, now);
+  }
+  writer.finish(old ? old->comment().value_or(Text()) : Text());
 }
 
 }  // namespace
 
 void addMembers(const std::string& path, const Members& members) {
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) {
-    createArchive(path, members);
-    return;
+  const Members added = lastOfEachName(members);
+  try {
+    const HostName host = hostFileName(path);
+    std::error_code ignored;
+    std::unique_ptr<archive::ZipArchive> old;
+    if (std::filesystem::exists(path, ignored)) {
+      old = std::make_unique<archive::ZipArchive>(host, path, archive::ZipArchive::Access::update);
+    }
+    // The new archive is written beside the old one, which it replaces (with
+    // its permissions) only when whole.
+    ReplacingFile file(host);
+    writeArchive(file, path, old.get(), added);
+    file.commit();
+  } catch (const Failure& failure) {
+    throw LogoError(path + ": cannot write it: " + std::string(errorMessage(failure.code())));
   }
-  // libzip writes the new archive through this source into a file beside the
-  // old one, which takes its place (and permissions) only when whole.
-  archive::ArchiveSource source(hostFileName(path), true);
-  zip_t* zip = openArchive([&](zip_error_t* error) { return source.create(error); }, 0,
-                           path + ": cannot read it as a ZIP archive: ");
-  auto failed = [&](const std::string& what) {
-    const auto code = source.writeFailure();
-    const std::string reason = code ? std::string(errorMessage(*code)) : zip_strerror(zip);
-    zip_discard(zip);
-    throw LogoError(path + ": cannot " + what + ": " + reason);
-  };
-  putMembers(zip, members, failed);
-  if (zip_close(zip) != 0) failed("write it");
 }
 
 }  // namespace rotela::logo

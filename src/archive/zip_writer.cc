@@ -1,0 +1,142 @@
+#include "archive/zip_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "archive/archive_error.h"
+#include "dos/dos_error.h"
+#include "posix/io.h"
+
+namespace rotela::archive {
+namespace {
+
+constexpr int kMemoryLevel = 8;  // zlib's default
+constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+constexpr std::uint16_t kZip64ExtraTag = 0x0001;
+constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
+
+// Extra fields without a Zip64 one, which minizip writes itself where it is needed.
+std::string withoutZip64(const std::string& extra) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(extra[at + i]); };
+    const unsigned tag = byte(0) | byte(1) << 8;
+    const std::size_t length = byte(2) | byte(3) << 8;
+    if (at + 4 + length > extra.size()) break;
+    if (tag != kZip64ExtraTag) kept.append(extra, at, 4 + length);
+    at += 4 + length;
+  }
+  if (at < extra.size()) kept.append(extra, at);  // a tail that is no field stays as it was
+  return kept;
+}
+
+zip_fileinfo fileInfoAt(std::time_t when) {
+  zip_fileinfo info{};
+  std::tm parts{};
+  if (localtime_r(&when, &parts)) {
+    info.tmz_date.tm_sec = static_cast<uInt>(parts.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(parts.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(parts.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(parts.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(parts.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(parts.tm_year + 1900);
+  }
+  return info;
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(int fd, Text shown_name)
+    : fd_(fd), shown_name_(std::move(shown_name)), stream_(fd, 0, true) {
+  zlib_filefunc64_def functions = stream_.functions();
+  zip_ = zipOpen2_64(stream_.name(), APPEND_STATUS_CREATE, nullptr, &functions);
+  if (!zip_) failed("make it");
+}
+
+ZipWriter::~ZipWriter() {
+  if (zip_) zipClose(zip_, nullptr);
+}
+
+void ZipWriter::failed(const Text& what) {
+  const auto failure = stream_.failure();
+  giveUp("Cannot write " + shown_name_ + ": " +
+         (failure ? Text(errorMessage(*failure)) : "cannot " + what));
+}
+
+void ZipWriter::addDeflated(const std::string& name, std::string_view bytes, std::time_t when) {
+  const zip_fileinfo info = fileInfoAt(when);
+  const int zip64 = bytes.size() >= kZip64Threshold ? 1 : 0;
+  if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, 9, 0, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY,
+                              nullptr, 0, 0, 0, zip64) != ZIP_OK) {
+    failed("add " + name);
+  }
+  while (!bytes.empty()) {
+    const auto piece = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    if (zipWriteInFileInZip(zip_, bytes.data(), piece) != ZIP_OK) failed("add " + name);
+    bytes.remove_prefix(piece);
+  }
+  if (zipCloseFileInZip(zip_) != ZIP_OK) failed("add " + name);
+}
+
+void ZipWriter::beginRaw(const StoredHeader& header) {
+  if (header.name.find('\0') != std::string::npos) {
+    giveUp("Cannot copy a member of " + shown_name_ + ": its name holds a NUL byte");
+  }
+  if (header.method != 0 && header.method != Z_DEFLATED) {
+    giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
+           ": it is compressed with a method other than stored or deflated");
+  }
+  const std::string local = withoutZip64(header.local_extra);
+  const std::string central = withoutZip64(header.central_extra);
+  const int zip64 = header.size_bytes >= kZip64Threshold ||
+                            header.compressed_bytes >= kZip64Threshold ||
+                            stream_.end() >= kZip64Threshold
+                        ? 1
+                        : 0;
+  // The copy has its sizes in its local header, so it needs no data descriptor.
+  const uLong flags = header.flags & ~kDataDescriptorFlag;
+  if (zipOpenNewFileInZip4_64(zip_, header.name.c_str(), &header.info, local.data(),
+                              static_cast<uInt>(local.size()), central.data(),
+                              static_cast<uInt>(central.size()),
+                              header.comment.empty() ? nullptr : header.comment.c_str(),
+                              header.method, 0, 1, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY,
+                              nullptr, 0, header.made_by, flags, zip64) != ZIP_OK) {
+    failed("copy " + header.name);
+  }
+}
+
+void ZipWriter::writeRaw(std::string_view bytes) {
+  if (zipWriteInFileInZip(zip_, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK) {
+    failed("copy its members");
+  }
+}
+
+void ZipWriter::endRaw(const StoredHeader& header) {
+  if (zipCloseFileInZipRaw64(zip_, header.size_bytes, header.crc) != ZIP_OK) {
+    failed("copy " + header.name);
+  }
+}
+
+void ZipWriter::finish(std::string_view comment) {
+  if (comment.size() > 0xFFFF) giveUp("The comment is longer than 65,535 bytes");
+  // minizip takes the comment as a C string and writes it last: a placeholder
+  // of its length goes in first, the real bytes (NULs and all) over it.
+  const std::string placeholder(comment.size(), 'x');
+  const int closed = zipClose(zip_, comment.empty() ? nullptr : placeholder.c_str());
+  zip_ = nullptr;
+  if (closed != ZIP_OK || stream_.failure()) failed("end it");
+  if (comment.empty()) return;
+  const auto at = static_cast<off_t>(stream_.end() - comment.size());
+  std::size_t done = 0;
+  while (done < comment.size()) {
+    const ssize_t put = posix::retryOnInterrupt(
+        [&] { return pwrite(fd_, comment.data() + done, comment.size() - done, at + done); });
+    if (put <= 0) raiseFailure(put < 0 ? errorFromErrno(errno) : ErrorCode::disk_full);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace rotela::archive

@@ -1,0 +1,63 @@
+// A new ZIP archive written with minizip into a file that replaces another
+// only once it is whole (a ReplacingFile's descriptor).
+#pragma once
+
+#include <minizip/zip.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "archive/zip_io.h"
+#include "dos/text.h"
+
+namespace rotela::archive {
+
+/// A member's directory entry as it is copied.
+struct StoredHeader {
+  std::string name;          ///< the stored bytes
+  std::string local_extra;   ///< the local header's extra fields
+  std::string central_extra; ///< the directory entry's extra fields
+  std::string comment;
+  zip_fileinfo info{};
+  int method = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t made_by = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t size_bytes = 0;
+  std::uint64_t compressed_bytes = 0;
+};
+
+class ZipWriter {
+ public:
+  /// Writes a new archive into the empty open file `fd`; `shown_name` names it in messages.
+  ZipWriter(int fd, Text shown_name);
+  /// Leaves an unfinished archive as it is, for its ReplacingFile to drop.
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  /// Adds `bytes` as member `name` (stored as given, code page 437),
+  /// deflated at level 9, modified at `when`.
+  void addDeflated(const std::string& name, std::string_view bytes, std::time_t when);
+
+  /// Starts a member copied as it is stored; its data follows through
+  /// writeRaw, and endRaw ends it.
+  void beginRaw(const StoredHeader& header);
+  void writeRaw(std::string_view bytes);
+  void endRaw(const StoredHeader& header);
+
+  /// Writes the directory and `comment` (any bytes, at most 65,535) and ends the archive.
+  void finish(std::string_view comment);
+
+ private:
+  [[noreturn]] void failed(const Text& what);
+
+  int fd_;
+  Text shown_name_;
+  ZipStream stream_;
+  zipFile zip_ = nullptr;
+};
+
+}  // namespace rotela::archive
