@@ -1,6 +1,7 @@
 #include "archive/zip_archive.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -158,6 +159,7 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
   stream_ = std::make_unique<ZipStream>(fd_.get(), static_cast<std::uint64_t>(st.st_size), false);
   zlib_filefunc64_def functions = stream_->functions();
   unzip_ = unzOpen2_64(stream_->name(), &functions);
+  if (!unzip_ && readEmptyArchive(static_cast<std::uint64_t>(st.st_size))) return;
   if (!unzip_) {
     const auto failure = stream_->failure();
     giveUp("Cannot read " + shown_name_ + ": " +
@@ -183,6 +185,25 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
     }
     comment_ = std::move(text);
   }
+}
+
+bool ZipArchive::readEmptyArchive(std::uint64_t size_bytes) {
+  // minizip takes an end record at the file's very start for none: an archive
+  // without members is that record alone, with its comment.
+  constexpr std::size_t kRecordBytes = 22;
+  if (size_bytes < kRecordBytes || size_bytes > kRecordBytes + kMaxCommentBytes) return false;
+  std::string bytes(static_cast<std::size_t>(size_bytes), '\0');
+  if (pread(fd_.get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    return false;
+  }
+  const std::string_view record(bytes);
+  if (!record.starts_with(std::string_view("PK\x05\x06", 4))) return false;
+  for (std::size_t at = 4; at < 20; ++at) {
+    if (bytes[at] != 0) return false;  // disks, counts, the directory's size and place
+  }
+  if (littleEndian(record, 20, 2) != bytes.size() - kRecordBytes) return false;
+  if (bytes.size() > kRecordBytes) comment_ = bytes.substr(kRecordBytes);
+  return true;
 }
 
 ZipArchive::~ZipArchive() {
@@ -265,8 +286,8 @@ void ZipArchive::readMember(std::uint64_t index,
   const Text& name = record.name;
   if (record.encrypted) giveUp("Cannot extract " + name + ": it is encrypted");
   if (record.method != 0 && record.method != Z_DEFLATED) {
-    giveUp(name + " is compressed with " + methodName(record.method) +
-           ", which PKUNZIP cannot extract");
+    giveUp("Cannot extract " + name + ": it is compressed with " + methodName(record.method) +
+           ", and PKUNZIP extracts only stored and deflated members");
   }
   const std::uint64_t stated = record.size_bytes;
   if (record.method == 0 && record.compressed_bytes != stated) {

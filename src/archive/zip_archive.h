@@ -61,6 +61,9 @@ class ZipArchive {
   // Makes member `index` minizip's current one and reads its directory entry.
   [[nodiscard]] Entry entry(std::uint64_t index) const;
   [[nodiscard]] Text damaged(int code) const;
+  // Takes a file that is only an end record and its comment as the archive
+  // without members that it is; false, with nothing read, for any other file.
+  [[nodiscard]] bool readEmptyArchive(std::uint64_t size_bytes);
   void commitAsNewArchive();
 
   HostName host_;
