@@ -276,6 +276,36 @@ class ArchiveMakersTest : public ArchiveToolsTest,
       sevenZip("-mx=9");
       return {maker, expectedFromSources(true), std::nullopt};
     }
+    if (maker == "PythonZip64" || maker == "PythonStreamed") {
+      // Zip64 fields wherever there are any (the limits lowered to nothing: the
+      // directory's entries and its end), or data descriptors after each
+      // member, as zipfile writes them to a stream that cannot seek.
+      python(R"(
+import io, os
+if sys.argv[3] == 'PythonZip64':
+    zipfile.ZIP64_LIMIT = zipfile.ZIP_FILECOUNT_LIMIT = 0
+class Pipe(io.RawIOBase):
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def write(self, b): return self.f.write(b)
+root, zip64 = sys.argv[2], sys.argv[3] == 'PythonZip64'
+with open(sys.argv[1], 'wb') as f:
+    with zipfile.ZipFile(f if zip64 else Pipe(f), 'w', zipfile.ZIP_DEFLATED) as z:
+        def put(name, data):
+            with z.open(name, 'w', force_zip64=zip64) as member:
+                member.write(data)
+        for folder, _, names in sorted(os.walk(root)):
+            inside = os.path.relpath(folder, root)
+            if inside != '.':
+                put(inside + '/', b'')
+            for name in sorted(names):
+                put(os.path.relpath(os.path.join(folder, name), root),
+                    open(os.path.join(folder, name), 'rb').read())
+        z.comment = sys.argv[3].encode()
+)",
+             {target, sources.path(), maker});
+      return {maker, expectedFromSources(true), maker};
+    }
     // Python: stored and deflated members by turns, a folder entry, a UTF-8
     // name (flagged so), and a comment with a code page 437 letter.
     python(R"(
@@ -369,7 +399,8 @@ TEST_P(ArchiveMakersTest, CommentIsReplacedAndMembersStayByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Makers, ArchiveMakersTest,
                          ::testing::Values("InfoZipDeflated", "InfoZipStored", "InfoZipStreamed",
-                                           "SevenZipStored", "SevenZipDeflated", "Python"),
+                                           "SevenZipStored", "SevenZipDeflated", "Python",
+                                           "PythonZip64", "PythonStreamed"),
                          [](const auto& info) { return info.param; });
 
 TEST_F(ArchiveToolsTest, SizesTooLongForSevenColumnsStillReadAsLarge) {
@@ -488,23 +519,29 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
       run("zip", "zip", {"-q", "-P", "password", "../encrypted.zip", "abc.rle"}, sources / "secret")
           .exit_status,
       0);
-  ASSERT_EQ(run("7z", "p7zip-full", {"a", "-tzip", "-mm=Deflate64", "../deflate64.zip", "abc.rle"},
-                sources / "secret")
-                .exit_status,
-            0);
+  for (const std::string method : {"Deflate64", "BZip2"}) {
+    ASSERT_EQ(run("7z", "p7zip-full", {"a", "-tzip", "-mm=" + method, "../" + method + ".zip", "abc.rle"},
+                  sources / "secret")
+                  .exit_status,
+              0);
+  }
 
   struct Case {
     std::string label;
     std::string bytes;
-    bool readable;  ///< whether libzip can open it at all
+    bool readable;       ///< whether it opens at all, so that it lists
+    std::string reason;  ///< what the refusal to extract says
   };
   const Case cases[] = {
-      {"not a ZIP", "This is a text file, not an archive.\r\n", false},
-      {"empty file", "", false},
-      {"truncated", good_bytes.substr(0, good_bytes.size() / 2), false},
-      {"wrong CRC", wrong_crc, true},
-      {"encrypted", *readFile(sources / "encrypted.zip"), true},
-      {"Deflate64", *readFile(sources / "deflate64.zip"), true},
+      {"not a ZIP", "This is a text file, not an archive.\r\n", false, "not a ZIP archive"},
+      {"empty file", "", false, "not a ZIP archive"},
+      {"truncated", good_bytes.substr(0, good_bytes.size() / 2), false, "Cannot read"},
+      {"wrong CRC", wrong_crc, true, "fails the CRC-32 check"},
+      {"encrypted", *readFile(sources / "encrypted.zip"), true, "it is encrypted"},
+      {"Deflate64", *readFile(sources / "Deflate64.zip"), true,
+       "it is compressed with Defl64, and PKUNZIP extracts only stored and deflated members"},
+      {"BZip2", *readFile(sources / "BZip2.zip"), true,
+       "it is compressed with BZip2, and PKUNZIP extracts only stored and deflated members"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -513,9 +550,16 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     const ProcessResult extracted = pkunzip({"\\LOGOS\\BAD", "abc.rle"});
     EXPECT_EQ(extracted.exit_status, 1) << extracted.output;
     EXPECT_NE(extracted.output.find("Cannot"), std::string::npos) << extracted.output;
+    EXPECT_NE(extracted.output.find(c.reason), std::string::npos) << extracted.output;
     EXPECT_EQ(snapshot(root.path()), before);
     const ProcessResult listed = pkunzip({"-v", "\\LOGOS\\BAD"});
     EXPECT_EQ(listed.exit_status, c.readable ? 0 : 1) << listed.output;
+    if (c.label == "BZip2") {
+      // Listed all the same, under its method's name.
+      EXPECT_NE(readListing(listed.output).members.at("abc.rle").find("  BZip2  "),
+                std::string::npos)
+          << listed.output;
+    }
     if (!c.readable) {
       EXPECT_EQ(pkzip({"-z", "\\LOGOS\\BAD"}, "ABC.RLE\r\n").exit_status, 1);
       EXPECT_EQ(snapshot(root.path()), before);

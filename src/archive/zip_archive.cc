@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -14,9 +15,11 @@
 #include "archive/archive_error.h"
 #include "archive/comment_only_copy.h"
 #include "archive/member_name.h"
+#include "archive/zip_fields.h"
 #include "archive/zip_writer.h"
 #include "dos/host_file.h"
 #include "dos/replacing_file.h"
+#include "posix/io.h"
 
 namespace rotela::archive {
 namespace {
@@ -27,44 +30,10 @@ constexpr std::uint16_t kUnicodePathTag = 0x7075;  // Info-ZIP's UTF-8 name
 constexpr std::uint16_t kWinZipAesTag = 0x9901;
 constexpr std::uint16_t kWinZipAesMethod = 99;
 constexpr std::size_t kFieldBytes = 0xFFFF;  // the most a name, extra or comment holds
+constexpr std::size_t kLocalHeaderBytes = 30;
+constexpr std::string_view kLocalHeaderSignature("PK\x03\x04", 4);
 
 unzFile handle(void* unzip) { return static_cast<unzFile>(unzip); }
-
-std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-// The data of the first extra field tagged `tag`, if there is one.
-std::optional<std::string_view> extraField(std::string_view extra, std::uint16_t tag) {
-  std::size_t at = 0;
-  while (at + 4 <= extra.size()) {
-    const std::size_t length = littleEndian(extra, at + 2, 2);
-    if (at + 4 + length > extra.size()) break;
-    if (littleEndian(extra, at, 2) == tag) return extra.substr(at + 4, length);
-    at += 4 + length;
-  }
-  return std::nullopt;
-}
-
-// Whether every lead byte is followed by as many continuation bytes as it
-// announces: the test a name flagged as UTF-8 must pass.
-bool isUtf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at++]);
-    std::size_t more = 0;
-    if (lead < 0x80) continue;
-    if ((lead & 0xE0) == 0xC0) more = 1;
-    else if ((lead & 0xF0) == 0xE0) more = 2;
-    else if ((lead & 0xF8) == 0xF0) more = 3;
-    else return false;
-    for (; more > 0; --more, ++at) {
-      if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return false;
-    }
-  }
-  return true;
-}
 
 DosTime localTime(std::time_t when) {
   std::tm parts{};
@@ -130,6 +99,8 @@ class Inflater {
     return true;
   }
   [[nodiscard]] bool ended() const { return ended_; }
+  /// Thrown to stop the reading once the data has ended.
+  struct Ended {};
 
  private:
   z_stream stream_{};
@@ -140,10 +111,11 @@ class Inflater {
 }  // namespace
 
 struct ZipArchive::Entry {
-  unz_file_info64 info{};
+  unz_file_info64 info{};  // with the sizes from its Zip64 field, if it has one
   std::string name;
   std::string extra;
   std::string comment;
+  std::optional<std::uint64_t> zip64_header_at;
 };
 
 ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
@@ -177,14 +149,16 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
     }
     positions_.emplace_back(at.pos_in_zip_directory, at.num_of_file);
   }
-  if (global.size_comment > 0) {
-    std::string text(global.size_comment, '\0');
-    const int got = unzGetGlobalComment(handle(unzip_), text.data(), text.size());
-    if (got < 0 || static_cast<std::size_t>(got) != text.size()) {
-      giveUp("Cannot read " + shown_name_ + ": " + damaged(got < 0 ? got : UNZ_ERRNO));
-    }
-    comment_ = std::move(text);
-  }
+  // minizip reads no comment after a Zip64 end: it is read from the end record here.
+  const std::uint64_t tail_bytes = std::min<std::uint64_t>(stream_->end(), kEndRecordTailBytes);
+  std::string tail(static_cast<std::size_t>(tail_bytes), '\0');
+  readAt(stream_->end() - tail_bytes, tail.size(), [&, at = std::size_t{0}](std::string_view piece) mutable {
+    tail.replace(at, piece.size(), piece);
+    at += piece.size();
+  });
+  const std::optional<std::string> comment = endRecordComment(tail);
+  if (!comment) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
+  if (!comment->empty()) comment_ = *comment;
 }
 
 bool ZipArchive::readEmptyArchive(std::uint64_t size_bytes) {
@@ -221,27 +195,89 @@ Text ZipArchive::damaged(int code) const {
 }
 
 ZipArchive::Entry ZipArchive::entry(std::uint64_t index) const {
-  Entry entry;
-  unz64_file_pos at{positions_.at(index).first, positions_.at(index).second};
-  int result = unzGoToFilePos64(handle(unzip_), &at);
-  if (result == UNZ_OK) {
-    result = unzGetCurrentFileInfo64(handle(unzip_), &entry.info, nullptr, 0, nullptr, 0, nullptr, 0);
+  unzFile unzip = handle(unzip_);
+  int result = UNZ_OK;
+  if (current_ && *current_ + 1 == index) {
+    result = unzGoToNextFile(unzip);
+  } else if (current_ != index) {
+    unz64_file_pos at{positions_.at(index).first, positions_.at(index).second};
+    result = unzGoToFilePos64(unzip, &at);
   }
+  current_.reset();
+  Entry entry;
   if (result == UNZ_OK) {
-    entry.name.resize(entry.info.size_filename);
-    entry.extra.resize(entry.info.size_file_extra);
-    entry.comment.resize(entry.info.size_file_comment);
-    // minizip ends each with a NUL where there is room: one byte more for it.
-    entry.name.push_back('\0');
-    entry.comment.push_back('\0');
-    result = unzGetCurrentFileInfo64(handle(unzip_), &entry.info, entry.name.data(), entry.name.size(),
-                                     entry.extra.data(), entry.extra.size(), entry.comment.data(),
-                                     entry.comment.size());
-    entry.name.pop_back();
-    entry.comment.pop_back();
+    // minizip ends a name and a comment with a NUL where there is room.
+    buffer_.resize(3 * (kFieldBytes + 1));
+    char* name = buffer_.data();
+    char* extra = name + kFieldBytes + 1;
+    char* comment = extra + kFieldBytes + 1;
+    result = unzGetCurrentFileInfo64(unzip, &entry.info, name, kFieldBytes + 1, extra,
+                                     kFieldBytes + 1, comment, kFieldBytes + 1);
+    entry.name.assign(name, std::min<std::size_t>(entry.info.size_filename, kFieldBytes));
+    entry.extra.assign(extra, std::min<std::size_t>(entry.info.size_file_extra, kFieldBytes));
+    entry.comment.assign(comment, std::min<std::size_t>(entry.info.size_file_comment, kFieldBytes));
   }
   if (result != UNZ_OK) giveUp("Cannot read " + shown_name_ + ": " + damaged(result));
+  current_ = index;
+  const Zip64Values zip64 =
+      zip64Values(entry.extra, entry.info.uncompressed_size, entry.info.compressed_size);
+  entry.info.uncompressed_size = zip64.size_bytes;
+  entry.info.compressed_size = zip64.compressed_bytes;
+  entry.zip64_header_at = zip64.header_at;
   return entry;
+}
+
+std::uint64_t ZipArchive::dataStart(const Entry& entry, std::string* local_extra) const {
+  unzFile unzip = handle(unzip_);
+  const int result = unzOpenCurrentFile2(unzip, nullptr, nullptr, 1);
+  if (result == UNZ_OK) {
+    const std::uint64_t at = unzGetCurrentFileZStreamPos64(unzip);
+    const int extra_bytes = local_extra ? unzGetLocalExtrafield(unzip, nullptr, 0) : 0;
+    if (extra_bytes > 0) {
+      local_extra->resize(static_cast<std::size_t>(extra_bytes));
+      if (unzGetLocalExtrafield(unzip, local_extra->data(), static_cast<unsigned>(extra_bytes)) !=
+          extra_bytes) {
+        local_extra->clear();
+      }
+    }
+    unzCloseCurrentFile(unzip);
+    return at;
+  }
+  // minizip finds no local header where a Zip64 field holds its place: it is
+  // looked for there, and taken when it names the member.
+  if (entry.zip64_header_at) {
+    const std::uint64_t header_at = *entry.zip64_header_at;
+    std::string header;
+    const auto keep = [&header](std::string_view piece) { header += piece; };
+    if (header_at <= stream_->end() - std::min(stream_->end(), std::uint64_t{kLocalHeaderBytes})) {
+      readAt(header_at, kLocalHeaderBytes, keep);
+      const std::size_t name_bytes = littleEndian(header, 26, 2);
+      const std::size_t extra_bytes = littleEndian(header, 28, 2);
+      if (header.starts_with(kLocalHeaderSignature) && name_bytes == entry.name.size()) {
+        readAt(header_at + kLocalHeaderBytes, name_bytes + extra_bytes, keep);
+        if (header.compare(kLocalHeaderBytes, name_bytes, entry.name) == 0) {
+          if (local_extra) *local_extra = header.substr(kLocalHeaderBytes + name_bytes);
+          return header_at + header.size();
+        }
+      }
+    }
+  }
+  giveUp("Cannot read " + entry.name + ": " + damaged(result));
+}
+
+void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
+                        const std::function<void(std::string_view)>& sink) const {
+  std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, 64 * 1024)), '\0');
+  while (length > 0) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    const ssize_t got = posix::retryOnInterrupt(
+        [&] { return pread(fd_.get(), buffer.data(), wanted, static_cast<off_t>(at)); });
+    if (got < 0) giveUp("Cannot read " + shown_name_ + ": " + Text(errorMessage(errorFromErrno(errno))));
+    if (got == 0) giveUp("Cannot read " + shown_name_ + ": it is cut short");
+    sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    at += static_cast<std::uint64_t>(got);
+    length -= static_cast<std::uint64_t>(got);
+  }
 }
 
 MemberRecord ZipArchive::member(std::uint64_t index) const {
@@ -293,16 +329,9 @@ void ZipArchive::readMember(std::uint64_t index,
   if (record.method == 0 && record.compressed_bytes != stated) {
     giveUp(sizeLie(name, stated, record.compressed_bytes > stated ? "more" : "fewer"));
   }
-  (void)entry(index);
   // The stored data is read as it is and inflated here, so that data which
   // inflates to more than the directory states is seen before any is kept.
-  int result = unzOpenCurrentFile2(handle(unzip_), nullptr, nullptr, 1);
-  if (result != UNZ_OK) giveUp("Cannot extract " + name + ": " + damaged(result));
-  struct Closer {
-    unzFile file;
-    ~Closer() { unzCloseCurrentFile(file); }
-  } closer{handle(unzip_)};
-
+  const std::uint64_t at = dataStart(entry(index), nullptr);
   std::uint64_t total = 0;
   uLong crc = crc32(0, nullptr, 0);
   const auto out = [&](std::string_view bytes) {
@@ -311,22 +340,21 @@ void ZipArchive::readMember(std::uint64_t index,
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     sink(bytes);
   };
-  Inflater inflater;
-  std::string buffer(64 * 1024, '\0');
-  for (;;) {
-    result = unzReadCurrentFile(handle(unzip_), buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (result < 0) giveUp("Cannot extract " + name + ": " + damaged(result));
-    if (result == 0) break;
-    const std::string_view piece(buffer.data(), static_cast<std::size_t>(result));
-    if (record.method == 0) {
-      out(piece);
-    } else if (!inflater.feed(piece, out)) {
-      giveUp("Cannot extract " + name + ": its compressed data is damaged");
+  if (record.method == 0) {
+    readAt(at, record.compressed_bytes, out);
+  } else {
+    Inflater inflater;
+    // Deflate data ends itself: what follows its end is no concern of this member.
+    try {
+      readAt(at, record.compressed_bytes, [&](std::string_view piece) {
+        if (!inflater.feed(piece, out)) {
+          giveUp("Cannot extract " + name + ": its compressed data is damaged");
+        }
+        if (inflater.ended()) throw Inflater::Ended();
+      });
+    } catch (const Inflater::Ended&) {
     }
-    if (inflater.ended()) break;
-  }
-  if (record.method != 0 && !inflater.ended()) {
-    giveUp("Cannot extract " + name + ": its compressed data is cut short");
+    if (!inflater.ended()) giveUp("Cannot extract " + name + ": its compressed data is cut short");
   }
   if (total < stated) giveUp(sizeLie(name, stated, "fewer"));
   if (crc != record.crc) giveUp("Cannot extract " + name + ": its data fails the CRC-32 check");
@@ -334,27 +362,11 @@ void ZipArchive::readMember(std::uint64_t index,
 
 void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   const Entry found = entry(index);
-  int method = 0;
-  int level = 0;
-  int result = unzOpenCurrentFile2(handle(unzip_), &method, &level, 1);
-  if (result != UNZ_OK) giveUp("Cannot copy " + found.name + ": " + damaged(result));
-  struct Closer {
-    unzFile file;
-    ~Closer() { unzCloseCurrentFile(file); }
-  } closer{handle(unzip_)};
-
   StoredHeader header;
+  const std::uint64_t at = dataStart(found, &header.local_extra);
   header.name = found.name;
   header.central_extra = found.extra;
   header.comment = found.comment;
-  const int local_bytes = unzGetLocalExtrafield(handle(unzip_), nullptr, 0);
-  if (local_bytes > 0) {
-    header.local_extra.resize(static_cast<std::size_t>(local_bytes));
-    if (unzGetLocalExtrafield(handle(unzip_), header.local_extra.data(),
-                              static_cast<unsigned>(local_bytes)) != local_bytes) {
-      giveUp("Cannot copy " + found.name + ": " + damaged(UNZ_ERRNO));
-    }
-  }
   const unz_file_info64& info = found.info;
   header.info.tmz_date = {info.tmu_date.tm_sec,  info.tmu_date.tm_min, info.tmu_date.tm_hour,
                           info.tmu_date.tm_mday, info.tmu_date.tm_mon, info.tmu_date.tm_year};
@@ -369,16 +381,7 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   header.compressed_bytes = info.compressed_size;
 
   writer.beginRaw(header);
-  std::string buffer(64 * 1024, '\0');
-  std::uint64_t copied = 0;
-  while ((result = unzReadCurrentFile(handle(unzip_), buffer.data(),
-                                      static_cast<unsigned>(buffer.size()))) > 0) {
-    writer.writeRaw(std::string_view(buffer.data(), static_cast<std::size_t>(result)));
-    copied += static_cast<std::uint64_t>(result);
-  }
-  if (result < 0 || copied != header.compressed_bytes) {
-    giveUp("Cannot copy " + found.name + ": " + damaged(result < 0 ? result : UNZ_ERRNO));
-  }
+  readAt(at, header.compressed_bytes, [&writer](std::string_view piece) { writer.writeRaw(piece); });
   writer.endRaw(header);
 }
 

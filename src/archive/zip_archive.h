@@ -61,6 +61,12 @@ class ZipArchive {
   // Makes member `index` minizip's current one and reads its directory entry.
   [[nodiscard]] Entry entry(std::uint64_t index) const;
   [[nodiscard]] Text damaged(int code) const;
+  // Where the data of `entry`, the current member, starts; its local extra
+  // fields go to `local_extra` when it is given.
+  [[nodiscard]] std::uint64_t dataStart(const Entry& entry, std::string* local_extra) const;
+  // Hands `length` bytes of the file from `at` to `sink`; gives up when the file ends sooner.
+  void readAt(std::uint64_t at, std::uint64_t length,
+              const std::function<void(std::string_view)>& sink) const;
   // Takes a file that is only an end record and its comment as the archive
   // without members that it is; false, with nothing read, for any other file.
   [[nodiscard]] bool readEmptyArchive(std::uint64_t size_bytes);
@@ -73,6 +79,8 @@ class ZipArchive {
   void* unzip_ = nullptr;  // minizip's unzFile
   std::vector<std::pair<std::uint64_t, std::uint64_t>> positions_;  // each entry's place
   std::optional<Text> comment_;
+  mutable std::optional<std::uint64_t> current_;  // minizip's current member
+  mutable std::string buffer_;                     // for a directory entry's fields
   std::optional<Text> new_comment_;
 };
 
