@@ -50,9 +50,6 @@ export ROTELA_SOUND=none
 cc -O2 -o "$work/floor" bench/floor.c
 cc -O2 -static -o "$work/floor-static" bench/floor.c 2>/dev/null ||
   cp "$work/floor" "$work/floor-static"
-# The same do-nothing program linked to libzip, as the archive tools are: its start-up alone.
-echo 'int main(void) { return 0; }' >"$work/nothing.c"
-cc -O2 -o "$work/nothing-libzip" "$work/nothing.c" -Wl,--no-as-needed $(pkg-config --libs libzip)
 
 # Median seconds of a command in hyperfine's JSON (pooled over several files).
 median() {
@@ -102,8 +99,7 @@ for round in $(seq "$rounds"); do
     -n rotela "$build/bin/rotela" \
     -n by-hand "bash $source_dir/bench/by_hand.sh $work/hand-drive" \
     -n floor "$work/floor" \
-    -n floor-static "$work/floor-static" \
-    -n floor-libzip "$work/floor $work/nothing-libzip" >/dev/null
+    -n floor-static "$work/floor-static" >/dev/null
   rotation_files+=("$results/rotation-$round.json")
 done
 # --- A whole rotation on an archive of 10,000 members ----------------------------
@@ -142,7 +138,6 @@ rotela_s=$(median rotela "${rotation_files[@]}")
 hand_s=$(median by-hand "${rotation_files[@]}")
 floor_s=$(median floor "${rotation_files[@]}")
 floor_static_s=$(median floor-static "${rotation_files[@]}")
-floor_libzip_s=$(median floor-libzip "${rotation_files[@]}")
 rotela_kib=$(DOSDRIVE_C="$work/rotela-drive" peak_kib "$build/bin/rotela")
 hand_kib=$(peak_kib bash bench/by_hand.sh "$work/hand-drive")
 floor_kib=$(peak_kib "$work/floor")
@@ -165,7 +160,6 @@ steps() {
 }
 steps start \
   -n nothing "$work/floor tool" \
-  -n nothing-libzip "$work/nothing-libzip" \
   -n interpreter "$helper/command /C REM" \
   -n tool-start "$helper/pkunzip /?" \
   -n list "$helper/command /C 'pkunzip -v \\windows\\rle\\rle.zip > temp.\$\$\$'"
@@ -261,9 +255,7 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
   echo "| by_hand.sh, whole rotation, 10,000 members | $(ms "$big_hand_s") ms | $big_hand_kib KiB |"
   echo "| floor: 1 + 4 + 3 processes doing nothing | $(ms "$floor_s") ms | $floor_kib KiB |"
   echo "| floor, linked statically | $(ms "$floor_static_s") ms | |"
-  echo "| floor with the three tools linked to libzip | $(ms "$floor_libzip_s") ms | |"
   echo "| start-up: do-nothing program | $(step_ms nothing) ms | |"
-  echo "| start-up: the same, linked to libzip | $(step_ms nothing-libzip) ms | |"
   echo "| start-up: interpreter (command /C REM) | $(step_ms interpreter) ms | |"
   echo "| start-up: archive tool (pkunzip /?) | $(step_ms tool-start) ms | |"
   echo "| step: list (pkunzip -v > temp.\$\$\$) | $(step_ms list) ms | |"
@@ -282,8 +274,7 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
   echo "rotela / by_hand.sh = $(ratio "$rotela_s" "$hand_s") (goal: at most 0.85)"
   echo "rotela / by_hand.sh, 10,000 members = $(ratio "$big_rotela_s" "$big_hand_s") (goal: at most 0.40)"
   echo "rotela / floor = $(ratio "$rotela_s" "$floor_s") (goal: at most 2.00; against the static floor" \
-    "$(ratio "$rotela_s" "$floor_static_s"), against the floor with libzip-linked tools" \
-    "$(ratio "$rotela_s" "$floor_libzip_s"))"
+    "$(ratio "$rotela_s" "$floor_static_s"))"
   echo "catalogue reader, 100,000 lines: ${listing_ms[100000]} ms (goal: under 50 ms);" \
     "peak memory ${listing_kib[10000]} KiB at 10,000 lines, ${listing_kib[1000000]} KiB at 1,000,000"
 } | tee "$results/results.md"

@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A comment is recorded with every member as it was, or the archive stays as
   // it was. (A member that could not be read may read after the rewrite, whose
-  // headers are libzip's own.)
+  // headers are minizip's own.)
   if (succeeded([&] { recordComment(drives, "ARC\\RLE", "NEXT.RLE\r\n", out); })) {
     const Contents after = contentsOf(setup.archive);
     check(after.names == before.names);

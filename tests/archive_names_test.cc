@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "archive/archive_name.h"
 #include "archive/archive_tools.h"
@@ -8,13 +9,38 @@
 namespace rotela::archive {
 namespace {
 
+// Info-ZIP's Unicode path field for `utf8`, naming the stored bytes `raw`.
+std::string unicodePathField(std::string_view raw, std::string_view utf8) {
+  const uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
+  std::string field = {'\x75', '\x70', static_cast<char>(5 + utf8.size()), '\0', '\1'};
+  for (int shift = 0; shift < 32; shift += 8) field += static_cast<char>(crc >> shift & 0xFF);
+  return field + std::string(utf8);
+}
+
 TEST(ArchiveNamesTest, MemberNamesInCodePage437) {
-  // libzip's strict reading equals the raw name only for UTF-8 (or ASCII) names.
-  EXPECT_EQ(memberNameCp437("caf\xc3\xa9.rle", "caf\xc3\xa9.rle"), "caf\x82.rle");
-  EXPECT_EQ(memberNameCp437("caf\x82.rle", "caf\xc3\xa9.rle"), "caf\x82.rle");
-  EXPECT_EQ(memberNameCp437("caf\xc3\xa9.rle", "caf\xe2\x94\x9c\xe2\x8c\x90.rle"),
-            "caf\xc3\xa9.rle");
-  EXPECT_EQ(memberNameCp437("abc.rle", "abc.rle"), "abc.rle");
+  const std::string other = std::string("\x55\x54\x05\0\1\0\0\0\0", 9);  // a time field
+  struct Case {
+    std::string raw;
+    bool utf8_flag;
+    std::string extra;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9.rle", true, "", "caf\x82.rle"},
+      {"caf\x82.rle", true, "", std::nullopt},  // flagged, but no UTF-8: damaged
+      {"caf\x82.rle", false, "", "caf\x82.rle"},
+      {"caf\xc3\xa9.rle", false, "", "caf\xc3\xa9.rle"},  // unflagged bytes are code page 437
+      {"abc.rle", false, "", "abc.rle"},
+      {"caf_.rle", false, other + unicodePathField("caf_.rle", "caf\xc3\xa9.rle"), "caf\x82.rle"},
+      {"cafe.rle", false, unicodePathField("caf\xc3\xa9.rle", "caf\xc3\xa9.rle"),
+       "cafe.rle"},  // not these bytes
+      {"caf?.rle", false, unicodePathField("caf?.rle", "caf\xc3\xa9.rle"), "caf\x82.rle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(memberNameCp437(c.raw, c.utf8_flag, c.extra), c.expected);
+  }
 }
 
 TEST(ArchiveNamesTest, MatchingAndBaseNames) {

@@ -39,7 +39,7 @@ std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t w
 }
 
 // Whether `tail`, the file from `record_at` to its end, is an end record of a
-// one-disk archive that agrees with what libzip read, then the comment alone.
+// one-disk archive that agrees with what the reader found, then the comment alone.
 bool isRecordAsRead(std::string_view tail, std::uint64_t record_at, std::string_view comment,
                     std::uint64_t member_count) {
   if (!tail.starts_with(kRecordSignature)) return false;

@@ -2,17 +2,20 @@
 // finds a member, and which stored names are refused for extraction.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "dos/text.h"
 
 namespace rotela::archive {
 
-/// The code page 437 form of a member name, from libzip's raw name and its
-/// UTF-8 reading under the strict rules: when both agree the name is UTF-8 (or
-/// plain ASCII) and is turned into code page 437; otherwise the raw bytes are
-/// code page 437 already.
-[[nodiscard]] Text memberNameCp437(std::string_view raw, std::string_view strict_utf8);
+/// The code page 437 form of the stored name `raw`: turned from UTF-8 when the
+/// entry flags it as UTF-8 (`utf8_flag`), or when its extra fields `extra`
+/// hold Info-ZIP's Unicode path field for these very bytes (then that field's
+/// name is taken); otherwise the bytes are code page 437 already. None when a
+/// name flagged as UTF-8 is not UTF-8, which makes the directory damaged.
+[[nodiscard]] std::optional<Text> memberNameCp437(std::string_view raw, bool utf8_flag,
+                                                  std::string_view extra);
 
 /// The name without its folders: what follows the last "/" or "\".
 [[nodiscard]] std::string_view baseName(std::string_view name);

@@ -1,9 +1,9 @@
 #include "archive/zip_archive.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kUtf8Flag = 0x0800;
-constexpr std::uint16_t kUnicodePathTag = 0x7075;  // Info-ZIP's UTF-8 name
 constexpr std::uint16_t kWinZipAesTag = 0x9901;
 constexpr std::uint16_t kWinZipAesMethod = 99;
 constexpr std::size_t kFieldBytes = 0xFFFF;  // the most a name, extra or comment holds
@@ -140,22 +139,26 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
   // Every entry of the directory is read once now, so that a damaged one
   // stops the tool before it writes anything.
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(handle(unzip_), &global) != UNZ_OK) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
+  if (unzGetGlobalInfo64(handle(unzip_), &global) != UNZ_OK)
+    giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
   for (std::uint64_t index = 0; index < global.number_entry; ++index) {
-    const int moved = index == 0 ? unzGoToFirstFile(handle(unzip_)) : unzGoToNextFile(handle(unzip_));
+    const int moved =
+        index == 0 ? unzGoToFirstFile(handle(unzip_)) : unzGoToNextFile(handle(unzip_));
     unz64_file_pos at{};
     if (moved != UNZ_OK || unzGetFilePos64(handle(unzip_), &at) != UNZ_OK) {
-      giveUp("Cannot read " + shown_name_ + ": " + damaged(moved == UNZ_OK ? UNZ_BADZIPFILE : moved));
+      giveUp("Cannot read " + shown_name_ + ": " +
+             damaged(moved == UNZ_OK ? UNZ_BADZIPFILE : moved));
     }
     positions_.emplace_back(at.pos_in_zip_directory, at.num_of_file);
   }
   // minizip reads no comment after a Zip64 end: it is read from the end record here.
   const std::uint64_t tail_bytes = std::min<std::uint64_t>(stream_->end(), kEndRecordTailBytes);
   std::string tail(static_cast<std::size_t>(tail_bytes), '\0');
-  readAt(stream_->end() - tail_bytes, tail.size(), [&, at = std::size_t{0}](std::string_view piece) mutable {
-    tail.replace(at, piece.size(), piece);
-    at += piece.size();
-  });
+  readAt(stream_->end() - tail_bytes, tail.size(),
+         [&, at = std::size_t{0}](std::string_view piece) mutable {
+           tail.replace(at, piece.size(), piece);
+           at += piece.size();
+         });
   const std::optional<std::string> comment = endRecordComment(tail);
   if (!comment) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
   if (!comment->empty()) comment_ = *comment;
@@ -272,7 +275,8 @@ void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
     const ssize_t got = posix::retryOnInterrupt(
         [&] { return pread(fd_.get(), buffer.data(), wanted, static_cast<off_t>(at)); });
-    if (got < 0) giveUp("Cannot read " + shown_name_ + ": " + Text(errorMessage(errorFromErrno(errno))));
+    if (got < 0)
+      giveUp("Cannot read " + shown_name_ + ": " + Text(errorMessage(errorFromErrno(errno))));
     if (got == 0) giveUp("Cannot read " + shown_name_ + ": it is cut short");
     sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     at += static_cast<std::uint64_t>(got);
@@ -284,21 +288,9 @@ MemberRecord ZipArchive::member(std::uint64_t index) const {
   const Entry found = entry(index);
   const unz_file_info64& info = found.info;
   MemberRecord record;
-  if (info.flag & kUtf8Flag) {
-    if (!isUtf8(found.name)) {
-      giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
-    }
-    record.name = memberNameCp437(found.name, found.name);
-  } else if (const auto unicode = extraField(found.extra, kUnicodePathTag);
-             unicode && unicode->size() >= 5 && (*unicode)[0] == 1 &&
-             littleEndian(*unicode, 1, 4) ==
-                 crc32(0, reinterpret_cast<const Bytef*>(found.name.data()),
-                       static_cast<uInt>(found.name.size())) &&
-             isUtf8(unicode->substr(5))) {
-    record.name = memberNameCp437(unicode->substr(5), unicode->substr(5));
-  } else {
-    record.name = memberNameCp437(found.name, {});
-  }
+  std::optional<Text> name = memberNameCp437(found.name, (info.flag & kUtf8Flag) != 0, found.extra);
+  if (!name) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
+  record.name = std::move(*name);
   record.size_bytes = info.uncompressed_size;
   record.compressed_bytes = info.compressed_size;
   record.method = static_cast<std::uint16_t>(info.compression_method);
@@ -381,7 +373,8 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   header.compressed_bytes = info.compressed_size;
 
   writer.beginRaw(header);
-  readAt(at, header.compressed_bytes, [&writer](std::string_view piece) { writer.writeRaw(piece); });
+  readAt(at, header.compressed_bytes,
+         [&writer](std::string_view piece) { writer.writeRaw(piece); });
   writer.endRaw(header);
 }
 

@@ -76,11 +76,11 @@ class ZipArchive {
   Text shown_name_;
   FileDescriptor fd_;
   std::unique_ptr<ZipStream> stream_;
-  void* unzip_ = nullptr;  // minizip's unzFile
+  void* unzip_ = nullptr;                                           // minizip's unzFile
   std::vector<std::pair<std::uint64_t, std::uint64_t>> positions_;  // each entry's place
   std::optional<Text> comment_;
   mutable std::optional<std::uint64_t> current_;  // minizip's current member
-  mutable std::string buffer_;                     // for a directory entry's fields
+  mutable std::string buffer_;                    // for a directory entry's fields
   std::optional<Text> new_comment_;
 };
 

@@ -62,14 +62,15 @@ int ZipStream::close(voidpf, voidpf) { return 0; }
 int ZipStream::error(voidpf opaque, voidpf) { return self(opaque).failure_ ? 1 : 0; }
 
 void ZipStream::fail(int error_number) {
-  if (!failure_) failure_ = error_number == 0 ? ErrorCode::device_io_error
-                                              : errorFromErrno(error_number);
+  if (!failure_)
+    failure_ = error_number == 0 ? ErrorCode::device_io_error : errorFromErrno(error_number);
 }
 
 std::size_t ZipStream::readSome(char* out, std::size_t size) {
   std::size_t done = 0;
   while (done < size && at_ < end_) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, end_ - at_));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - done, end_ - at_));
     if (at_ >= buffer_at_ && at_ < buffer_at_ + buffered_) {
       const auto from = static_cast<std::size_t>(at_ - buffer_at_);
       const std::size_t length = std::min(wanted, buffered_ - from);
@@ -88,8 +89,8 @@ std::size_t ZipStream::readSome(char* out, std::size_t size) {
       buffered_ = 0;
       buffer_at_ = at_;
     }
-    const ssize_t got = posix::retryOnInterrupt(
-        [&] { return pread(fd_, into, room, static_cast<off_t>(at_)); });
+    const ssize_t got =
+        posix::retryOnInterrupt([&] { return pread(fd_, into, room, static_cast<off_t>(at_)); });
     if (got <= 0) {
       if (got < 0) fail(errno);
       break;  // the file ended sooner than it did when it was opened

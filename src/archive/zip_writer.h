@@ -16,9 +16,9 @@ namespace rotela::archive {
 
 /// A member's directory entry as it is copied.
 struct StoredHeader {
-  std::string name;          ///< the stored bytes
-  std::string local_extra;   ///< the local header's extra fields
-  std::string central_extra; ///< the directory entry's extra fields
+  std::string name;           ///< the stored bytes
+  std::string local_extra;    ///< the local header's extra fields
+  std::string central_extra;  ///< the directory entry's extra fields
   std::string comment;
   zip_fileinfo info{};
   int method = 0;

@@ -21,14 +21,14 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 // The new members, the last of each name (in any case) kept at the place of the first.
 Members lastOfEachName(const Members& members) {
   Members kept;
-  for (const auto& [name, bytes] : members) {
-    auto same = std::find_if(kept.begin(), kept.end(), [&name](const auto& member) {
-      return archive::sameMemberName(member.first, name);
+  for (const auto& member : members) {
+    auto same = std::find_if(kept.begin(), kept.end(), [&member](const auto& other) {
+      return archive::sameMemberName(other.first, member.first);
     });
     if (same == kept.end()) {
-      kept.emplace_back(name, bytes);
+      kept.push_back(member);
     } else {
-      same->second = bytes;
+      same->second = member.second;
     }
   }
   return kept;
@@ -36,8 +36,8 @@ Members lastOfEachName(const Members& members) {
 
 // Writes the new archive into `file`: the members of `old` (if any) in their
 // order, each replaced by the new member of its name, then the other new members.
-void writeArchive(ReplacingFile& file, const std::string& path,
-                  const archive::ZipArchive* old, const Members& members) {
+void writeArchive(ReplacingFile& file, const std::string& path, const archive::ZipArchive* old,
+                  const Members& members) {
   const std::time_t now = std::time(nullptr);
   std::vector<bool> placed(members.size(), false);
   archive::ZipWriter writer(file.descriptor(), path);
