@@ -38,7 +38,19 @@ voidpf ZipStream::open(voidpf opaque, const void* name, int) {
 }
 
 uLong ZipStream::read(voidpf opaque, voidpf, void* buffer, uLong size) {
-  return static_cast<uLong>(self(opaque).readSome(static_cast<char*>(buffer), size));
+  ZipStream& stream = self(opaque);
+  // minizip reads a directory entry a field (1, 2 or 4 bytes) at a time: those
+  // come straight from the buffer.
+  const std::uint64_t from = stream.at_ - stream.buffer_at_;
+  if (stream.at_ >= stream.buffer_at_ && size <= 8 && from + size <= stream.buffered_ &&
+      size <= stream.end_ - stream.at_) {
+    auto* out = static_cast<char*>(buffer);
+    const char* in = stream.buffer_.data() + from;
+    for (uLong i = 0; i < size; ++i) out[i] = in[i];
+    stream.at_ += size;
+    return size;
+  }
+  return static_cast<uLong>(stream.readSome(static_cast<char*>(buffer), size));
 }
 
 uLong ZipStream::write(voidpf opaque, voidpf, const void* buffer, uLong size) {
