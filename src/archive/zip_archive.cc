@@ -109,14 +109,6 @@ class Inflater {
 
 }  // namespace
 
-struct ZipArchive::Entry {
-  unz_file_info64 info{};  // with the sizes from its Zip64 field, if it has one
-  std::string name;
-  std::string extra;
-  std::string comment;
-  std::optional<std::uint64_t> zip64_header_at;
-};
-
 ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
     : host_(host), shown_name_(std::move(shown_name)) {
   nameTheLocalZone();
@@ -129,39 +121,73 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
   if (fstat(fd_.get(), &st) != 0) giveUp("Cannot read " + shown_name_ + ": it cannot be examined");
   stream_ = std::make_unique<ZipStream>(fd_.get(), static_cast<std::uint64_t>(st.st_size), false);
   zlib_filefunc64_def functions = stream_->functions();
-  unzip_ = unzOpen2_64(stream_->name(), &functions);
+  unzip_.reset(unzOpen2_64(stream_->name(), &functions));
   if (!unzip_ && readEmptyArchive(static_cast<std::uint64_t>(st.st_size))) return;
   if (!unzip_) {
     const auto failure = stream_->failure();
     giveUp("Cannot read " + shown_name_ + ": " +
            (failure ? Text(errorMessage(*failure)) : "it is not a ZIP archive, or it is damaged"));
   }
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(handle(unzip_.get()), &global) != UNZ_OK) giveUp(damagedArchive());
+  findDirectory(global.number_entry);
   // Every entry of the directory is read once now, so that a damaged one
   // stops the tool before it writes anything.
-  unz_global_info64 global{};
-  if (unzGetGlobalInfo64(handle(unzip_), &global) != UNZ_OK)
-    giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
+  std::uint64_t at = directory_at_;
+  std::string fixed(kDirectoryEntryBytes, '\0');
   for (std::uint64_t index = 0; index < global.number_entry; ++index) {
-    const int moved =
-        index == 0 ? unzGoToFirstFile(handle(unzip_)) : unzGoToNextFile(handle(unzip_));
-    unz64_file_pos at{};
-    if (moved != UNZ_OK || unzGetFilePos64(handle(unzip_), &at) != UNZ_OK) {
-      giveUp("Cannot read " + shown_name_ + ": " +
-             damaged(moved == UNZ_OK ? UNZ_BADZIPFILE : moved));
-    }
-    positions_.emplace_back(at.pos_in_zip_directory, at.num_of_file);
+    readExactly(at, fixed);
+    const std::optional<DirectoryEntry> entry = directoryEntryStart(fixed);
+    if (!entry) giveUp(damagedArchive());
+    positions_.push_back(at);
+    at += kDirectoryEntryBytes + entry->name_bytes + entry->extra_bytes + entry->comment_bytes;
   }
-  // minizip reads no comment after a Zip64 end: it is read from the end record here.
-  const std::uint64_t tail_bytes = std::min<std::uint64_t>(stream_->end(), kEndRecordTailBytes);
-  std::string tail(static_cast<std::size_t>(tail_bytes), '\0');
-  readAt(stream_->end() - tail_bytes, tail.size(),
-         [&, at = std::size_t{0}](std::string_view piece) mutable {
-           tail.replace(at, piece.size(), piece);
-           at += piece.size();
-         });
-  const std::optional<std::string> comment = endRecordComment(tail);
-  if (!comment) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
-  if (!comment->empty()) comment_ = *comment;
+}
+
+void ZipArchive::findDirectory(std::uint64_t member_count) {
+  // The end record, and its comment, which minizip does not read after a Zip64 end.
+  const std::uint64_t tail_at = stream_->end() - std::min(stream_->end(), std::uint64_t{kEndRecordTailBytes});
+  std::string tail(static_cast<std::size_t>(stream_->end() - tail_at), '\0');
+  readExactly(tail_at, tail);
+  const std::optional<std::size_t> record = endRecordAt(tail);
+  if (!record) giveUp(damagedArchive());
+  const std::string_view end = std::string_view(tail).substr(*record);
+  if (const std::size_t length = littleEndian(end, 20, 2); length > 0) comment_ = end.substr(22, length);
+
+  // The directory's place, its size and number of entries, from the end
+  // record or the Zip64 end record, and from where that record is, the bytes
+  // (of a self-extractor) ahead of the archive, which every place is counted without.
+  std::uint64_t count = littleEndian(end, 10, 2);
+  std::uint64_t bytes = littleEndian(end, 12, 4);
+  std::uint64_t offset = littleEndian(end, 16, 4);
+  std::uint64_t record_at = tail_at + *record;
+  // As minizip does, a Zip64 end record, where a locator points to one, is taken instead.
+  std::string locator(20, '\0');
+  if (record_at >= locator.size()) readExactly(record_at - locator.size(), locator);
+  if (locator.starts_with(std::string_view("PK\x06\x07", 4))) {
+    record_at = littleEndian(locator, 8, 8);
+    std::string zip64(56, '\0');
+    readExactly(record_at, zip64);
+    if (!zip64.starts_with(std::string_view("PK\x06\x06", 4))) giveUp(damagedArchive());
+    count = littleEndian(zip64, 32, 8);
+    bytes = littleEndian(zip64, 40, 8);
+    offset = littleEndian(zip64, 48, 8);
+  }
+  if (count != member_count || offset > record_at || bytes > record_at - offset) {
+    giveUp(damagedArchive());
+  }
+  shift_ = record_at - offset - bytes;
+  directory_at_ = offset + shift_;
+}
+
+void ZipArchive::readExactly(std::uint64_t at, std::string& bytes) const {
+  if (stream_->readAt(at, bytes.data(), bytes.size()) != bytes.size()) {
+    giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_ERRNO));
+  }
+}
+
+Text ZipArchive::damagedArchive() const {
+  return "Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE);
 }
 
 bool ZipArchive::readEmptyArchive(std::uint64_t size_bytes) {
@@ -183,9 +209,9 @@ bool ZipArchive::readEmptyArchive(std::uint64_t size_bytes) {
   return true;
 }
 
-ZipArchive::~ZipArchive() {
-  if (unzip_) unzClose(handle(unzip_));
-}
+ZipArchive::~ZipArchive() = default;
+
+void ZipArchive::UnzipCloser::operator()(void* unzip) const { unzClose(handle(unzip)); }
 
 Text ZipArchive::damaged(int code) const {
   if (const auto failure = stream_->failure()) return Text(errorMessage(*failure));
@@ -197,42 +223,24 @@ Text ZipArchive::damaged(int code) const {
   }
 }
 
-ZipArchive::Entry ZipArchive::entry(std::uint64_t index) const {
-  unzFile unzip = handle(unzip_);
-  int result = UNZ_OK;
-  if (current_ && *current_ + 1 == index) {
-    result = unzGoToNextFile(unzip);
-  } else if (current_ != index) {
-    unz64_file_pos at{positions_.at(index).first, positions_.at(index).second};
-    result = unzGoToFilePos64(unzip, &at);
-  }
-  current_.reset();
-  Entry entry;
-  if (result == UNZ_OK) {
-    // minizip ends a name and a comment with a NUL where there is room.
-    buffer_.resize(3 * (kFieldBytes + 1));
-    char* name = buffer_.data();
-    char* extra = name + kFieldBytes + 1;
-    char* comment = extra + kFieldBytes + 1;
-    result = unzGetCurrentFileInfo64(unzip, &entry.info, name, kFieldBytes + 1, extra,
-                                     kFieldBytes + 1, comment, kFieldBytes + 1);
-    entry.name.assign(name, std::min<std::size_t>(entry.info.size_filename, kFieldBytes));
-    entry.extra.assign(extra, std::min<std::size_t>(entry.info.size_file_extra, kFieldBytes));
-    entry.comment.assign(comment, std::min<std::size_t>(entry.info.size_file_comment, kFieldBytes));
-  }
-  if (result != UNZ_OK) giveUp("Cannot read " + shown_name_ + ": " + damaged(result));
-  current_ = index;
-  const Zip64Values zip64 =
-      zip64Values(entry.extra, entry.info.uncompressed_size, entry.info.compressed_size);
-  entry.info.uncompressed_size = zip64.size_bytes;
-  entry.info.compressed_size = zip64.compressed_bytes;
-  entry.zip64_header_at = zip64.header_at;
-  return entry;
+DirectoryEntry ZipArchive::entry(std::uint64_t index) const {
+  const std::uint64_t at = positions_.at(index);
+  std::string bytes(kDirectoryEntryBytes, '\0');
+  readExactly(at, bytes);
+  std::optional<DirectoryEntry> entry = directoryEntryStart(bytes);
+  if (!entry) giveUp(damagedArchive());
+  bytes.resize(entry->name_bytes + entry->extra_bytes + entry->comment_bytes);
+  readExactly(at + kDirectoryEntryBytes, bytes);
+  takeVariableFields(*entry, bytes);
+  return std::move(*entry);
 }
 
-std::uint64_t ZipArchive::dataStart(const Entry& entry, std::string* local_extra) const {
-  unzFile unzip = handle(unzip_);
-  const int result = unzOpenCurrentFile2(unzip, nullptr, nullptr, 1);
+std::uint64_t ZipArchive::dataStart(std::uint64_t index, const DirectoryEntry& entry,
+                                    std::string* local_extra) const {
+  unzFile unzip = handle(unzip_.get());
+  unz64_file_pos place{positions_.at(index) - shift_, index};
+  int result = unzGoToFilePos64(unzip, &place);
+  if (result == UNZ_OK) result = unzOpenCurrentFile2(unzip, nullptr, nullptr, 1);
   if (result == UNZ_OK) {
     const std::uint64_t at = unzGetCurrentFileZStreamPos64(unzip);
     const int extra_bytes = local_extra ? unzGetLocalExtrafield(unzip, nullptr, 0) : 0;
@@ -248,24 +256,20 @@ std::uint64_t ZipArchive::dataStart(const Entry& entry, std::string* local_extra
   }
   // minizip finds no local header where a Zip64 field holds its place: it is
   // looked for there, and taken when it names the member.
-  if (entry.zip64_header_at) {
-    const std::uint64_t header_at = *entry.zip64_header_at;
-    std::string header;
-    const auto keep = [&header](std::string_view piece) { header += piece; };
-    if (header_at <= stream_->end() - std::min(stream_->end(), std::uint64_t{kLocalHeaderBytes})) {
-      readAt(header_at, kLocalHeaderBytes, keep);
-      const std::size_t name_bytes = littleEndian(header, 26, 2);
-      const std::size_t extra_bytes = littleEndian(header, 28, 2);
-      if (header.starts_with(kLocalHeaderSignature) && name_bytes == entry.name.size()) {
-        readAt(header_at + kLocalHeaderBytes, name_bytes + extra_bytes, keep);
-        if (header.compare(kLocalHeaderBytes, name_bytes, entry.name) == 0) {
-          if (local_extra) *local_extra = header.substr(kLocalHeaderBytes + name_bytes);
-          return header_at + header.size();
-        }
-      }
-    }
+  if (!entry.header_at_in_zip64) giveUp("Cannot read " + entry.name + ": " + damaged(result));
+  const std::uint64_t header_at = entry.header_at + shift_;
+  std::string header(kLocalHeaderBytes, '\0');
+  readExactly(header_at, header);
+  const std::size_t name_bytes = littleEndian(header, 26, 2);
+  const std::size_t extra_bytes = littleEndian(header, 28, 2);
+  if (!header.starts_with(kLocalHeaderSignature) || name_bytes != entry.name.size()) {
+    giveUp("Cannot read " + entry.name + ": " + damaged(result));
   }
-  giveUp("Cannot read " + entry.name + ": " + damaged(result));
+  std::string variable(name_bytes + extra_bytes, '\0');
+  readExactly(header_at + kLocalHeaderBytes, variable);
+  if (!variable.starts_with(entry.name)) giveUp("Cannot read " + entry.name + ": " + damaged(result));
+  if (local_extra) *local_extra = variable.substr(name_bytes);
+  return header_at + kLocalHeaderBytes + variable.size();
 }
 
 void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
@@ -285,24 +289,23 @@ void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
 }
 
 MemberRecord ZipArchive::member(std::uint64_t index) const {
-  const Entry found = entry(index);
-  const unz_file_info64& info = found.info;
+  const DirectoryEntry found = entry(index);
   MemberRecord record;
-  std::optional<Text> name = memberNameCp437(found.name, (info.flag & kUtf8Flag) != 0, found.extra);
+  std::optional<Text> name = memberNameCp437(found.name, (found.flags & kUtf8Flag) != 0, found.extra);
   if (!name) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
   record.name = std::move(*name);
-  record.size_bytes = info.uncompressed_size;
-  record.compressed_bytes = info.compressed_size;
-  record.method = static_cast<std::uint16_t>(info.compression_method);
+  record.size_bytes = found.size_bytes;
+  record.compressed_bytes = found.compressed_bytes;
+  record.method = found.method;
   if (record.method == kWinZipAesMethod) {
     // WinZip's AES keeps the real method in its extra field.
     if (const auto aes = extraField(found.extra, kWinZipAesTag); aes && aes->size() >= 7) {
       record.method = static_cast<std::uint16_t>(littleEndian(*aes, 5, 2));
     }
   }
-  record.crc = static_cast<std::uint32_t>(info.crc);
-  record.modified = fromDos(static_cast<std::uint32_t>(info.dosDate));
-  record.encrypted = (info.flag & kEncryptedFlag) != 0;
+  record.crc = found.crc;
+  record.modified = fromDos(found.dos_time);
+  record.encrypted = (found.flags & kEncryptedFlag) != 0;
   return record;
 }
 
@@ -323,7 +326,7 @@ void ZipArchive::readMember(std::uint64_t index,
   }
   // The stored data is read as it is and inflated here, so that data which
   // inflates to more than the directory states is seen before any is kept.
-  const std::uint64_t at = dataStart(entry(index), nullptr);
+  const std::uint64_t at = dataStart(index, entry(index), nullptr);
   std::uint64_t total = 0;
   uLong crc = crc32(0, nullptr, 0);
   const auto out = [&](std::string_view bytes) {
@@ -353,24 +356,28 @@ void ZipArchive::readMember(std::uint64_t index,
 }
 
 void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
-  const Entry found = entry(index);
+  const DirectoryEntry found = entry(index);
   StoredHeader header;
-  const std::uint64_t at = dataStart(found, &header.local_extra);
+  const std::uint64_t at = dataStart(index, found, &header.local_extra);
   header.name = found.name;
   header.central_extra = found.extra;
   header.comment = found.comment;
-  const unz_file_info64& info = found.info;
-  header.info.tmz_date = {info.tmu_date.tm_sec,  info.tmu_date.tm_min, info.tmu_date.tm_hour,
-                          info.tmu_date.tm_mday, info.tmu_date.tm_mon, info.tmu_date.tm_year};
-  header.info.dosDate = info.dosDate;
-  header.info.internal_fa = info.internal_fa;
-  header.info.external_fa = info.external_fa;
-  header.method = static_cast<int>(info.compression_method);
-  header.flags = static_cast<std::uint16_t>(info.flag);
-  header.made_by = static_cast<std::uint16_t>(info.version);
-  header.crc = static_cast<std::uint32_t>(info.crc);
-  header.size_bytes = info.uncompressed_size;
-  header.compressed_bytes = info.compressed_size;
+  // The date and time as minizip would spell them out; it writes dosDate
+  // itself unless that is 0, and then the spelled-out form, also 0.
+  const std::uint32_t date = found.dos_time >> 16;
+  const std::uint32_t time = found.dos_time & 0xFFFF;
+  header.info.tmz_date = {2 * (time & 0x1F),        (time >> 5) & 0x3F, time >> 11,
+                          date & 0x1F,              ((date >> 5) & 0xF) - 1,
+                          (date >> 9) + 1980};
+  header.info.dosDate = found.dos_time;
+  header.info.internal_fa = found.internal_attributes;
+  header.info.external_fa = found.external_attributes;
+  header.method = found.method;
+  header.flags = found.flags;
+  header.made_by = found.made_by;
+  header.crc = found.crc;
+  header.size_bytes = found.size_bytes;
+  header.compressed_bytes = found.compressed_bytes;
 
   writer.beginRaw(header);
   readAt(at, header.compressed_bytes,

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/listing.h"
+#include "archive/zip_fields.h"
 #include "archive/zip_io.h"
 #include "dos/dos_drives.h"
 #include "dos/text.h"
@@ -57,30 +59,39 @@ class ZipArchive {
   void commit();
 
  private:
-  struct Entry;
-  // Makes member `index` minizip's current one and reads its directory entry.
-  [[nodiscard]] Entry entry(std::uint64_t index) const;
+  // The directory's entry for member `index`, read whole.
+  [[nodiscard]] DirectoryEntry entry(std::uint64_t index) const;
+  // Finds the directory from the end record; gives up when it does not hold
+  // `member_count` entries, the number minizip found.
+  void findDirectory(std::uint64_t member_count);
+  // Reads bytes.size() bytes at `at` into `bytes`; gives up when the file ends sooner.
+  void readExactly(std::uint64_t at, std::string& bytes) const;
   [[nodiscard]] Text damaged(int code) const;
-  // Where the data of `entry`, the current member, starts; its local extra
-  // fields go to `local_extra` when it is given.
-  [[nodiscard]] std::uint64_t dataStart(const Entry& entry, std::string* local_extra) const;
-  // Hands `length` bytes of the file from `at` to `sink`; gives up when the file ends sooner.
-  void readAt(std::uint64_t at, std::uint64_t length,
-              const std::function<void(std::string_view)>& sink) const;
+  [[nodiscard]] Text damagedArchive() const;
   // Takes a file that is only an end record and its comment as the archive
   // without members that it is; false, with nothing read, for any other file.
   [[nodiscard]] bool readEmptyArchive(std::uint64_t size_bytes);
+  // Where the data of member `index` (whose entry is `entry`) starts; its
+  // local extra fields go to `local_extra` when it is given.
+  [[nodiscard]] std::uint64_t dataStart(std::uint64_t index, const DirectoryEntry& entry,
+                                        std::string* local_extra) const;
+  // Hands `length` bytes of the file from `at` to `sink`; gives up when the file ends sooner.
+  void readAt(std::uint64_t at, std::uint64_t length,
+              const std::function<void(std::string_view)>& sink) const;
   void commitAsNewArchive();
 
   HostName host_;
   Text shown_name_;
   FileDescriptor fd_;
   std::unique_ptr<ZipStream> stream_;
-  void* unzip_ = nullptr;                                           // minizip's unzFile
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> positions_;  // each entry's place
+  struct UnzipCloser {
+    void operator()(void* unzip) const;
+  };
+  std::unique_ptr<void, UnzipCloser> unzip_;                        // minizip's unzFile
+  std::vector<std::uint64_t> positions_;  // where each directory entry is
+  std::uint64_t directory_at_ = 0;
+  std::uint64_t shift_ = 0;  // the bytes ahead of the archive (a self-extractor's)
   std::optional<Text> comment_;
-  mutable std::optional<std::uint64_t> current_;  // minizip's current member
-  mutable std::string buffer_;                    // for a directory entry's fields
   std::optional<Text> new_comment_;
 };
 

@@ -7,6 +7,7 @@ constexpr std::uint16_t kZip64Tag = 0x0001;
 constexpr std::uint64_t kInZip64 = 0xFFFFFFFF;
 constexpr std::size_t kEndRecordBytes = 22;
 constexpr std::string_view kEndRecordSignature("PK\x05\x06", 4);
+constexpr std::string_view kDirectorySignature("PK\x01\x02", 4);
 
 }  // namespace
 
@@ -49,30 +50,53 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
-Zip64Values zip64Values(std::string_view extra, std::uint64_t size_bytes,
-                        std::uint64_t compressed_bytes) {
-  Zip64Values values{size_bytes, compressed_bytes, std::nullopt};
-  const std::optional<std::string_view> field = extraField(extra, kZip64Tag);
-  if (!field) return values;
-  std::size_t at = 0;
-  const auto next = [&](std::uint64_t& value) {
-    if (value != kInZip64 || at + 8 > field->size()) return;
-    value = littleEndian(*field, at, 8);
-    at += 8;
+std::optional<DirectoryEntry> directoryEntryStart(std::string_view fixed) {
+  if (fixed.size() < kDirectoryEntryBytes || !fixed.starts_with(kDirectorySignature)) {
+    return std::nullopt;
+  }
+  const auto field = [fixed](std::size_t at, std::size_t width) {
+    return littleEndian(fixed, at, width);
   };
-  next(values.size_bytes);
-  next(values.compressed_bytes);
-  if (at + 8 <= field->size()) values.header_at = littleEndian(*field, at, 8);
-  return values;
+  DirectoryEntry entry;
+  entry.made_by = static_cast<std::uint16_t>(field(4, 2));
+  entry.flags = static_cast<std::uint16_t>(field(8, 2));
+  entry.method = static_cast<std::uint16_t>(field(10, 2));
+  entry.dos_time = static_cast<std::uint32_t>(field(14, 2) << 16 | field(12, 2));
+  entry.crc = static_cast<std::uint32_t>(field(16, 4));
+  entry.compressed_bytes = field(20, 4);
+  entry.size_bytes = field(24, 4);
+  entry.name_bytes = static_cast<std::size_t>(field(28, 2));
+  entry.extra_bytes = static_cast<std::size_t>(field(30, 2));
+  entry.comment_bytes = static_cast<std::size_t>(field(32, 2));
+  entry.internal_attributes = static_cast<std::uint16_t>(field(36, 2));
+  entry.external_attributes = static_cast<std::uint32_t>(field(38, 4));
+  entry.header_at = field(42, 4);
+  return entry;
 }
 
-std::optional<std::string> endRecordComment(std::string_view tail) {
+void takeVariableFields(DirectoryEntry& entry, std::string_view variable) {
+  entry.name = variable.substr(0, entry.name_bytes);
+  entry.extra = variable.substr(entry.name_bytes, entry.extra_bytes);
+  entry.comment = variable.substr(entry.name_bytes + entry.extra_bytes, entry.comment_bytes);
+  const std::optional<std::string_view> field = extraField(entry.extra, kZip64Tag);
+  if (!field) return;
+  // The field holds, in this order, each value whose fixed field is all ones.
+  std::size_t at = 0;
+  for (std::uint64_t* value : {&entry.size_bytes, &entry.compressed_bytes, &entry.header_at}) {
+    if (*value != kInZip64 || at + 8 > field->size()) continue;
+    *value = littleEndian(*field, at, 8);
+    at += 8;
+    if (value == &entry.header_at) entry.header_at_in_zip64 = true;
+  }
+}
+
+std::optional<std::size_t> endRecordAt(std::string_view tail) {
   if (tail.size() < kEndRecordBytes) return std::nullopt;
   const std::size_t at = tail.rfind(kEndRecordSignature, tail.size() - kEndRecordBytes);
   if (at == std::string_view::npos) return std::nullopt;
   const auto length = static_cast<std::size_t>(littleEndian(tail, at + 20, 2));
   if (at + kEndRecordBytes + length > tail.size()) return std::nullopt;
-  return std::string(tail.substr(at + kEndRecordBytes, length));
+  return at;
 }
 
 }  // namespace rotela::archive

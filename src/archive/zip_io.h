@@ -26,6 +26,12 @@ class ZipStream {
   [[nodiscard]] zlib_filefunc64_def functions();
   [[nodiscard]] const void* name() const { return this; }
 
+  /// Reads up to `size` bytes at `at` through the buffer; fewer where the file ends.
+  std::size_t readAt(std::uint64_t at, char* out, std::size_t size) {
+    at_ = at;
+    return readSome(out, size);
+  }
+
   /// The host layer's code for the first read or write that failed, if one did.
   [[nodiscard]] std::optional<ErrorCode> failure() const { return failure_; }
   /// Where the stream ends: the file's size, or the end of what was written.
