@@ -146,17 +146,18 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
 
 void ZipArchive::findDirectory(std::uint64_t member_count) {
   // The end record, and its comment, which minizip does not read after a Zip64 end.
-  const std::uint64_t tail_at = stream_->end() - std::min(stream_->end(), std::uint64_t{kEndRecordTailBytes});
+  const std::uint64_t tail_at =
+      stream_->end() - std::min(stream_->end(), std::uint64_t{kEndRecordTailBytes});
   std::string tail(static_cast<std::size_t>(stream_->end() - tail_at), '\0');
   readExactly(tail_at, tail);
   const std::optional<std::size_t> record = endRecordAt(tail);
   if (!record) giveUp(damagedArchive());
   const std::string_view end = std::string_view(tail).substr(*record);
-  if (const std::size_t length = littleEndian(end, 20, 2); length > 0) comment_ = end.substr(22, length);
+  if (const std::size_t length = littleEndian(end, 20, 2); length > 0)
+    comment_ = end.substr(22, length);
 
   // The directory's place, its size and number of entries, from the end
-  // record or the Zip64 end record, and from where that record is, the bytes
-  // (of a self-extractor) ahead of the archive, which every place is counted without.
+  // record or the Zip64 end record.
   std::uint64_t count = littleEndian(end, 10, 2);
   std::uint64_t bytes = littleEndian(end, 12, 4);
   std::uint64_t offset = littleEndian(end, 16, 4);
@@ -173,11 +174,12 @@ void ZipArchive::findDirectory(std::uint64_t member_count) {
     bytes = littleEndian(zip64, 40, 8);
     offset = littleEndian(zip64, 48, 8);
   }
-  if (count != member_count || offset > record_at || bytes > record_at - offset) {
-    giveUp(damagedArchive());
+  // The directory ends where the end record starts. Bytes ahead of the
+  // archive (a self-extractor's) would shift every place: such a file is refused.
+  if (count != member_count || offset > record_at || bytes != record_at - offset) {
+    giveUp("Cannot read " + shown_name_ + ": it is not a ZIP archive, or it is damaged");
   }
-  shift_ = record_at - offset - bytes;
-  directory_at_ = offset + shift_;
+  directory_at_ = offset;
 }
 
 void ZipArchive::readExactly(std::uint64_t at, std::string& bytes) const {
@@ -238,7 +240,7 @@ DirectoryEntry ZipArchive::entry(std::uint64_t index) const {
 std::uint64_t ZipArchive::dataStart(std::uint64_t index, const DirectoryEntry& entry,
                                     std::string* local_extra) const {
   unzFile unzip = handle(unzip_.get());
-  unz64_file_pos place{positions_.at(index) - shift_, index};
+  unz64_file_pos place{positions_.at(index), index};
   int result = unzGoToFilePos64(unzip, &place);
   if (result == UNZ_OK) result = unzOpenCurrentFile2(unzip, nullptr, nullptr, 1);
   if (result == UNZ_OK) {
@@ -257,7 +259,7 @@ std::uint64_t ZipArchive::dataStart(std::uint64_t index, const DirectoryEntry& e
   // minizip finds no local header where a Zip64 field holds its place: it is
   // looked for there, and taken when it names the member.
   if (!entry.header_at_in_zip64) giveUp("Cannot read " + entry.name + ": " + damaged(result));
-  const std::uint64_t header_at = entry.header_at + shift_;
+  const std::uint64_t header_at = entry.header_at;
   std::string header(kLocalHeaderBytes, '\0');
   readExactly(header_at, header);
   const std::size_t name_bytes = littleEndian(header, 26, 2);
@@ -267,7 +269,8 @@ std::uint64_t ZipArchive::dataStart(std::uint64_t index, const DirectoryEntry& e
   }
   std::string variable(name_bytes + extra_bytes, '\0');
   readExactly(header_at + kLocalHeaderBytes, variable);
-  if (!variable.starts_with(entry.name)) giveUp("Cannot read " + entry.name + ": " + damaged(result));
+  if (!variable.starts_with(entry.name))
+    giveUp("Cannot read " + entry.name + ": " + damaged(result));
   if (local_extra) *local_extra = variable.substr(name_bytes);
   return header_at + kLocalHeaderBytes + variable.size();
 }
@@ -291,7 +294,8 @@ void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
 MemberRecord ZipArchive::member(std::uint64_t index) const {
   const DirectoryEntry found = entry(index);
   MemberRecord record;
-  std::optional<Text> name = memberNameCp437(found.name, (found.flags & kUtf8Flag) != 0, found.extra);
+  std::optional<Text> name =
+      memberNameCp437(found.name, (found.flags & kUtf8Flag) != 0, found.extra);
   if (!name) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
   record.name = std::move(*name);
   record.size_bytes = found.size_bytes;
@@ -366,9 +370,8 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   // itself unless that is 0, and then the spelled-out form, also 0.
   const std::uint32_t date = found.dos_time >> 16;
   const std::uint32_t time = found.dos_time & 0xFFFF;
-  header.info.tmz_date = {2 * (time & 0x1F),        (time >> 5) & 0x3F, time >> 11,
-                          date & 0x1F,              ((date >> 5) & 0xF) - 1,
-                          (date >> 9) + 1980};
+  header.info.tmz_date = {2 * (time & 0x1F), (time >> 5) & 0x3F,      time >> 11,
+                          date & 0x1F,       ((date >> 5) & 0xF) - 1, (date >> 9) + 1980};
   header.info.dosDate = found.dos_time;
   header.info.internal_fa = found.internal_attributes;
   header.info.external_fa = found.external_attributes;

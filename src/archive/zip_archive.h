@@ -87,10 +87,9 @@ class ZipArchive {
   struct UnzipCloser {
     void operator()(void* unzip) const;
   };
-  std::unique_ptr<void, UnzipCloser> unzip_;                        // minizip's unzFile
-  std::vector<std::uint64_t> positions_;  // where each directory entry is
+  std::unique_ptr<void, UnzipCloser> unzip_;  // minizip's unzFile
+  std::vector<std::uint64_t> positions_;      // where each directory entry is
   std::uint64_t directory_at_ = 0;
-  std::uint64_t shift_ = 0;  // the bytes ahead of the archive (a self-extractor's)
   std::optional<Text> comment_;
   std::optional<Text> new_comment_;
 };

@@ -35,7 +35,7 @@ struct DirectoryEntry {
   std::uint64_t size_bytes = 0;
   std::uint16_t internal_attributes = 0;
   std::uint32_t external_attributes = 0;
-  std::uint64_t header_at = 0;  ///< where its local header is, before any bytes ahead of the archive
+  std::uint64_t header_at = 0;      ///< where its local header is
   bool header_at_in_zip64 = false;  ///< whether the Zip64 extra field held header_at
   std::size_t name_bytes = 0;
   std::size_t extra_bytes = 0;
