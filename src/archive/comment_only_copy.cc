@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "archive/zip_fields.h"
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/posix_file_system.h"
@@ -30,14 +31,6 @@ constexpr std::string_view kRecordSignature("PK\x05\x06", 4);
 constexpr std::uint32_t kCountInZip64 = 0xFFFF;
 constexpr std::uint32_t kOffsetInZip64 = 0xFFFFFFFF;
 
-std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t i = width; i-- > 0;) {
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return value;
-}
-
 // Whether `tail`, the file from `record_at` to its end, is an end record of a
 // one-disk archive that agrees with what the reader found, then the comment alone.
 bool isRecordAsRead(std::string_view tail, std::uint64_t record_at, std::string_view comment,
@@ -47,8 +40,8 @@ bool isRecordAsRead(std::string_view tail, std::uint64_t record_at, std::string_
   const auto field32 = [tail](std::size_t at) { return littleEndian(tail, at, 4); };
   if (field16(4) != 0 || field16(6) != 0 || field16(8) != field16(10)) return false;
   if (field16(10) != kCountInZip64 && field16(10) != member_count) return false;
-  const std::uint32_t directory_bytes = field32(12);
-  const std::uint32_t directory_at = field32(16);
+  const auto directory_bytes = static_cast<std::uint32_t>(field32(12));
+  const auto directory_at = static_cast<std::uint32_t>(field32(16));
   if (directory_bytes != kOffsetInZip64 && directory_at != kOffsetInZip64 &&
       std::uint64_t{directory_at} + directory_bytes > record_at) {
     return false;
