@@ -207,6 +207,7 @@ LogoArchive archiveOf(const std::vector<std::string>& names) {
     MemberRecord record;
     record.name = name;
     archive.bytes.push_back(goodLogo());
+    archive.refused.emplace_back();
     record.size_bytes = archive.bytes.back().size();
     archive.members.push_back(record);
   }

@@ -137,13 +137,23 @@ TEST_F(LogoDrive, CheckNamesEachBrokenMemberAndPassesAGoodArchive) {
                        {work / "bad", {}, ""})
                 .exit_status,
             0);
-  const ProcessResult broken = logoTool({"check", bad}, work.path());
+  // A good logo in a method PKUNZIP does not extract, from 7-Zip.
+  writeFile(work / "bz/BZIP.RLE", *readFile(work / "CHECKS.RLE"));
+  const std::string bzip = work / "bzip.zip";
+  ASSERT_EQ(
+      runProcess({hostProgram("7z", "p7zip-full"), "a", "-tzip", "-mm=BZip2", bzip, "BZIP.RLE"},
+                 {work / "bz", {}, ""})
+          .exit_status,
+      0);
+  const ProcessResult broken = logoTool({"check", bad, bzip}, work.path());
   EXPECT_EQ(broken.exit_status, 1);
   for (const std::string expected : {": RLE8.RLE: compressed as RLE8, not RLE4",
                                      ": PICTURE.RLE: not a BMP file: it is a PNG picture",
                                      ": NINELETTR.RLE: its name is not 8.3",
                                      ": FRAME.RLE: its name differs only in case from frame.rle",
-                                     "5 logos checked: 4 with problems"}) {
+                                     ": BZIP.RLE: it is compressed with BZip2, and PKUNZIP "
+                                     "extracts only stored and deflated members",
+                                     "6 logos checked: 5 with problems"}) {
     EXPECT_NE(broken.output.find(expected), std::string::npos) << expected << "\n" << broken.output;
   }
   const ProcessResult fine =

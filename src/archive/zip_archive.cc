@@ -28,7 +28,6 @@ constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kUtf8Flag = 0x0800;
 constexpr std::uint16_t kWinZipAesTag = 0x9901;
 constexpr std::uint16_t kWinZipAesMethod = 99;
-constexpr std::size_t kFieldBytes = 0xFFFF;  // the most a name, extra or comment holds
 constexpr std::size_t kLocalHeaderBytes = 30;
 constexpr std::string_view kLocalHeaderSignature("PK\x03\x04", 4);
 
@@ -108,6 +107,15 @@ class Inflater {
 };
 
 }  // namespace
+
+Text refusalToExtract(const MemberRecord& member) {
+  if (member.encrypted) return "it is encrypted";
+  if (member.method != 0 && member.method != Z_DEFLATED) {
+    return "it is compressed with " + methodName(member.method) +
+           ", and PKUNZIP extracts only stored and deflated members";
+  }
+  return {};
+}
 
 ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
     : host_(host), shown_name_(std::move(shown_name)) {
@@ -319,10 +327,8 @@ void ZipArchive::readMember(std::uint64_t index,
                             const std::function<void(std::string_view)>& sink) const {
   const MemberRecord record = member(index);
   const Text& name = record.name;
-  if (record.encrypted) giveUp("Cannot extract " + name + ": it is encrypted");
-  if (record.method != 0 && record.method != Z_DEFLATED) {
-    giveUp("Cannot extract " + name + ": it is compressed with " + methodName(record.method) +
-           ", and PKUNZIP extracts only stored and deflated members");
+  if (const Text refusal = refusalToExtract(record); !refusal.empty()) {
+    giveUp("Cannot extract " + name + ": " + refusal);
   }
   const std::uint64_t stated = record.size_bytes;
   if (record.method == 0 && record.compressed_bytes != stated) {

@@ -94,6 +94,10 @@ class ZipArchive {
   std::optional<Text> new_comment_;
 };
 
+/// Why PKUNZIP does not extract `member` whatever its data: it is encrypted, or
+/// compressed with a method other than stored or deflated. Empty when it may.
+[[nodiscard]] Text refusalToExtract(const MemberRecord& member);
+
 /// The longest archive comment there is room for.
 inline constexpr std::size_t kMaxCommentBytes = 65535;
 

@@ -22,6 +22,10 @@ std::vector<MemberProblem> archiveProblems(const LogoArchive& archive, std::stri
     const std::string& name = archive.members[i].name;
     auto report = [&](const std::string& problem) { problems.push_back({name, problem}); };
     if (archive::isFolderName(name)) continue;
+    if (!archive.refused[i].empty()) {
+      report(archive.refused[i]);  // none of its own checks can be made
+      continue;
+    }
     for (const std::string& problem : logoProblems(archive.bytes[i])) report(problem);
     const std::string name_problem = nameProblem(name);
     if (!name_problem.empty()) report(name_problem);

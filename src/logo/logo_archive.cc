@@ -11,8 +11,11 @@ LogoArchive readLogoArchive(const std::string& path) {
   archive.comment = zip.comment();
   for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {
     archive.members.push_back(zip.member(i));
+    archive.refused.push_back(archive::refusalToExtract(archive.members.back()));
     std::string data;
-    zip.readMember(i, [&](std::string_view piece) { data.append(piece); });
+    if (archive.refused.back().empty()) {
+      zip.readMember(i, [&](std::string_view piece) { data.append(piece); });
+    }
     archive.bytes.push_back(std::move(data));
   }
   return archive;

@@ -50,6 +50,9 @@ int runShow(const Arguments& args) {
     const std::optional<std::string> wanted =
         parsed.operands.size() == 2 ? std::optional(parsed.operands[1]) : std::nullopt;
     const std::size_t index = memberToShow(archive, path, wanted);
+    if (!archive.refused[index].empty()) {
+      throw LogoError(path + ": " + archive.members[index].name + ": " + archive.refused[index]);
+    }
     bytes = archive.bytes[index];
     shown = path + ": " + archive.members[index].name;
   } else if (parsed.operands.size() == 2) {
