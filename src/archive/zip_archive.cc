@@ -144,11 +144,17 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
   std::uint64_t at = directory_at_;
   std::string fixed(kDirectoryEntryBytes, '\0');
   for (std::uint64_t index = 0; index < global.number_entry; ++index) {
+    if (directory_end_ - at < kDirectoryEntryBytes) giveUp(damagedArchive());
     readExactly(at, fixed);
     const std::optional<DirectoryEntry> entry = directoryEntryStart(fixed);
     if (!entry) giveUp(damagedArchive());
     positions_.push_back(at);
-    at += kDirectoryEntryBytes + entry->name_bytes + entry->extra_bytes + entry->comment_bytes;
+    at += kDirectoryEntryBytes;
+    // Each entry lies wholly inside the directory, or the end record and the
+    // comment would be read as its name, extra fields or comment.
+    const std::uint64_t rest = entry->name_bytes + entry->extra_bytes + entry->comment_bytes;
+    if (directory_end_ - at < rest) giveUp(damagedArchive());
+    at += rest;
   }
 }
 
@@ -188,6 +194,7 @@ void ZipArchive::findDirectory(std::uint64_t member_count) {
     giveUp("Cannot read " + shown_name_ + ": it is not a ZIP archive, or it is damaged");
   }
   directory_at_ = offset;
+  directory_end_ = offset + bytes;
 }
 
 void ZipArchive::readExactly(std::uint64_t at, std::string& bytes) const {

@@ -90,6 +90,7 @@ class ZipArchive {
   std::unique_ptr<void, UnzipCloser> unzip_;  // minizip's unzFile
   std::vector<std::uint64_t> positions_;      // where each directory entry is
   std::uint64_t directory_at_ = 0;
+  std::uint64_t directory_end_ = 0;
   std::optional<Text> comment_;
   std::optional<Text> new_comment_;
 };
