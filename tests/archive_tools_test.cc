@@ -614,6 +614,28 @@ open(sys.argv[1], 'ab').write(b'bytes after the end')
   EXPECT_EQ(run("unzip", "unzip", {"-tq", path}, ".").exit_status, 0);
 }
 
+// Info-ZIP writing to a pipe encrypts with a data descriptor, and then checks
+// the password against the member's time: a copy without the descriptor flag
+// would lock the member for good, so the archive is left as it was.
+TEST_F(ArchiveToolsTest, EncryptedMemberWithDescriptorIsNeverCopiedUnreadable) {
+  const std::string path = archive("sealed");
+  writeFile(root / "plain.rle", std::string(300, 'x'));
+  python(R"(
+import subprocess
+data = subprocess.run(['zip', '-q', '-P', 'password', '-', 'plain.rle'], cwd=sys.argv[2],
+                      capture_output=True, check=True).stdout
+open(sys.argv[1], 'wb').write(data + b'bytes after the end')
+)",
+         {path, root.path()});
+  const auto before = readFile(path);
+
+  const ProcessResult result = pkzip({"-z", "\\LOGOS\\SEALED"}, "NEW.RLE\r\n");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.output.find("encrypted"), std::string::npos) << result.output;
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_EQ(run("unzip", "unzip", {"-tq", "-P", "password", path}, ".").exit_status, 0);
+}
+
 TEST_F(ArchiveToolsTest, CommentRefusedForReadOnlyOrMemberlessArchives) {
   python(R"(
 with zipfile.ZipFile(sys.argv[1], 'w') as z:

@@ -12,6 +12,7 @@ namespace rotela::archive {
 namespace {
 
 constexpr int kMemoryLevel = 8;  // zlib's default
+constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
@@ -88,6 +89,12 @@ void ZipWriter::beginRaw(const StoredHeader& header) {
   if (header.method != 0 && header.method != Z_DEFLATED) {
     giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
            ": it is compressed with a method other than stored or deflated");
+  }
+  // Such a member's password check byte is its time's, not its CRC's, while
+  // the descriptor flag says so; the copy drops the flag, and with it the password.
+  if ((header.flags & kEncryptedFlag) != 0 && (header.flags & kDataDescriptorFlag) != 0) {
+    giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
+           ": it is encrypted, and its copy could not be decrypted");
   }
   const std::string local = withoutZip64(header.local_extra);
   const std::string central = withoutZip64(header.central_extra);
