@@ -79,7 +79,7 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use)
     real_path_ = path_;
   }
   // The image is replaced by rename, so both the file and its folder must be writable.
-  if (use == Use::rotate && access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
+  if (use == Use::rotate && (access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0)) {
     throw ImageError(path_ +
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
