@@ -176,6 +176,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "is open in python3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An emulator that writes to the image while the new one is being made (here
+// as the new image is checked): its write must not vanish under the new image.
+TEST(ImageChanged, WhileTheNewImageIsMade) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir bin;
+  // The second check is of the new image; the first was of the old one.
+  writeFile(bin.path() + "/fsck.fat",
+            "#!/bin/sh\necho >> \"$0.calls\"\n"
+            "[ \"$(wc -l < \"$0.calls\")\" -eq 2 ] && printf x >> '" +
+                image.path() +
+                "'\n"
+                "exec '" +
+                hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
+  ASSERT_EQ(chmod((bin.path() + "/fsck.fat").c_str(), 0755), 0);
+  GroupOptions options = runOn(image);
+  options.env["PATH"] = bin.path() + ":" + std::getenv("PATH");
+  TempDir logs;
+  options.env["ROTELA_STATUS"] = logs.path() + "/status";
+  const std::string before = image.bytes();
+  const GroupResult result = runGroup(rotelaQuiet(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(image.bytes() == before + "x") << "the emulator's write was lost";
+  EXPECT_TRUE(nothingLeft(image));
+  EXPECT_EQ(readFile(logs.path() + "/status"), "image-not-written\n");
+}
+
 // ------------------------------------------------------------------ full disk
 
 // The new image cannot be written whole: the old one stays, nothing is left.

@@ -137,14 +137,18 @@ void DiskImage::apply(const FatTools& target, const std::vector<Change>& changes
   target.check();
 }
 
-void DiskImage::writeBack(const std::vector<Change>& changes) {
-  if (changes.empty()) return;
+void DiskImage::refuseIfChanged() const {
   struct stat now {};
   if (stat(real_path_.c_str(), &now) != 0 || !sameFile(now, opened_)) {
     throw ImageError(path_ +
                      " changed while Rotela ran, so the run's changes were not written "
                      "back: stop the emulator first");
   }
+}
+
+void DiskImage::writeBack(const std::vector<Change>& changes) {
+  if (changes.empty()) return;
+  refuseIfChanged();
   const std::string failed = "; " + path_ + " is left as it was";
   try {
     if (scratch_fd_ >= 0) apply(*volume_, changes);
@@ -158,6 +162,8 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
     } else {
       apply(FatTools(next.descriptor(), 0, "the new image of " + path_), changes);
     }
+    // A write while the copy was made would be lost under the new image.
+    refuseIfChanged();
     next.commit();
   } catch (const ImageError& error) {
     throw ImageError(error.what() + failed);
