@@ -122,6 +122,17 @@ Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>
   if (!mkdtemp(work_.data())) throw ImageError("cannot make a private folder in " + parent);
   lock_.reset(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) lock_.reset();
+  try {
+    fill(files, archive_index, image_name);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);  // no destructor runs for a constructor that throws
+    throw;
+  }
+}
+
+void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size_t archive_index,
+                   const std::string& image_name) {
   // Named after the image, so that a note naming a host path shows where it lies.
   fs::create_directory(work_ + "/image");
   drive_ = work_ + "/image/" + (image_name.empty() ? "drive" : image_name);
