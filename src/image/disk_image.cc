@@ -48,9 +48,8 @@ FileDescriptor unnamedFileNear(const std::string& folder) {
   try {
     return posix::unnamedTemporaryFile(folder, ".rotela-partition-");
   } catch (const posix::SystemError&) {
-    const char* tmp = std::getenv("TMPDIR");
     try {
-      return posix::unnamedTemporaryFile(tmp && *tmp ? tmp : "/tmp", ".rotela-partition-");
+      return posix::unnamedTemporaryFile(posix::temporaryFolder(), ".rotela-partition-");
     } catch (const posix::SystemError& error) {
       throw ImageError(std::string("cannot make a scratch file for the partition: ") +
                        error.what());
