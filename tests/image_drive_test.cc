@@ -180,5 +180,16 @@ TEST(ImageDriveLogoTool, CurrentReadsTheImageAndLeavesItAsItWas) {
   EXPECT_TRUE(image.bytes() == rotated) << "rotela-logo changed the image";
 }
 
+// Only reading, rotela-logo takes an image that rotela would refuse as read-only.
+TEST(ImageDriveLogoTool, ReadsAReadOnlyImage) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  ASSERT_EQ(chmod(image.path().c_str(), 0444), 0);
+  TempDir elsewhere;
+  const ProcessResult current =
+      runProcess({binaryDir() + "/rotela-logo", "current"}, {elsewhere.path(), image.env(), ""});
+  EXPECT_EQ(current.exit_status, 0) << current.errors;
+  EXPECT_EQ(current.output, "Installed: none recorded in C:\\windows\\rle\\rle.zip\nNext: A.RLE\n");
+}
+
 }  // namespace
 }  // namespace rotela::test

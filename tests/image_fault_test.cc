@@ -176,6 +176,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "is open in python3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An emulator that writes to the image while the new one is being made (here
+// as the new image is checked): its write must not vanish under the new image.
+TEST(ImageChanged, WhileTheNewImageIsMade) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir bin;
+  // The second check is of the new image; the first was of the old one.
+  writeFile(bin.path() + "/fsck.fat",
+            "#!/bin/sh\necho >> \"$0.calls\"\n"
+            "[ \"$(wc -l < \"$0.calls\")\" -eq 2 ] && printf x >> '" +
+                image.path() +
+                "'\n"
+                "exec '" +
+                hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
+  ASSERT_EQ(chmod((bin.path() + "/fsck.fat").c_str(), 0755), 0);
+  GroupOptions options = runOn(image);
+  options.env["PATH"] = bin.path() + ":" + std::getenv("PATH");
+  TempDir logs;
+  options.env["ROTELA_STATUS"] = logs.path() + "/status";
+  const std::string before = image.bytes();
+  const GroupResult result = runGroup(rotelaQuiet(), options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(image.bytes() == before + "x") << "the emulator's write was lost";
+  EXPECT_TRUE(nothingLeft(image));
+  EXPECT_EQ(readFile(logs.path() + "/status"), "image-not-written\n");
+}
+
+// A host fault while the files are staged (here a temporary folder so deep
+// that WINDOWS/SYSTEM in it has too long a path) is a refusal, not a crash.
+TEST(ImageStaging, AHostFaultIsARefusal) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  const std::string before = image.bytes();
+  TempDir tmp;
+  // The drive folder is TMPDIR/rotela-drive-XXXXXX/image/win31.img, 36 more bytes; its
+  // WINDOWS fits in PATH_MAX and its WINDOWS/SYSTEM does not.
+  std::string deep = tmp.path();
+  while (deep.size() + 202 < 4048) deep += "/" + std::string(200, 'd');
+  deep += "/" + std::string(4047 - deep.size(), 'd');
+  fs::create_directories(deep);
+  ASSERT_EQ(deep.size(), 4048u);
+  GroupOptions options = runOn(image);
+  options.env["TMPDIR"] = deep;
+  TempDir logs;
+  options.env["ROTELA_STATUS"] = logs.path() + "/status";
+  const ProcessResult result = runProcess(rotelaQuiet(), {".", options.env, ""});
+  EXPECT_EQ(result.exit_status, 1) << result.errors;
+  EXPECT_EQ(result.errors.rfind("rotela: ", 0), 0u) << result.errors;
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  EXPECT_TRUE(nothingLeft(image, deep));
+  EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
+}
+
 // ------------------------------------------------------------------ full disk
 
 // The new image cannot be written whole: the old one stays, nothing is left.

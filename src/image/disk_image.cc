@@ -48,9 +48,8 @@ FileDescriptor unnamedFileNear(const std::string& folder) {
   try {
     return posix::unnamedTemporaryFile(folder, ".rotela-partition-");
   } catch (const posix::SystemError&) {
-    const char* tmp = std::getenv("TMPDIR");
     try {
-      return posix::unnamedTemporaryFile(tmp && *tmp ? tmp : "/tmp", ".rotela-partition-");
+      return posix::unnamedTemporaryFile(posix::temporaryFolder(), ".rotela-partition-");
     } catch (const posix::SystemError& error) {
       throw ImageError(std::string("cannot make a scratch file for the partition: ") +
                        error.what());
@@ -79,7 +78,7 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use)
     real_path_ = path_;
   }
   // The image is replaced by rename, so both the file and its folder must be writable.
-  if (use == Use::rotate && access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0) {
+  if (use == Use::rotate && (access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0)) {
     throw ImageError(path_ +
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
@@ -137,14 +136,18 @@ void DiskImage::apply(const FatTools& target, const std::vector<Change>& changes
   target.check();
 }
 
-void DiskImage::writeBack(const std::vector<Change>& changes) {
-  if (changes.empty()) return;
+void DiskImage::refuseIfChanged() const {
   struct stat now {};
   if (stat(real_path_.c_str(), &now) != 0 || !sameFile(now, opened_)) {
     throw ImageError(path_ +
                      " changed while Rotela ran, so the run's changes were not written "
                      "back: stop the emulator first");
   }
+}
+
+void DiskImage::writeBack(const std::vector<Change>& changes) {
+  if (changes.empty()) return;
+  refuseIfChanged();
   const std::string failed = "; " + path_ + " is left as it was";
   try {
     if (scratch_fd_ >= 0) apply(*volume_, changes);
@@ -158,6 +161,8 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
     } else {
       apply(FatTools(next.descriptor(), 0, "the new image of " + path_), changes);
     }
+    // A write while the copy was made would be lost under the new image.
+    refuseIfChanged();
     next.commit();
   } catch (const ImageError& error) {
     throw ImageError(error.what() + failed);

@@ -40,6 +40,8 @@ class DiskImage {
 
  private:
   void apply(const FatTools& target, const std::vector<Change>& changes) const;
+  // Raises ImageError when the image is no longer the file that was opened.
+  void refuseIfChanged() const;
 
   std::string path_;       // as the setting names it, for messages
   std::string real_path_;  // the file itself, links followed

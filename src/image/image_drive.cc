@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,13 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
   } catch (const ImageError& error) {
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
                  error.what());
+    return kImageFailureStatus;
+  } catch (const std::filesystem::filesystem_error& error) {
+    // The private folder's own copies failed (a full or unusable temporary folder).
+    std::fprintf(
+        stderr,
+        "%.*s: cannot keep the image's files in a private folder (%s); %s is left as it was\n",
+        static_cast<int>(program.size()), program.data(), error.what(), found->path);
     return kImageFailureStatus;
   }
 }

@@ -14,6 +14,7 @@
 #include "dos/cp437.h"
 #include "image/image_error.h"
 #include "image/zip_names.h"
+#include "posix/temporary_file.h"
 
 namespace rotela::image {
 namespace {
@@ -74,11 +75,6 @@ bool sameBytes(const std::string& a, const std::string& b) {
 
 constexpr std::string_view kFolderPrefix = "rotela-drive-";
 
-std::string temporaryParent() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
 // Each run holds a lock on its private folder; a run that was killed left one
 // that nobody holds, and it goes.
 void removeAbandonedFolders(const std::string& parent) {
@@ -116,12 +112,23 @@ std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char d
 Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
                  std::size_t archive_index, const std::string& image_name)
     : fat_(fat) {
-  const std::string parent = temporaryParent();
+  const std::string parent = posix::temporaryFolder();
   removeAbandonedFolders(parent);
   work_ = parent + "/" + std::string(kFolderPrefix) + "XXXXXX";
   if (!mkdtemp(work_.data())) throw ImageError("cannot make a private folder in " + parent);
   lock_.reset(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) lock_.reset();
+  try {
+    fill(files, archive_index, image_name);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);  // no destructor runs for a constructor that throws
+    throw;
+  }
+}
+
+void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size_t archive_index,
+                   const std::string& image_name) {
   // Named after the image, so that a note naming a host path shows where it lies.
   fs::create_directory(work_ + "/image");
   drive_ = work_ + "/image/" + (image_name.empty() ? "drive" : image_name);

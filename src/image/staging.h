@@ -56,6 +56,9 @@ class Staging {
   // The staged directory for `host_path` ("" for the root), listing it on first use.
   Directory& directory(const std::string& host_path);
   void stage(const std::vector<std::string>& components);
+  // The constructor's work once the private folder is made.
+  void fill(const std::vector<std::vector<std::string>>& files, std::size_t archive_index,
+            const std::string& image_name);
 
   const FatTools& fat_;
   std::string work_;     // private folder: the drive, and the bytes as they were

@@ -68,11 +68,6 @@ class KeptOpen {
   int fd_;
 };
 
-std::string temporaryFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
 }  // namespace
 
 ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -86,8 +81,10 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
   setEnvironment(env);
   try {
     const FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    const FileDescriptor output = posix::unnamedTemporaryFile(temporaryFolder(), ".rotela-tool-");
-    const FileDescriptor errors = posix::unnamedTemporaryFile(temporaryFolder(), ".rotela-tool-");
+    const FileDescriptor output =
+        posix::unnamedTemporaryFile(posix::temporaryFolder(), ".rotela-tool-");
+    const FileDescriptor errors =
+        posix::unnamedTemporaryFile(posix::temporaryFolder(), ".rotela-tool-");
     posix::ChildEnd end;
     {
       const KeptOpen kept(keep_fd);

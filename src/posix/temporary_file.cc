@@ -10,6 +10,11 @@
 
 namespace rotela::posix {
 
+std::string temporaryFolder() {
+  const char* tmp = getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
 std::optional<FileDescriptor> openUnnamedAt(int folder, const char* path) {
 #if defined(O_TMPFILE)
   const int fd = retryOnInterrupt(

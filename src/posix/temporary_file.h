@@ -9,6 +9,9 @@
 
 namespace rotela::posix {
 
+/// The host's folder for temporary files: TMPDIR when set, else /tmp.
+[[nodiscard]] std::string temporaryFolder();
+
 /// A new read-write file (mode 0600) in the folder `path` below `folder` that
 /// no name reaches (Linux's O_TMPFILE); nothing where the host has no such
 /// files or refuses one for any reason.
