@@ -12,6 +12,7 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/posix_file_system.h"
+#include "posix/ending_signals.h"
 #include "posix/files.h"
 #include "posix/temporary_file.h"
 
@@ -118,6 +119,9 @@ bool ReplacingFile::linkUnnamed() {
 
 void ReplacingFile::commit() {
   if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync");
+  // A signal that ends the program waits until the new file has its place, so
+  // it never leaves the whole new file behind under its temporary name.
+  const posix::EndingSignalsHeld held;
   const bool unnamed = temporary_.empty();
   const bool in_place = unnamed && linkUnnamed();
   try {

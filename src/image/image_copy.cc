@@ -13,6 +13,7 @@
 #endif
 
 #include "image/image_error.h"
+#include "posix/system_calls.h"
 
 namespace rotela::image {
 namespace {
@@ -132,9 +133,12 @@ void copyRange(int from, std::uint64_t from_offset, std::uint64_t length, int to
       static_cast<std::int64_t>(to_offset) - static_cast<std::int64_t>(from_offset);
   std::uint64_t done = 0;
   for (std::uint64_t at = from_offset; at < end;) {
-    off_t data = lseek(from, static_cast<off_t>(at), SEEK_DATA);
+    off_t data = posix::systemCalls().lseek(from, static_cast<off_t>(at), SEEK_DATA);
+    // ENXIO: nothing but a hole from here on. Any other failure (a file system
+    // that cannot tell) means the rest is copied as data, never left as zeros.
+    if (data < 0 && errno != ENXIO) data = static_cast<off_t>(at);
     if (data < 0 || static_cast<std::uint64_t>(data) >= end) break;
-    off_t hole = lseek(from, data, SEEK_HOLE);
+    off_t hole = posix::systemCalls().lseek(from, data, SEEK_HOLE);
     if (hole < 0 || static_cast<std::uint64_t>(hole) > end) hole = static_cast<off_t>(end);
     done += static_cast<std::uint64_t>(data) - at;
     copyData(from, data, hole - data, to, shift, label, done, length, progress);

@@ -20,6 +20,7 @@ SystemCalls& systemCalls() {
       ::posix_spawn,
       ::posix_spawn_file_actions_adddup2,
       ::waitpid,
+      ::lseek,
   };
   return calls;
 }

@@ -19,6 +19,7 @@ struct SystemCalls {
                      char* const environment[]);
   int (*adddup2)(posix_spawn_file_actions_t* actions, int fd, int new_fd);
   pid_t (*waitpid)(pid_t child, int* status, int options);
+  off_t (*lseek)(int fd, off_t offset, int whence);
 };
 
 /// The table in use: the host's own calls unless a test has replaced some.
