@@ -105,6 +105,31 @@ TEST(ReplacingFile, ModeThatCannotBeSetRaisesAndLeavesTheFolder) {
   }
 }
 
+// A close that says the data may be lost stops the commit before the rename,
+// for an unnamed file given a temporary name and a named one alike.
+TEST(ReplacingFile, FailedCloseLeavesTheDestination) {
+  for (const bool unnamed : {true, false}) {
+    TempDir dir;
+    test::writeFile(dir / "WIN.COM", "old");
+    test::ReplacedCalls replaced;
+    replaced->close = [](int fd) {
+      test::ReplacedCalls::host().close(fd);
+      errno = EIO;
+      return -1;
+    };
+    if (!unnamed) replaced.refuseUnnamedFiles();
+    EXPECT_EQ(test::raisedCode([&] {
+                ReplacingFile file(hostFileName(dir / "WIN.COM"));
+                file.write("new");
+                file.commit();
+              }),
+              ErrorCode::device_io_error)
+        << (unnamed ? "unnamed" : "named");
+    EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"WIN.COM"});
+  }
+}
+
 TEST(ReplacingFile, FullDiskRaises61AndLeavesTheDestination) {
   TempDir dir;
   test::writeFile(dir / "RLE.ZIP", "old");

@@ -127,9 +127,9 @@ void ReplacingFile::commit() {
   try {
     fd_.close();
   } catch (const posix::SystemError& error) {
-    // Once an unnamed file has a name it is the destination's, so a failing
-    // close can no longer stop it.
-    if (!unnamed) raiseHostFailure(error);
+    // Once an unnamed file has the destination's own name, a failing close can
+    // no longer stop it; under a temporary name it still stops the rename.
+    if (!in_place) raiseHostFailure(error);
   }
   if (!in_place &&
       ::renameat(folder_->get(), temporary_.c_str(), folder_->get(), destination_.c_str()) != 0) {
