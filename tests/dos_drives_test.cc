@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 #include "posix/beneath.h"
 #include "support/fakes.h"
@@ -196,6 +197,25 @@ TEST_F(DosDrivesTest, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {
 
 namespace rotela {
 namespace {
+
+// A host path is the user's own: a link in it leads wherever it points, to a
+// sibling folder or by an absolute path, as any host tool would follow it.
+TEST(HostFileName, OpensThroughLinksToAnywhere) {
+  TempDir dir;
+  test::writeFile(dir / "b/RLE.ZIP", "target");
+  mkdir((dir / "a").c_str(), 0755);
+  ASSERT_EQ(symlink("../b/RLE.ZIP", (dir / "a/SIBLING.ZIP").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "b/RLE.ZIP").c_str(), (dir / "a/ABSOLUTE.ZIP").c_str()), 0);
+  for (const char* link : {"a/SIBLING.ZIP", "a/ABSOLUTE.ZIP"}) {
+    SCOPED_TRACE(link);
+    const FileDescriptor file = openExisting(hostFileName(dir / link), O_RDONLY);
+    char bytes[16] = {};
+    EXPECT_EQ(read(file.get(), bytes, sizeof bytes), 6);
+    EXPECT_STREQ(bytes, "target");
+  }
+  EXPECT_EQ(raisedCode([&] { (void)openExisting(hostFileName(dir / "a/NONE"), O_RDONLY); }),
+            ErrorCode::file_not_found);
+}
 
 // openat2 and the walk without it must agree on every link: followed while it
 // stays beneath the folder, refused (EXDEV) once it would lead out.

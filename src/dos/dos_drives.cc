@@ -142,6 +142,23 @@ HostName hostFileName(const std::string& host_path) {
   } else if (name.entry.empty()) {
     name.exists = name.is_directory = true;
   }
+  // A host path was given by the user, who may name a file through a link to
+  // anywhere: opens start where the link leads (a new file still replaces the link).
+  if (name.is_link) {
+    std::unique_ptr<char, decltype(&std::free)> target(realpath(host_path.c_str(), nullptr),
+                                                       &std::free);
+    const std::string real = target ? target.get() : "";
+    const std::size_t cut = real.rfind('/');
+    const int target_folder =
+        cut == std::string::npos
+            ? -1
+            : open(cut == 0 ? "/" : real.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (target_folder >= 0) {
+      name.root = std::make_shared<const FileDescriptor>(target_folder);
+      name.relative = real.substr(cut + 1);
+      name.is_directory = stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+  }
   return name;
 }
 

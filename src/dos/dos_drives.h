@@ -114,8 +114,9 @@ class DosDrives {
                                                  const std::string& name);
 
 /// The host file `host_path` as a resolved name whose drive is the folder that
-/// holds it: for callers that are given a host path, not a DOS one. Raises path_not_found
-/// when that folder cannot be opened.
+/// holds it: for callers that are given a host path, not a DOS one. A link there
+/// is opened where it leads, inside that folder or not; a new file replaces the
+/// link itself. Raises path_not_found when that folder cannot be opened.
 [[nodiscard]] HostName hostFileName(const std::string& host_path);
 
 /// Whether a file name is one of DOS's device names (CON, NUL, AUX, PRN, COM1
