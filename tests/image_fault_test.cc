@@ -228,6 +228,19 @@ TEST(ImageStaging, AHostFaultIsARefusal) {
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
 }
 
+// A killed run's private folder goes with the next run; a folder that another
+// run has only just made, and not yet locked, stays.
+TEST(ImageStaging, LeftFoldersGoButOneJustMadeStays) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir tmp;
+  fs::create_directories(tmp.path() + "/rotela-drive-KILLED/image");
+  fs::create_directories(tmp.path() + "/rotela-new-MAKING");
+  const ProcessResult result = runProcess(rotelaQuiet(), {".", runOn(image, tmp.path()).env, ""});
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  EXPECT_FALSE(exists(tmp.path() + "/rotela-drive-KILLED"));
+  EXPECT_TRUE(exists(tmp.path() + "/rotela-new-MAKING"));
+}
+
 // ------------------------------------------------------------------ full disk
 
 // The new image cannot be written whole: the old one stays, nothing is left.

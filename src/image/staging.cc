@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,17 +76,28 @@ bool sameBytes(const std::string& a, const std::string& b) {
 }
 
 constexpr std::string_view kFolderPrefix = "rotela-drive-";
+// A folder is made under this name, locked, and only then renamed to its
+// prefix above, so that no other run ever sees it unlocked under that one.
+constexpr std::string_view kNewFolderPrefix = "rotela-new-";
+constexpr time_t kNewFolderSeconds = 60;
 
 // Each run holds a lock on its private folder; a run that was killed left one
-// that nobody holds, and it goes.
+// that nobody holds, and it goes. One killed before it was renamed goes once
+// it is old.
 void removeAbandonedFolders(const std::string& parent) {
   std::error_code error;
   for (const auto& item : fs::directory_iterator(parent, error)) {
     const std::string name = item.path().filename().string();
-    if (name.compare(0, kFolderPrefix.size(), kFolderPrefix) != 0) continue;
+    const bool made = name.starts_with(kFolderPrefix);
+    if (!made && !name.starts_with(kNewFolderPrefix)) continue;
     FileDescriptor folder(
         ::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     if (!folder.valid() || flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat st {};
+    if (!made &&
+        (fstat(folder.get(), &st) != 0 || time(nullptr) - st.st_mtime < kNewFolderSeconds)) {
+      continue;
+    }
     fs::remove_all(item.path(), error);
   }
 }
@@ -114,10 +127,16 @@ Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>
     : fat_(fat) {
   const std::string parent = posix::temporaryFolder();
   removeAbandonedFolders(parent);
-  work_ = parent + "/" + std::string(kFolderPrefix) + "XXXXXX";
-  if (!mkdtemp(work_.data())) throw ImageError("cannot make a private folder in " + parent);
-  lock_.reset(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (lock_.valid() && flock(lock_.get(), LOCK_EX) != 0) lock_.reset();
+  std::string made = parent + "/" + std::string(kNewFolderPrefix) + "XXXXXX";
+  if (!mkdtemp(made.data())) throw ImageError("cannot make a private folder in " + parent);
+  lock_.reset(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  work_ = parent + "/" + std::string(kFolderPrefix) + made.substr(made.size() - 6);
+  if (!lock_.valid() || flock(lock_.get(), LOCK_EX) != 0 ||
+      ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, work_.c_str(), RENAME_NOREPLACE) != 0) {
+    std::error_code ignored;
+    fs::remove_all(made, ignored);
+    throw ImageError("cannot make and lock a private folder in " + parent);
+  }
   try {
     fill(files, archive_index, image_name);
   } catch (...) {
