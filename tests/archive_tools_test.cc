@@ -614,26 +614,46 @@ open(sys.argv[1], 'ab').write(b'bytes after the end')
   EXPECT_EQ(run("unzip", "unzip", {"-tq", path}, ".").exit_status, 0);
 }
 
+// A member that cannot be copied into a new archive (needed when bytes follow
+// the old one) stops the comment with its own reason, the archive as it was.
 // Info-ZIP writing to a pipe encrypts with a data descriptor, and then checks
 // the password against the member's time: a copy without the descriptor flag
-// would lock the member for good, so the archive is left as it was.
-TEST_F(ArchiveToolsTest, EncryptedMemberWithDescriptorIsNeverCopiedUnreadable) {
-  const std::string path = archive("sealed");
+// would lock the member for good. minizip takes Deflate64 for damage.
+TEST_F(ArchiveToolsTest, MembersThatCannotBeCopiedLeaveTheArchiveAsItWas) {
   writeFile(root / "plain.rle", std::string(300, 'x'));
-  python(R"(
+  struct Case {
+    const char* name;
+    std::vector<std::string> maker;  // writes the archive to its standard output
+    const char* reason;
+  };
+  const std::string sevenZip = test::hostProgram("7z", "p7zip-full");
+  const Case cases[] = {
+      {"SEALED", {"zip", "-q", "-P", "password", "-", "plain.rle"}, "it is encrypted"},
+      {"DEFL64",
+       {sevenZip, "a", "-tzip", "-mm=Deflate64", "-so", "x.zip", "plain.rle"},
+       "a method other than stored or deflated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = archive(c.name);
+    python(R"(
 import subprocess
-data = subprocess.run(['zip', '-q', '-P', 'password', '-', 'plain.rle'], cwd=sys.argv[2],
-                      capture_output=True, check=True).stdout
+data = subprocess.run(sys.argv[3:], cwd=sys.argv[2], capture_output=True, check=True).stdout
 open(sys.argv[1], 'wb').write(data + b'bytes after the end')
 )",
-         {path, root.path()});
-  const auto before = readFile(path);
-
-  const ProcessResult result = pkzip({"-z", "\\LOGOS\\SEALED"}, "NEW.RLE\r\n");
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_NE(result.output.find("encrypted"), std::string::npos) << result.output;
-  EXPECT_EQ(readFile(path), before);
-  EXPECT_EQ(run("unzip", "unzip", {"-tq", "-P", "password", path}, ".").exit_status, 0);
+           [&] {
+             std::vector<std::string> args{path, root.path()};
+             args.insert(args.end(), c.maker.begin(), c.maker.end());
+             return args;
+           }());
+    const auto before = readFile(path);
+    const ProcessResult result = pkzip({"-z", std::string("\\LOGOS\\") + c.name}, "NEW.RLE\r\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+    EXPECT_EQ(readFile(path), before);
+  }
+  EXPECT_EQ(run("unzip", "unzip", {"-tq", "-P", "password", archive("SEALED")}, ".").exit_status,
+            0);
 }
 
 TEST_F(ArchiveToolsTest, CommentRefusedForReadOnlyOrMemberlessArchives) {

@@ -375,7 +375,6 @@ void ZipArchive::readMember(std::uint64_t index,
 void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   const DirectoryEntry found = entry(index);
   StoredHeader header;
-  const std::uint64_t at = dataStart(index, found, &header.local_extra);
   header.name = found.name;
   header.central_extra = found.extra;
   header.comment = found.comment;
@@ -394,6 +393,10 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   header.crc = found.crc;
   header.size_bytes = found.size_bytes;
   header.compressed_bytes = found.compressed_bytes;
+  // Before the local header is looked for: minizip takes a member in another
+  // method for a damaged one.
+  writer.checkCopyable(header);
+  const std::uint64_t at = dataStart(index, found, &header.local_extra);
 
   writer.beginRaw(header);
   readAt(at, header.compressed_bytes,

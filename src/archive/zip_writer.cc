@@ -82,7 +82,7 @@ void ZipWriter::addDeflated(const std::string& name, std::string_view bytes, std
   if (zipCloseFileInZip(zip_) != ZIP_OK) failed("add " + name);
 }
 
-void ZipWriter::beginRaw(const StoredHeader& header) {
+void ZipWriter::checkCopyable(const StoredHeader& header) const {
   if (header.name.find('\0') != std::string::npos) {
     giveUp("Cannot copy a member of " + shown_name_ + ": its name holds a NUL byte");
   }
@@ -96,6 +96,10 @@ void ZipWriter::beginRaw(const StoredHeader& header) {
     giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
            ": it is encrypted, and its copy could not be decrypted");
   }
+}
+
+void ZipWriter::beginRaw(const StoredHeader& header) {
+  checkCopyable(header);
   const std::string local = withoutZip64(header.local_extra);
   const std::string central = withoutZip64(header.central_extra);
   const int zip64 = header.size_bytes >= kZip64Threshold ||

@@ -42,8 +42,12 @@ class ZipWriter {
   /// deflated at level 9, modified at `when`.
   void addDeflated(const std::string& name, std::string_view bytes, std::time_t when);
 
-  /// Starts a member copied as it is stored; its data follows through
-  /// writeRaw, and endRaw ends it.
+  /// Gives up, naming the member, when `header` is of one that cannot be
+  /// copied: a NUL in its name, a method other than stored or deflated, or
+  /// encryption that depends on its data descriptor.
+  void checkCopyable(const StoredHeader& header) const;
+  /// Starts a member copied as it is stored (see checkCopyable); its data
+  /// follows through writeRaw, and endRaw ends it.
   void beginRaw(const StoredHeader& header);
   void writeRaw(std::string_view bytes);
   void endRaw(const StoredHeader& header);
