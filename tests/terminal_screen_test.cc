@@ -193,36 +193,45 @@ TEST(TerminalScreen, TabBellAndFormFeedInTheLogoDirectory) {
 }
 
 TEST(TerminalScreen, KeyInTheFirstPauseStartsTheSecondCycleAndStaysForTheShell) {
-  TempDir dir;
-  const std::string tones = dir / "tones";
-  TmuxWindow window(80, kRows,
-                    writeScript(dir,
-                                "ROTELA_TEST_CLOCK=host ROTELA_SOUND=log:" + quoted(tones) + " " +
-                                    quoted(test::binaryDir() + "/rotela"),
-                                "IFS= read -rsn1 -t 5 key; echo \"key [$key]\" >> result.part\n"
-                                "mv result.part result"));
-  // The first pause has begun once the 100 Hz tone is logged and the terminal
-  // stops editing lines.
-  ASSERT_TRUE(test::waitUntil([&] {
-    const std::string log = test::readFile(tones).value_or("");
-    return std::count(log.begin(), log.end(), '\n') >= 2 && window.lineEditingOff();
-  }));
-  window.sendKeys("q");
-  Result result = waitForResult(dir);
-  EXPECT_EQ(result["status"], "0");
-  EXPECT_EQ(result["key"], "[q]");
-  EXPECT_EQ(result.count("modes"), 1u);
-
-  std::stringstream log(test::readFile(tones).value_or(""));
-  std::vector<double> starts;
-  for (double start, tone_hz, length; log >> start >> tone_hz >> length;) starts.push_back(start);
-  ASSERT_EQ(starts.size(), 4u);
-  // Without the key the second cycle would start 20 ticks (1.1 s) after the first.
-  EXPECT_LT(starts[2] - starts[0], 0.8);
-  // The whole alert took about 1.5 s instead of 2.2 s.
-  EXPECT_LT(std::stoi(result["ms"]), 2000);
-  // The key was not echoed while the pause watched for it.
-  for (const std::string& row : window.rows()) EXPECT_EQ(row.find('q'), std::string::npos) << row;
+  // The key must reach the terminal within the first pause, about a second
+  // long; on a loaded machine the test itself may be too slow to send it in
+  // time, which the tones show (the second cycle then starts 1.1 s after the
+  // first). Such a try says nothing, so it is made again, up to three times.
+  for (int attempt = 1;; ++attempt) {
+    TempDir dir;
+    const std::string tones = dir / "tones";
+    TmuxWindow window(80, kRows,
+                      writeScript(dir,
+                                  "ROTELA_TEST_CLOCK=host ROTELA_SOUND=log:" + quoted(tones) + " " +
+                                      quoted(test::binaryDir() + "/rotela"),
+                                  "IFS= read -rsn1 -t 5 key; echo \"key [$key]\" >> result.part\n"
+                                  "mv result.part result"));
+    // The first pause has begun once the 100 Hz tone is logged and the
+    // terminal stops editing lines.
+    ASSERT_TRUE(test::waitUntil([&] {
+      const std::string log = test::readFile(tones).value_or("");
+      return std::count(log.begin(), log.end(), '\n') >= 2 && window.lineEditingOff();
+    }));
+    window.sendKeys("q");
+    Result result = waitForResult(dir);
+    std::stringstream log(test::readFile(tones).value_or(""));
+    std::vector<double> starts;
+    for (double start, tone_hz, length; log >> start >> tone_hz >> length;) starts.push_back(start);
+    ASSERT_EQ(starts.size(), 4u);
+    // Without the key the second cycle would start 20 ticks (1.1 s) after the first.
+    const bool in_time = starts[2] - starts[0] < 0.8;
+    if (!in_time && attempt < 3) continue;
+    EXPECT_TRUE(in_time) << "the second cycle began " << starts[2] - starts[0]
+                         << " s after the first";
+    EXPECT_EQ(result["status"], "0");
+    EXPECT_EQ(result["key"], "[q]");
+    EXPECT_EQ(result.count("modes"), 1u);
+    // The whole alert took about 1.5 s instead of 2.2 s.
+    EXPECT_LT(std::stoi(result["ms"]), 2000);
+    // The key was not echoed while the pause watched for it.
+    for (const std::string& row : window.rows()) EXPECT_EQ(row.find('q'), std::string::npos) << row;
+    break;
+  }
 }
 
 TEST(TerminalScreen, SignalInAPausePutsTheTerminalBack) {

@@ -305,7 +305,9 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
   // A name that matched before is gone or changed: look again.
   matches_.clear();
   listings_.clear();
-  return *resolveOnce(dos_path, false, used_matches);
+  // Without the kept matches the look always gives a name, found or not.
+  bool used_again = false;
+  return *resolveOnce(dos_path, false, used_again);
 }
 
 std::optional<HostName> DosDrives::resolveOnce(std::string_view dos_path, bool use_matches,
