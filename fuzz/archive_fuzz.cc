@@ -83,7 +83,7 @@ struct Contents {
 Contents contentsOf(const std::string& path) {
   Contents contents;
   try {
-    const ZipArchive zip(hostFileName(path), "RLE.ZIP", ZipArchive::Access::read);
+    const ZipArchive zip(hostFileName(path), "RLE.ZIP");
     contents.opened = true;
     contents.comment = zip.comment();
     for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {

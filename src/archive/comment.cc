@@ -30,7 +30,7 @@ void recordComment(const DosDrives& drives, std::string_view archive, std::strin
   const Text comment = commentFromInput(input);
   if (comment.size() > kMaxCommentBytes) giveUp("The comment is longer than 65,535 bytes");
 
-  ZipArchive zip(host, path, ZipArchive::Access::update);
+  ZipArchive zip(host, path);
   zip.setComment(comment);
   zip.commit();
   out.line("Comment recorded in " + path);

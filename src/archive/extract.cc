@@ -45,7 +45,7 @@ void writeMember(const DosDrives& drives, const ZipArchive& zip, std::uint64_t i
 void extractMember(const DosDrives& drives, std::string_view archive, std::string_view member,
                    ToolOutput& out) {
   const Text path = withDefaultExtension(archive);
-  const ZipArchive zip(resolveArchive(drives, path), path, ZipArchive::Access::read);
+  const ZipArchive zip(resolveArchive(drives, path), path);
   const std::optional<std::uint64_t> index = findMember(zip, member);
   if (!index) giveUp("No member " + Text(member) + " in " + path);
 

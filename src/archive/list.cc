@@ -8,7 +8,7 @@ namespace rotela::archive {
 void listArchive(const DosDrives& drives, std::string_view archive, ToolOutput& out) {
   const Text path = withDefaultExtension(archive);
   const HostName host = resolveArchive(drives, path);
-  const ZipArchive zip(host, path, ZipArchive::Access::read);
+  const ZipArchive zip(host, path);
 
   out.line(headerLine());
   out.line("");

@@ -117,7 +117,7 @@ Text refusalToExtract(const MemberRecord& member) {
   return {};
 }
 
-ZipArchive::ZipArchive(const HostName& host, Text shown_name, Access)
+ZipArchive::ZipArchive(const HostName& host, Text shown_name)
     : host_(host), shown_name_(std::move(shown_name)) {
   nameTheLocalZone();
   try {

@@ -23,12 +23,10 @@ class ZipWriter;
 
 class ZipArchive {
  public:
-  enum class Access { read, update };
-
   /// Opens the archive in the resolved file `host`; `shown_name` names it in
   /// messages. Gives up with a message when the file is not a readable ZIP
   /// archive, or when one entry of its directory cannot be read.
-  ZipArchive(const HostName& host, Text shown_name, Access access);
+  ZipArchive(const HostName& host, Text shown_name);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;

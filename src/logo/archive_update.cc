@@ -68,7 +68,7 @@ void addMembers(const std::string& path, const Members& members) {
     std::error_code ignored;
     std::unique_ptr<archive::ZipArchive> old;
     if (std::filesystem::exists(path, ignored)) {
-      old = std::make_unique<archive::ZipArchive>(host, path, archive::ZipArchive::Access::update);
+      old = std::make_unique<archive::ZipArchive>(host, path);
     }
     // The new archive is written beside the old one, which it replaces (with
     // its permissions) only when whole.

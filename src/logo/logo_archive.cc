@@ -6,7 +6,7 @@
 namespace rotela::logo {
 
 LogoArchive readLogoArchive(const std::string& path) {
-  const archive::ZipArchive zip(hostFileName(path), path, archive::ZipArchive::Access::read);
+  const archive::ZipArchive zip(hostFileName(path), path);
   LogoArchive archive;
   archive.comment = zip.comment();
   for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {
