@@ -23,8 +23,10 @@ inline constexpr std::string_view kLogoCodePath = "\\windows\\system\\vgalogo.lg
 /// `chosen_logo` of the current directory, joined; false when any is missing.
 [[nodiscard]] bool winComIsJoined(FileSystem& files, std::string_view chosen_logo);
 
-/// Label 300: runs the three command lines, checks the rebuild, deletes the
-/// extracted image from the current directory, then goes on to the finish.
+/// Label 300: stops with the alert, changing nothing, when a file of the
+/// chosen image's name is already in the current directory; else runs the
+/// three command lines, checks the rebuild, deletes the extracted image from
+/// the current directory, then goes on to the finish.
 /// When WIN.COM is not the three files joined, puts the previous comment
 /// back and says that the logo was not installed.
 Next installLogo(Run& run);

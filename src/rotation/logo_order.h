@@ -23,7 +23,7 @@ void keepEachNameOnce(std::vector<Text>& sorted_names);
 /// name. `last_logo` is left in its normalised form.
 [[nodiscard]] Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo);
 
-/// Label 300: strip, sort and choose.
+/// Label 300: strip, sort, keep each name once and choose.
 Next orderAndChoose(Run& run);
 
 }  // namespace rotela
