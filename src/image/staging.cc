@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "dos/cp437.h"
+#include "dos/text.h"
 #include "image/image_error.h"
 #include "image/zip_names.h"
 #include "posix/temporary_file.h"
@@ -24,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lowerAscii(x) == lowerAscii(y);
-         });
-}
 
 // The entry that DOS would take for `name`: the exact name, else the first in
 // byte order that matches without regard to case.
