@@ -3,7 +3,6 @@
 namespace rotela::archive {
 namespace {
 
-constexpr std::uint16_t kZip64Tag = 0x0001;
 constexpr std::uint64_t kInZip64 = 0xFFFFFFFF;
 constexpr std::size_t kEndRecordBytes = 22;
 constexpr std::string_view kEndRecordSignature("PK\x05\x06", 4);
@@ -18,15 +17,44 @@ std::uint64_t littleEndian(std::string_view bytes, std::size_t at, std::size_t w
   return value;
 }
 
-std::optional<std::string_view> extraField(std::string_view extra, std::uint16_t tag) {
+namespace {
+
+// Hands each whole extra field (tag, length and data) to `visit`, in order,
+// until it returns false; gives where the fields end, before any tail that is
+// no whole field.
+template <typename Visit>
+std::size_t walkExtraFields(std::string_view extra, Visit visit) {
   std::size_t at = 0;
   while (at + 4 <= extra.size()) {
     const auto length = static_cast<std::size_t>(littleEndian(extra, at + 2, 2));
     if (at + 4 + length > extra.size()) break;
-    if (littleEndian(extra, at, 2) == tag) return extra.substr(at + 4, length);
+    const auto tag = static_cast<std::uint16_t>(littleEndian(extra, at, 2));
+    if (!visit(tag, extra.substr(at, 4 + length))) break;
     at += 4 + length;
   }
-  return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+std::optional<std::string_view> extraField(std::string_view extra, std::uint16_t tag) {
+  std::optional<std::string_view> found;
+  (void)walkExtraFields(extra, [&](std::uint16_t field_tag, std::string_view field) {
+    if (field_tag == tag) found = field.substr(4);
+    return !found;
+  });
+  return found;
+}
+
+std::string withoutExtraField(std::string_view extra, std::uint16_t tag) {
+  std::string kept;
+  const std::size_t end =
+      walkExtraFields(extra, [&](std::uint16_t field_tag, std::string_view field) {
+        if (field_tag != tag) kept.append(field);
+        return true;
+      });
+  kept.append(extra.substr(end));  // a tail that is no field stays as it was
+  return kept;
 }
 
 bool isUtf8(std::string_view text) {

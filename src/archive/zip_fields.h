@@ -15,8 +15,14 @@ namespace rotela::archive {
 /// The unsigned number of `width` bytes (at most 8) at `at`, least significant first.
 [[nodiscard]] std::uint64_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width);
 
+/// The tag of the Zip64 extra field.
+inline constexpr std::uint16_t kZip64Tag = 0x0001;
+
 /// The data of the first extra field tagged `tag` in `extra`, if there is one.
 [[nodiscard]] std::optional<std::string_view> extraField(std::string_view extra, std::uint16_t tag);
+
+/// `extra` without its fields tagged `tag`; a tail that is no whole field stays.
+[[nodiscard]] std::string withoutExtraField(std::string_view extra, std::uint16_t tag);
 
 /// Whether every lead byte is followed by as many continuation bytes as it
 /// announces: the test that a name flagged as UTF-8 must pass.

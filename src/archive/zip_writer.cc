@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "archive/archive_error.h"
+#include "archive/zip_fields.h"
 #include "dos/dos_error.h"
 #include "posix/io.h"
 
@@ -14,24 +15,7 @@ namespace {
 constexpr int kMemoryLevel = 8;  // zlib's default
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
-constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
-
-// Extra fields without a Zip64 one, which minizip writes itself where it is needed.
-std::string withoutZip64(const std::string& extra) {
-  std::string kept;
-  std::size_t at = 0;
-  while (at + 4 <= extra.size()) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(extra[at + i]); };
-    const unsigned tag = byte(0) | byte(1) << 8;
-    const std::size_t length = byte(2) | byte(3) << 8;
-    if (at + 4 + length > extra.size()) break;
-    if (tag != kZip64ExtraTag) kept.append(extra, at, 4 + length);
-    at += 4 + length;
-  }
-  if (at < extra.size()) kept.append(extra, at);  // a tail that is no field stays as it was
-  return kept;
-}
 
 zip_fileinfo fileInfoAt(std::time_t when) {
   zip_fileinfo info{};
@@ -100,8 +84,9 @@ void ZipWriter::checkCopyable(const StoredHeader& header) const {
 
 void ZipWriter::beginRaw(const StoredHeader& header) {
   checkCopyable(header);
-  const std::string local = withoutZip64(header.local_extra);
-  const std::string central = withoutZip64(header.central_extra);
+  // minizip writes a Zip64 field itself where one is needed.
+  const std::string local = withoutExtraField(header.local_extra, kZip64Tag);
+  const std::string central = withoutExtraField(header.central_extra, kZip64Tag);
   const int zip64 = header.size_bytes >= kZip64Threshold ||
                             header.compressed_bytes >= kZip64Threshold ||
                             stream_.end() >= kZip64Threshold
