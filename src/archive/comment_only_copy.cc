@@ -51,14 +51,13 @@ bool isRecordAsRead(std::string_view tail, std::uint64_t record_at, std::string_
 
 // Reads `length` bytes at `at`; a file that ends sooner has changed under us.
 void readAt(int fd, char* bytes, std::size_t length, off_t at) {
-  while (length > 0) {
-    const ssize_t got = posix::retryOnInterrupt([&] { return pread(fd, bytes, length, at); });
-    if (got < 0) raiseFailure(ErrorCode::device_io_error, posix::SystemError("pread", errno));
-    if (got == 0) raiseFailure(ErrorCode::device_io_error);
-    bytes += got;
-    length -= static_cast<std::size_t>(got);
-    at += got;
+  std::size_t got = 0;
+  try {
+    got = posix::readAt(fd, bytes, length, static_cast<std::uint64_t>(at));
+  } catch (const posix::SystemError& error) {
+    raiseFailure(ErrorCode::device_io_error, error);
   }
+  if (got < length) raiseFailure(ErrorCode::device_io_error);
 }
 
 // Appends bytes `at` to `end` of `from` to `to` through a buffer of at most

@@ -213,7 +213,9 @@ bool ZipArchive::readEmptyArchive(std::uint64_t size_bytes) {
   constexpr std::size_t kRecordBytes = 22;
   if (size_bytes < kRecordBytes || size_bytes > kRecordBytes + kMaxCommentBytes) return false;
   std::string bytes(static_cast<std::size_t>(size_bytes), '\0');
-  if (pread(fd_.get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+  try {
+    if (posix::readAt(fd_.get(), bytes.data(), bytes.size(), 0) != bytes.size()) return false;
+  } catch (const posix::SystemError&) {
     return false;
   }
   const std::string_view record(bytes);
@@ -295,12 +297,15 @@ void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
   std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, 64 * 1024)), '\0');
   while (length > 0) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
-    const ssize_t got = posix::retryOnInterrupt(
-        [&] { return pread(fd_.get(), buffer.data(), wanted, static_cast<off_t>(at)); });
-    if (got < 0)
-      giveUp("Cannot read " + shown_name_ + ": " + Text(errorMessage(errorFromErrno(errno))));
-    if (got == 0) giveUp("Cannot read " + shown_name_ + ": it is cut short");
-    sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    std::size_t got = 0;
+    try {
+      got = posix::readAt(fd_.get(), buffer.data(), wanted, at);
+    } catch (const posix::SystemError& error) {
+      giveUp("Cannot read " + shown_name_ + ": " +
+             Text(errorMessage(errorFromErrno(error.errorNumber()))));
+    }
+    if (got < wanted) giveUp("Cannot read " + shown_name_ + ": it is cut short");
+    sink(std::string_view(buffer.data(), got));
     at += static_cast<std::uint64_t>(got);
     length -= static_cast<std::uint64_t>(got);
   }

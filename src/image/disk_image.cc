@@ -14,6 +14,7 @@
 #include "image/image_copy.h"
 #include "image/image_error.h"
 #include "image/image_in_use.h"
+#include "posix/io.h"
 #include "posix/system_error.h"
 #include "posix/temporary_file.h"
 
@@ -23,16 +24,14 @@ namespace {
 constexpr std::size_t kHeadBytes = 4096;
 constexpr std::size_t kTailBytes = 512;
 
+// What the image holds there; less where it ends sooner, none where it cannot be read.
 std::string readAt(int fd, std::uint64_t offset, std::size_t length) {
   std::string bytes(length, '\0');
-  std::size_t got = 0;
-  while (got < length) {
-    const ssize_t n = pread(fd, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+  try {
+    bytes.resize(posix::readAt(fd, bytes.data(), length, offset));
+  } catch (const posix::SystemError&) {
+    bytes.clear();
   }
-  bytes.resize(got);
   return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "posix/io.h"
 
+#include <unistd.h>
+
 #include "posix/system_calls.h"
 #include "posix/system_error.h"
 
@@ -9,6 +11,18 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
   const ssize_t got = retryOnInterrupt([&] { return systemCalls().read(fd, buffer, size); });
   if (got < 0) raiseSystemError("read");
   return static_cast<std::size_t>(got);
+}
+
+std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t at) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = retryOnInterrupt(
+        [&] { return ::pread(fd, buffer + done, size - done, static_cast<off_t>(at + done)); });
+    if (got < 0) raiseSystemError("pread");
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 void writeAll(int fd, std::string_view bytes) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace rotela::posix {
@@ -20,6 +21,10 @@ auto retryOnInterrupt(Call call) -> decltype(call()) {
 
 /// Reads what `fd` has, up to `size` bytes; 0 at the end. Raises SystemError("read").
 [[nodiscard]] std::size_t readSome(int fd, char* buffer, std::size_t size);
+
+/// Reads `size` bytes at offset `at` of `fd`, or fewer where the file ends
+/// sooner; gives how many. Raises SystemError("pread").
+[[nodiscard]] std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t at);
 
 /// Writes all of `bytes`; raises SystemError("write"), with ENOSPC for a
 /// write that takes nothing.
