@@ -104,7 +104,7 @@ bool ReplacingFile::linkUnnamed() {
   if (linkat(AT_FDCWD, self.c_str(), folder, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
-  if (errno != EEXIST) raiseHostFailure("linkat");
+  if (errno != EEXIST) raiseHostFailure("linkat", folder, destination_);
   // An old one is replaced by a rename from a temporary name; only a kill
   // between the two steps leaves that name behind, with the whole new file.
   for (;;) {
@@ -113,12 +113,12 @@ bool ReplacingFile::linkUnnamed() {
       temporary_ = std::move(name);
       return false;
     }
-    if (errno != EEXIST) raiseHostFailure("linkat");
+    if (errno != EEXIST) raiseHostFailure("linkat", folder, name);
   }
 }
 
 void ReplacingFile::commit() {
-  if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync");
+  if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync", fd_.get(), "");
   // A signal that ends the program waits until the new file has its place, so
   // it never leaves the whole new file behind under its temporary name.
   const posix::EndingSignalsHeld held;
@@ -133,7 +133,10 @@ void ReplacingFile::commit() {
   }
   if (!in_place &&
       ::renameat(folder_->get(), temporary_.c_str(), folder_->get(), destination_.c_str()) != 0) {
-    raiseHostFailure("renameat");
+    const int error_number = errno;
+    raiseHostFailure(posix::SystemError("renameat", error_number,
+                                        posix::pathAt(folder_->get(), temporary_),
+                                        posix::pathAt(folder_->get(), destination_)));
   }
   temporary_.clear();
 }
