@@ -13,7 +13,10 @@
 #include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 #include "posix/ending_signals.h"
+#include "posix/extended_attributes.h"
 #include "posix/files.h"
+#include "posix/io.h"
+#include "posix/process_info.h"
 #include "posix/temporary_file.h"
 
 namespace rotela {
@@ -84,6 +87,15 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   }
   if (exists && fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
     // Keeping the owner needs privileges we may lack; the data matters more.
+  }
+  // After the owner and mode: the ACL that comes with the attributes sets the
+  // group bits of the mode again, to its mask.
+  if (exists) {
+    for (const std::string& lost :
+         posix::copyExtendedAttributes(folder_->get(), destination_.c_str(), fd_.get())) {
+      posix::writeQuietly(STDERR_FILENO, std::string(posix::programName()) + ": " + destination_ +
+                                             " loses " + lost + "\n");
+    }
   }
 }
 
