@@ -16,6 +16,7 @@
 #include "dos/dos_error.h"
 #include "dos/text.h"
 #include "posix/beneath.h"
+#include "posix/process_info.h"
 
 namespace rotela {
 namespace {
@@ -201,7 +202,7 @@ DosDrives DosDrives::fromEnvironment() {
     std::fprintf(stderr,
                  "%s: the working directory cannot be read (%s), and it is drive %c:'s "
                  "folder; set DOSDRIVE_%c\n",
-                 program_invocation_short_name, std::strerror(errno), current, current);
+                 std::string(posix::programName()).c_str(), std::strerror(errno), current, current);
   }
   return DosDrives(current, std::move(folders), std::move(working));
 }
