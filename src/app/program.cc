@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/driver.h"
+#include "app/exit_status.h"
 #include "app/failure_trap.h"
 #include "app/help.h"
 #include "app/status_file.h"
@@ -105,6 +106,7 @@ int runArmed(int argc, char** argv, Label& label) {
   if (const std::optional<std::string> help = helpRequest(argc, argv)) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }
+  const bool outcome_status = wantsOutcomeStatus(std::getenv("ROTELA_EXIT_STATUS"));
   const Text tail = commandTail(argc, argv);
   std::string outcome;
   bool rotated = false;
@@ -122,7 +124,7 @@ int runArmed(int argc, char** argv, Label& label) {
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, outcome);
   }
-  return status;
+  return outcome_status ? outcomeExitStatus(outcome, status) : status;
 }
 
 }  // namespace
