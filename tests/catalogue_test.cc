@@ -192,7 +192,8 @@ TEST(NameSyntaxTest, OnlyPlainNamesGoIntoCommandLines) {
   }
   EXPECT_FALSE(logoDirHoldsSyntax("\\MY LOGOS\\"));
   EXPECT_FALSE(logoDirHoldsSyntax("\\X {*}\\"));
-  for (const char* bad : {"\\A>B\\", "\\A|B\\", "\\A<B\\", "\\\"A\\", "\\\tA\\"}) {
+  EXPECT_FALSE(logoDirHoldsSyntax("\\\tA\\"));  // the interpreter takes a tab for a blank
+  for (const char* bad : {"\\A>B\\", "\\A|B\\", "\\A<B\\", "\\\"A\\", "\\A\x1b\\"}) {
     EXPECT_TRUE(logoDirHoldsSyntax(bad)) << bad;
   }
 }

@@ -365,14 +365,15 @@ TEST_P(Crashing, NothingIsDamaged) {
 
 // The listing is about 700 bytes; the first logo installed is A.RLE, of 3000.
 // Cut at 400 bytes, the listing holds A and B: A is chosen and recorded, and
-// its image meets the same cut. A logo that does not reach WIN.COM leaves the
-// comment as it was.
+// its image meets the same cut. A logo whose image is extracted but does not
+// reach WIN.COM leaves the comment as it was; one that is not extracted at all
+// is passed over.
 INSTANTIATE_TEST_SUITE_P(
     HalfWay, Crashing,
     testing::Values(CrashCase{"PkzipAtOnce", "pkzip", 0, true, false},
                     CrashCase{"PkzipWritingTheArchive", "pkzip", 1, true, false},
-                    CrashCase{"PkunzipWritingTheImage", "pkunzip", 1500, false, false},
-                    CrashCase{"PkunzipWritingTheListing", "pkunzip", 400, false, false, true}),
+                    CrashCase{"PkunzipWritingTheImage", "pkunzip", 1500, false, true},
+                    CrashCase{"PkunzipWritingTheListing", "pkunzip", 400, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
