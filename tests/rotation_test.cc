@@ -149,6 +149,14 @@ TEST_F(RotationTest, LogoDirWithInterpreterSyntaxIsRefusedBeforeAnyCommand) {
   EXPECT_TRUE(runner_.commands.empty());
 }
 
+// The interpreter takes a tab for a blank, so it adds no syntax: the directory
+// is listed as it is, and a listing without members ends the run.
+TEST_F(RotationTest, TabBeforeTheLogoDirIsKept) {
+  EXPECT_EQ(run("{*}\tlogos"), 0);
+  EXPECT_EQ(output_.bytes, "<alert>No RLE's found -- check command line = \\\tLOGOS\\\r\n");
+  EXPECT_EQ(runner_.commands, (std::vector<std::string>{"pkunzip -v \\\tLOGOS\\rle.zip > temp.$$$"}));
+}
+
 TEST_F(RotationTest, FailureWhileReadingTheListingStillLetsTheFinishRemoveIt) {
   struct Case {
     std::string listing;
