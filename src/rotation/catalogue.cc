@@ -128,6 +128,33 @@ Next listArchive(Run& run) {
   return Next::stage;
 }
 
+LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Text& last_logo,
+                        Console* report) {
+  const ListingLine line = readListingLine(text);
+  if (line.kind == ListingLine::Kind::comment) {
+    last_logo = line.last_logo;
+    return LineUse::comment;
+  }
+  if (line.kind != ListingLine::Kind::member) return LineUse::other;
+  const MemberFate fate = memberFate(line);
+  if (fate.kind != MemberFate::Kind::taken) {
+    if (report) {
+      report->printText(line.entry);
+      if (fate.kind == MemberFate::Kind::skipped) {
+        report->printLine(fate.reason);
+      } else {
+        report->printText(" filesize of ");
+        report->printNumber(line.size);
+        report->printLine(" greater than 47608: skipping");
+      }
+    }
+    return LineUse::skipped;
+  }
+  if (logo_names.size() >= kMaxLogoCount) return LineUse::skipped;
+  logo_names.push_back(line.entry);
+  return LineUse::logo;
+}
+
 Next readCatalogue(Run& run) {
   Console& console = run.host.console;
   {
@@ -136,26 +163,7 @@ Next readCatalogue(Run& run) {
     while (!listing.atEnd()) {
       listing.readLine(text);
       upperCaseInPlace(text);
-      const ListingLine line = readListingLine(text);
-      if (line.kind == ListingLine::Kind::comment) {
-        run.last_logo = line.last_logo;
-        continue;
-      }
-      if (line.kind != ListingLine::Kind::member) continue;
-      const MemberFate fate = memberFate(line);
-      if (fate.kind == MemberFate::Kind::taken) {
-        if (run.logo_names.size() < kMaxLogoCount) run.logo_names.push_back(line.entry);
-        continue;
-      }
-      if (run.quiet) continue;
-      console.printText(line.entry);
-      if (fate.kind == MemberFate::Kind::skipped) {
-        console.printLine(fate.reason);
-        continue;
-      }
-      console.printText(" filesize of ");
-      console.printNumber(line.size);
-      console.printLine(" greater than 47608: skipping");
+      (void)takeListingLine(text, run.logo_names, run.last_logo, run.quiet ? nullptr : &console);
     }
   }
   if (!run.logo_names.empty()) return Next::stage;
