@@ -61,7 +61,7 @@ std::chrono::milliseconds lockWait() {
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
-int rotate(const Text& tail, std::string& outcome) {
+int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -82,7 +82,7 @@ int rotate(const Text& tail, std::string& outcome) {
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, tail};
   const char drive = files.drives().currentDrive();
-  const DriveLock lock(files.drives(), lockWait(), [drive] {
+  const DriveLock lock(files.drives(), lock_wait, [drive] {
     diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
   });
   int status = 0;
@@ -108,9 +108,10 @@ int runProgram(int argc, char** argv) {
   const Text tail = commandTail(argc, argv);
   std::string outcome;
   bool rotated = false;
-  const int status = image::runOnImageDrive(logoDirOf(tail), [&] {
+  const std::chrono::milliseconds lock_wait = lockWait();
+  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&] {
     rotated = true;
-    return rotate(tail, outcome);
+    return rotate(tail, lock_wait, outcome);
   });
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.

@@ -70,6 +70,8 @@ class KeptOpen {
 
 }  // namespace
 
+std::string toolPath(const std::string& name) { return onPath(name); }
+
 ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    int keep_fd) {
   ToolResult result;
