@@ -148,7 +148,9 @@ void refuseIfInUse(int fd, const std::string& label) {
       who = otherHolder(fd, false);
     }
     if (!locked && who.empty()) return;
-    if (who.starts_with("qemu-nbd") && std::chrono::steady_clock::now() - start < kServerEnds) {
+    // A lock whose holder has already left /proc is one on its way out.
+    if ((who.empty() || who.starts_with("qemu-nbd")) &&
+        std::chrono::steady_clock::now() - start < kServerEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
