@@ -16,7 +16,9 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   libminizip-dev zlib1g-dev zip unzip p7zip-full python3 dpkg-dev gzip libasound2-dev tmux sox time
   libstb-dev libpng-dev libchafa-dev libglib2.0-dev python3-pil
   mtools dosfstools fdisk dosbox
-  qemu-utils libnbd-dev bximage)
+  qemu-utils libnbd-dev bximage
+  acl  # setfacl and getfacl: a replaced file keeps its ACL
+)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -14,14 +14,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "image/block_device.h"
 #include "image/image_error.h"
-#include "image/tool_process.h"
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
+#include "posix/spawn.h"
 
 extern char** environ;
 
@@ -153,7 +154,7 @@ class QemuDisk final : public BlockDevice {
                                           "--cache=writeback", "--discard=ignore"};
     if (!writable) arguments.push_back("--read-only");
     arguments.push_back(path);
-    const std::string program = toolPath("qemu-nbd");
+    const std::string program = posix::findOnPath("qemu-nbd", posix::pathFolders(std::getenv("PATH")));
     if (program.empty()) {
       throw ImageError("cannot read " + label_ +
                        ": qemu-nbd is not installed (apt-get install qemu-utils)");

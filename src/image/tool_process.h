@@ -12,9 +12,6 @@ struct ToolResult {
   std::string errors;    ///< its standard error
 };
 
-/// The program `name` as found on PATH; empty when it is not there.
-[[nodiscard]] std::string toolPath(const std::string& name);
-
 /// Runs `argv` (argv[0] looked up on PATH) with this program's environment,
 /// to which `env` ("KEY=value") is added for good, standard input from
 /// /dev/null, and waits for it.

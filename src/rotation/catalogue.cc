@@ -94,6 +94,35 @@ Next listArchive(Run& run) {
   return Next::stage;
 }
 
+LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Text& last_logo,
+                        Console* report) {
+  const ListingLine line = readListingLine(text);
+  if (line.kind == ListingLine::Kind::comment) {
+    last_logo = line.last_logo;
+    return LineUse::comment;
+  }
+  if (line.kind != ListingLine::Kind::member) return LineUse::other;
+  if (const std::string_view reason = unusableReason(line); !reason.empty()) {
+    if (report) {
+      report->printText(line.entry);
+      report->printLine(reason);
+    }
+    return LineUse::skipped;
+  }
+  if (line.size > kMaxLogoSize) {
+    if (report) {
+      report->printText(line.entry);
+      report->printText(" filesize of ");
+      report->printNumber(line.size);
+      report->printLine(" greater than 47608: skipping");
+    }
+    return LineUse::skipped;
+  }
+  if (logo_names.size() >= kMaxLogoCount) return LineUse::skipped;
+  logo_names.push_back(line.entry);
+  return LineUse::logo;
+}
+
 Next readCatalogue(Run& run) {
   Console& console = run.host.console;
   {
@@ -102,28 +131,7 @@ Next readCatalogue(Run& run) {
     while (!listing.atEnd()) {
       listing.readLine(text);
       upperCaseInPlace(text);
-      const ListingLine line = readListingLine(text);
-      if (line.kind == ListingLine::Kind::comment) {
-        run.last_logo = line.last_logo;
-        continue;
-      }
-      if (line.kind != ListingLine::Kind::member) continue;
-      if (const std::string_view reason = unusableReason(line); !reason.empty()) {
-        if (!run.quiet) {
-          console.printText(line.entry);
-          console.printLine(reason);
-        }
-        continue;
-      }
-      if (line.size <= kMaxLogoSize && run.logo_names.size() < kMaxLogoCount) {
-        run.logo_names.push_back(line.entry);
-      }
-      if (line.size > kMaxLogoSize && !run.quiet) {
-        console.printText(line.entry);
-        console.printText(" filesize of ");
-        console.printNumber(line.size);
-        console.printLine(" greater than 47608: skipping");
-      }
+      (void)takeListingLine(text, run.logo_names, run.last_logo, run.quiet ? nullptr : &console);
     }
   }
   if (!run.logo_names.empty()) return Next::stage;

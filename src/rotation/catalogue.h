@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_format.h"
 #include "rotation/run.h"
@@ -48,6 +49,22 @@ struct ListingLine {
 
 /// The listing command line for `logo_dir`.
 [[nodiscard]] Text listingCommand(std::string_view logo_dir);
+
+/// What a run made of one listing line.
+enum class LineUse {
+  other,    ///< neither the comment line nor a member line
+  comment,  ///< the comment line: `last_logo` is set from it
+  logo,     ///< a member line whose entry joins `logo_names`
+  skipped,  ///< a member line left out (reported on the console, or beyond the 50)
+};
+
+/// Takes one upper-cased listing line as a run does: the comment line sets
+/// `last_logo`; a member line's entry joins `logo_names` when its name is
+/// usable, its size at most 47608 and fewer than 50 are held. A skipped line's
+/// message goes to `report` (none when quiet). The one rule for the rotation
+/// and for every tool that predicts it.
+LineUse takeListingLine(std::string_view line, std::vector<Text>& logo_names, Text& last_logo,
+                        Console* report);
 
 /// Label 200: normalises the logo directory and lists the archive into
 /// "temp.$$$"; refuses a directory that holds interpreter syntax.
