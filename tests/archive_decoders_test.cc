@@ -1,9 +1,8 @@
 // The decoders of the methods of PKZIP's day: genuine archives against their
 // CRC-32s and Info-ZIP's unzip, small streams for the edges (made by the
 // test-only encoders or by hand from APPNOTE), and the tools on such members.
-#include <gtest/gtest.h>
-
 #include <bzlib.h>
+#include <gtest/gtest.h>
 
 #include <bit>
 #include <filesystem>
@@ -38,7 +37,8 @@ Decoded decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size_byt
     return piece;
   };
   try {
-    decodeMemberData(method, flags, size_bytes, in, [&](std::string_view bytes) { out.bytes += bytes; });
+    decodeMemberData(method, flags, size_bytes, in,
+                     [&](std::string_view bytes) { out.bytes += bytes; });
   } catch (const DataError& error) {
     out.fault = error.fault;
   }
@@ -46,8 +46,8 @@ Decoded decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size_byt
 }
 
 std::string sampleText(std::size_t bytes, unsigned seed) {
-  static constexpr std::string_view kWords[] = {"logo ", "Windows ", "rotela ", "PKZIP ", "the ",
-                                                "and ", "1993 ", "\r\n", "VGA ", "shrunk "};
+  static constexpr std::string_view kWords[] = {
+      "logo ", "Windows ", "rotela ", "PKZIP ", "the ", "and ", "1993 ", "\r\n", "VGA ", "shrunk "};
   std::mt19937 generator(seed);
   std::string text;
   while (text.size() < bytes) text += kWords[generator() % std::size(kWords)];
@@ -84,8 +84,8 @@ TEST(LegacyArchives, EveryMemberExtractsWithItsCrcAndMethods1And6AsUnzipMakesThe
       EXPECT_EQ(test::crc32Of(bytes), member.crc);
       ++members;
       if (member.method != 1 && member.method != 6) continue;
-      const test::ProcessResult unzip = test::runProcess(
-          {test::hostProgram("unzip", "unzip"), "-p", path, member.name}, {});
+      const test::ProcessResult unzip =
+          test::runProcess({test::hostProgram("unzip", "unzip"), "-p", path, member.name}, {});
       ASSERT_EQ(unzip.exit_status, 0);
       EXPECT_EQ(bytes, unzip.output);
     }
@@ -165,7 +165,8 @@ std::string reduced(const std::vector<std::pair<std::uint8_t, std::string>>& set
       bits.put(static_cast<unsigned char>(c), 8);
     } else {
       bits.put(0, 1);
-      bits.put(static_cast<std::uint32_t>(index), std::max(1, static_cast<int>(std::bit_width(set.size() - 1))));
+      bits.put(static_cast<std::uint32_t>(index),
+               std::max(1, static_cast<int>(std::bit_width(set.size() - 1))));
     }
     last = static_cast<std::uint8_t>(c);
   }
@@ -184,11 +185,17 @@ TEST(Unreduce, ExpandsEscapesRunsAndFollowersForEachFactor) {
   const Case cases[] = {
       {"DLE then 0 is DLE itself", 1, "a" + dle + std::string(1, '\0') + "b", "a" + dle + "b", {}},
       {"a run of 4 at distance 3", 1, "abc" + dle + "\x01\x02", "abcabca", {}},
-      {"a run before the start is zeros", 2, "ab" + dle + "\x02\x09", "ab" + std::string(5, '\0'),
+      {"a run before the start is zeros",
+       2,
+       "ab" + dle + "\x02\x09",
+       "ab" + std::string(5, '\0'),
        {}},
       // Factor 3: low 5 bits 31 take a length byte more; top 3 bits are distance / 256.
-      {"a long run, its distance's high bits", 3,
-       "xy" + dle + "\x3F\x05\x01", "xy" + std::string(1 + 31 + 5 + 3 - 1, '\0'), {}},
+      {"a long run, its distance's high bits",
+       3,
+       "xy" + dle + "\x3F\x05\x01",
+       "xy" + std::string(1 + 31 + 5 + 3 - 1, '\0'),
+       {}},
       {"factor 4 run", 4, "abcd" + dle + "\x01\x03", "abcdabcd", {}},
       {"followers, a set of one included", 4, "abababab", "abababab", {{'a', "b"}, {'b', "xa"}}},
   };
@@ -285,8 +292,7 @@ TEST(Explode, RefusesBadTreesAndCutData) {
   EXPECT_EQ(decode(6, 0, 10, oversubscribed).fault, DataFault::damaged);
   EXPECT_EQ(decode(6, 0, 10, too_few).fault, DataFault::damaged);
   EXPECT_TRUE(decode(6, 6, data.size(), corrupt).fault);
-  EXPECT_EQ(decode(6, 6, data.size(), good.substr(0, good.size() / 2)).fault,
-            DataFault::cut_short);
+  EXPECT_EQ(decode(6, 6, data.size(), good.substr(0, good.size() / 2)).fault, DataFault::cut_short);
   // A size claimed far beyond the data ends where the data ends, in bounded memory.
   EXPECT_EQ(decode(6, 6, std::uint64_t{1} << 32, good).fault, DataFault::cut_short);
 }

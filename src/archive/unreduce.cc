@@ -29,7 +29,8 @@ std::array<FollowerSet, 256> readFollowerSets(BitInput& bits) {
     FollowerSet& set = sets[static_cast<std::size_t>(byte)];
     set.count = bits.take(6);
     if (set.count > kMaxFollowers) throw DataError{DataFault::damaged};
-    for (std::uint32_t i = 0; i < set.count; ++i) set.bytes[i] = static_cast<std::uint8_t>(bits.take(8));
+    for (std::uint32_t i = 0; i < set.count; ++i)
+      set.bytes[i] = static_cast<std::uint8_t>(bits.take(8));
     // A set of one still takes a bit for its index: zero bits hold no number.
     set.index_bits = std::max(1, static_cast<int>(std::bit_width(set.count - 1)));
   }

@@ -115,7 +115,8 @@ std::vector<int> codeLengths(std::vector<std::uint64_t> counts) {
     using Node = std::pair<std::uint64_t, int>;  // weight, index
     std::priority_queue<Node, std::vector<Node>, std::greater<>> queue;
     std::vector<int> up(counts.size() * 2, -1);
-    for (std::size_t i = 0; i < counts.size(); ++i) queue.push({counts[i] + 1, static_cast<int>(i)});
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      queue.push({counts[i] + 1, static_cast<int>(i)});
     int next = static_cast<int>(counts.size());
     while (queue.size() > 1) {
       const Node a = queue.top();
@@ -184,8 +185,8 @@ struct Token {
 
 // Greedy matching: the longest earlier match within the dictionary, through
 // chains of positions with the same two bytes.
-std::vector<Token> tokens(std::string_view data, std::uint32_t dictionary,
-                          std::uint32_t minimum, std::uint32_t maximum) {
+std::vector<Token> tokens(std::string_view data, std::uint32_t dictionary, std::uint32_t minimum,
+                          std::uint32_t maximum) {
   std::vector<Token> out;
   std::vector<int> head(65536, -1);
   std::vector<int> previous(data.size(), -1);
@@ -235,8 +236,7 @@ std::string implode(std::string_view data, std::uint16_t flags, bool flat) {
   const bool literal_tree = (flags & 4) != 0;
   const int low_bits = (flags & 2) != 0 ? 7 : 6;
   const std::uint32_t minimum = literal_tree ? 3 : 2;
-  const std::vector<Token> made =
-      tokens(data, 1u << (low_bits + 6), minimum, minimum + 63 + 255);
+  const std::vector<Token> made = tokens(data, 1u << (low_bits + 6), minimum, minimum + 63 + 255);
   std::vector<std::uint64_t> literal_counts(256), length_counts(64), distance_counts(64);
   for (const Token& token : made) {
     if (token.distance == 0) {
@@ -246,8 +246,10 @@ std::string implode(std::string_view data, std::uint16_t flags, bool flat) {
       ++distance_counts[(token.distance - 1) >> low_bits];
     }
   }
-  const std::vector<int> literal_lengths = flat ? std::vector<int>(256, 8) : codeLengths(literal_counts);
-  const std::vector<int> length_lengths = flat ? std::vector<int>(64, 6) : codeLengths(length_counts);
+  const std::vector<int> literal_lengths =
+      flat ? std::vector<int>(256, 8) : codeLengths(literal_counts);
+  const std::vector<int> length_lengths =
+      flat ? std::vector<int>(64, 6) : codeLengths(length_counts);
   const std::vector<int> distance_lengths =
       flat ? std::vector<int>(64, 6) : codeLengths(distance_counts);
   std::string out;
