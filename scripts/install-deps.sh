@@ -18,6 +18,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   mtools dosfstools fdisk dosbox
   qemu-utils libnbd-dev bximage
   acl  # setfacl and getfacl: a replaced file keeps its ACL
+  libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
 )
 
 missing=()
