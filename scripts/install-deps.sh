@@ -19,6 +19,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   qemu-utils libnbd-dev bximage
   acl  # setfacl and getfacl: a replaced file keeps its ACL
   libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
+  debhelper lintian  # scripts/package-test.sh: the Debian package built and checked
+  bash-completion  # where the completion goes (pkg-config), and its test
 )
 
 missing=()
