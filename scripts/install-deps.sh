@@ -15,6 +15,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   libstb-dev libpng-dev libchafa-dev libglib2.0-dev python3-pil
   mtools dosfstools fdisk dosbox
   acl  # setfacl and getfacl: a replaced file keeps its ACL
+  libvips-dev  # rotela-logo sheet: the logos scaled, and the names drawn with vips_text
+  fonts-dejavu-core  # a font for vips_text (through fontconfig) on a machine without one
 )
 
 missing=()
