@@ -3,6 +3,7 @@
 #include "console/diagnostic.h"
 #include "rotation/catalogue.h"
 #include "rotation/file_note.h"
+#include "rotation/outcome.h"
 #include "rotation/windows_files.h"
 
 namespace rotela {
@@ -70,7 +71,7 @@ Next rebuildWinCom(Run& run) {
   for (const Text& command : installCommands(run.chosen_logo, run.logo_dir)) run.command(command);
   if (winComIsJoined(run.host.files, run.chosen_logo)) {
     run.host.files.remove(run.chosen_logo);
-    run.outcome = "installed " + run.chosen_logo;
+    run.outcome = outcomeLine(Outcome::installed, run.chosen_logo);
     return Next::finish;
   }
   // The comment already names the logo that is not in WIN.COM: the next run
@@ -94,7 +95,7 @@ Next rebuildWinCom(Run& run) {
   run.host.console.printText("WIN.COM not rebuilt -- ");
   run.host.console.printText(run.chosen_logo);
   run.host.console.printLine(" not installed");
-  run.outcome = "not-rebuilt " + run.chosen_logo;
+  run.outcome = outcomeLine(Outcome::not_rebuilt, run.chosen_logo);
   return Next::finish;
 }
 
@@ -106,7 +107,7 @@ Next installLogo(Run& run) {
     run.alert();
     run.host.console.printText(run.chosen_logo);
     run.host.console.printLine(" is already in the current directory -- not installed");
-    run.outcome = "namesake " + run.chosen_logo;
+    run.outcome = outcomeLine(Outcome::namesake, run.chosen_logo);
     return Next::finish;
   }
   run.host.files.removeOnEndingSignal(run.chosen_logo);
