@@ -46,16 +46,6 @@ Decoded decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size_byt
   return out;
 }
 
-std::string sampleText(std::size_t bytes, unsigned seed) {
-  static constexpr std::string_view kWords[] = {
-      "logo ", "Windows ", "rotela ", "PKZIP ", "the ", "and ", "1993 ", "\r\n", "VGA ", "shrunk "};
-  std::mt19937 generator(seed);
-  std::string text;
-  while (text.size() < bytes) text += kWords[generator() % std::size(kWords)];
-  text.resize(bytes);
-  return text;
-}
-
 std::string noise(std::size_t bytes, unsigned seed) {
   std::mt19937 generator(seed);
   std::string out(bytes, '\0');
@@ -106,7 +96,7 @@ TEST(Unshrink, RoundTripsThroughEveryCodeSizeAndClear) {
       {"one byte", "x", 0},
       {"a code that refers to itself (KwKwK)", std::string(5000, 'a'), 0},
       {"codes of 9 to 13 bits and full tables cleared", noise(120000, 1), 0},
-      {"a partial clear early, its codes used again", sampleText(6000, 2), 300},
+      {"a partial clear early, its codes used again", test::sampleText(6000, 2), 300},
       {"a partial clear before a KwKwK", "ab" + std::string(3000, 'b'), 2},
   };
   for (const Case& c : cases) {
@@ -145,35 +135,6 @@ TEST(Unshrink, RefusesCodesItNeverMade) {
 
 // --- Reduce --------------------------------------------------------------------
 
-// A reduced stream by hand: empty follower sets but for `sets`, then `bytes`,
-// each taken as the probabilistic stage codes it.
-std::string reduced(const std::vector<std::pair<std::uint8_t, std::string>>& sets,
-                    std::string_view bytes) {
-  BitWriter bits;
-  std::array<std::string, 256> followers;
-  for (const auto& [byte, set] : sets) followers[byte] = set;
-  for (int byte = 255; byte >= 0; --byte) {
-    const std::string& set = followers[static_cast<std::size_t>(byte)];
-    bits.put(static_cast<std::uint32_t>(set.size()), 6);
-    for (const char c : set) bits.put(static_cast<unsigned char>(c), 8);
-  }
-  std::uint8_t last = 0;
-  for (const char c : bytes) {
-    const std::string& set = followers[last];
-    const std::size_t index = set.find(c);
-    if (!set.empty() && index == std::string::npos) bits.put(1, 1);
-    if (index == std::string::npos) {
-      bits.put(static_cast<unsigned char>(c), 8);
-    } else {
-      bits.put(0, 1);
-      bits.put(static_cast<std::uint32_t>(index),
-               std::max(1, static_cast<int>(std::bit_width(set.size() - 1))));
-    }
-    last = static_cast<std::uint8_t>(c);
-  }
-  return bits.bytes();
-}
-
 TEST(Unreduce, ExpandsEscapesRunsAndFollowersForEachFactor) {
   const std::string dle(1, '\x90');
   struct Case {
@@ -203,7 +164,7 @@ TEST(Unreduce, ExpandsEscapesRunsAndFollowersForEachFactor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Decoded out = decode(static_cast<std::uint16_t>(c.factor + 1), 0, c.expected.size(),
-                               reduced(c.sets, c.intermediate));
+                               test::reduced(c.sets, c.intermediate));
     EXPECT_FALSE(out.fault);
     EXPECT_EQ(out.bytes, c.expected);
   }
@@ -212,7 +173,7 @@ TEST(Unreduce, ExpandsEscapesRunsAndFollowersForEachFactor) {
 TEST(Unreduce, RefusesBadSetsAndCutData) {
   BitWriter too_many;
   too_many.put(33, 6);
-  const std::string good = reduced({{'a', "bc"}}, "abcabc");
+  const std::string good = test::reduced({{'a', "bc"}}, "abcabc");
   BitWriter past_the_set;
   for (int byte = 255; byte >= 0; --byte) {
     past_the_set.put(byte == 'a' ? 3 : 0, 6);
@@ -231,7 +192,7 @@ TEST(Unreduce, RefusesBadSetsAndCutData) {
 // --- Implode -------------------------------------------------------------------
 
 TEST(Explode, RoundTripsEachDictionaryAndTreeCount) {
-  const std::string text = sampleText(30000, 3);
+  const std::string text = test::sampleText(30000, 3);
   // Pairs of bytes repeat: matches of 2 where there is no literal tree.
   const std::string pairs = noise(3000, 4);
   // Runs longer than 63 + the minimum take the length byte; zeros at distance 1.
@@ -283,7 +244,7 @@ TEST(Explode, ReadsMinimumMatchAndTheZerosBeforeTheStartAsWritten) {
 }
 
 TEST(Explode, RefusesBadTreesAndCutData) {
-  const std::string data = sampleText(5000, 5);
+  const std::string data = test::sampleText(5000, 5);
   const std::string good = test::implode(data, 6);
   // Two codes of 1 bit and one more: more codes than room for them.
   const std::string oversubscribed = std::string("\x01\x10\x00\x03\xF5\xF5\xF5\xF5", 8);
@@ -300,160 +261,15 @@ TEST(Explode, RefusesBadTreesAndCutData) {
 
 // --- BZip2 ---------------------------------------------------------------------
 
-std::string bzip2(std::string data) {
-  std::string out(data.size() + data.size() / 100 + 600, '\0');
-  auto length = static_cast<unsigned>(out.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &length, data.data(),
-                                     static_cast<unsigned>(data.size()), 1, 0, 0),
-            BZ_OK);
-  out.resize(length);
-  return out;
-}
-
 TEST(BZip2, DecodesAndRefusesDamage) {
-  const std::string data = sampleText(200000, 6);
-  const std::string stream = bzip2(data);
+  const std::string data = test::sampleText(200000, 6);
+  const std::string stream = test::bzip2(data);
   EXPECT_EQ(decode(12, 0, data.size(), stream, 4096).bytes, data);
   std::string corrupt = stream;
   corrupt[20] = static_cast<char>(corrupt[20] ^ 0x55);
   EXPECT_TRUE(decode(12, 0, data.size(), corrupt, 4096).fault);
   EXPECT_EQ(decode(12, 0, data.size(), stream.substr(0, stream.size() / 2), 4096).fault,
             DataFault::cut_short);
-}
-
-// --- The tools on such members -------------------------------------------------
-
-// A drive whose WORK folder is the current directory, the archive in \LOGOS.
-class LegacyTools : public ::testing::Test {
- protected:
-  void SetUp() override { fs::create_directories(drive + "/LOGOS"), fs::create_directories(work); }
-
-  test::ProcessResult tool(const std::string& program, std::vector<std::string> args,
-                           const std::string& input = "") {
-    args.insert(args.begin(), program);
-    test::ProcessOptions options;
-    options.working_dir = work;
-    options.env["DOSDRIVE_C"] = drive;
-    options.input = input;
-    return test::runProcess(args, options);
-  }
-  test::ProcessResult pkunzip(const std::vector<std::string>& args) {
-    return tool(test::helperDir() + "/pkunzip", args);
-  }
-
-  // Each member's method, flags, CRC-32 and stored bytes, as Python's zipfile finds them.
-  std::string rawView() {
-    return test::runProcess({test::hostProgram("python3", "python3"), "-c", R"(
-import hashlib, sys, zipfile, struct
-with zipfile.ZipFile(sys.argv[1]) as z, open(sys.argv[1], 'rb') as f:
-    for i in z.infolist():
-        f.seek(i.header_offset)
-        n, m = struct.unpack('<HH', f.read(30)[26:30])
-        f.seek(i.header_offset + 30 + n + m)
-        data = hashlib.sha256(f.read(i.compress_size)).hexdigest()
-        print(i.filename, i.compress_type, i.flag_bits, i.CRC, i.file_size, data)
-)",
-                             path},
-                            {})
-        .output;
-  }
-
-  test::TempDir root;
-  std::string drive = root / "C";
-  std::string work = drive + "/WORK";
-  std::string path = drive + "/LOGOS/OLD.ZIP";
-};
-
-test::StoredMember member(const std::string& name, std::uint16_t method, std::uint16_t flags,
-                          const std::string& data) {
-  std::string stream;
-  if (method == 1) stream = test::shrink(data);
-  if (method == 6) stream = test::implode(data, flags);
-  if (method == 12) stream = bzip2(data);
-  if (method == 2) stream = reduced({}, data);  // plain bytes, no DLE in them
-  return {
-      name, method, flags, stream, test::crc32Of(data), static_cast<std::uint32_t>(data.size())};
-}
-
-TEST_F(LegacyTools, DamagedOrOverclaimingMembersAreRefusedByNameAndMethodWithNothingWritten) {
-  const std::string logo = sampleText(40000, 7);
-  std::vector<test::StoredMember> members = {
-      member("SHRUNK.RLE", 1, 0, logo),   member("REDUCED.RLE", 2, 0, logo),
-      member("IMPLODED.RLE", 6, 6, logo), member("BZIP2.RLE", 12, 0, logo),
-      member("HUGE.RLE", 6, 0, logo),     member("HUGESHR.RLE", 1, 0, logo),
-  };
-  members[0].data[100] = static_cast<char>(members[0].data[100] ^ 0x7F);
-  members[1].data[0] = '\xFF';  // a first follower set of 63
-  members[2].data.resize(members[2].data.size() / 2);
-  members[3].data[40] = static_cast<char>(members[3].data[40] ^ 0x7F);
-  members[4].size_bytes = 0xFFFFFFFF;
-  members[5].size_bytes = 0xFFFFFFFF;
-  test::writeFile(path, test::zipOf(members));
-  const std::pair<std::string, std::string> cases[] = {
-      {"SHRUNK.RLE", "its Shrunk data "},
-      {"REDUCED.RLE", "its Reduced1 data is damaged"},
-      {"IMPLODED.RLE", "its Imploded data is cut short"},
-      {"BZIP2.RLE", "its BZip2 data is damaged"},
-      {"HUGE.RLE", "its Imploded data is cut short"},
-      {"HUGESHR.RLE", "its Shrunk data holds fewer bytes than the 4294967295 its directory states"},
-  };
-  const auto before = test::snapshot(root.path());
-  for (const auto& [name, reason] : cases) {
-    SCOPED_TRACE(name);
-    const test::ProcessResult result = pkunzip({"\\LOGOS\\OLD", name});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_NE(result.output.find("Cannot extract " + name + ": " + reason), std::string::npos)
-        << result.output;
-    EXPECT_EQ(test::snapshot(root.path()), before);
-  }
-}
-
-TEST_F(LegacyTools, ListingNamesEachMethodAndRewritesCopyTheMembersAsStored) {
-  const std::string logo = sampleText(20000, 8);
-  std::vector<test::StoredMember> members = {
-      member("SHRUNK.RLE", 1, 0, logo), member("REDUCED.RLE", 2, 0, logo),
-      member("IMPL0.RLE", 6, 0, logo),  member("IMPL2.RLE", 6, 2, logo),
-      member("IMPL4.RLE", 6, 4, logo),  member("IMPL6.RLE", 6, 6, logo),
-      member("BZIP2.RLE", 12, 0, logo),
-  };
-  // Bytes after the end: the comment needs a new archive, not only a new end.
-  test::writeFile(path, test::zipOf(members) + "bytes after the end");
-  const std::string before = rawView();
-  const std::pair<std::string, std::string> names[] = {
-      {"SHRUNK.RLE", "Shrunk"},  {"REDUCED.RLE", "Reduced1"}, {"IMPL0.RLE", "Imploded"},
-      {"IMPL6.RLE", "Imploded"}, {"BZIP2.RLE", "BZip2"},
-  };
-  const std::string listing = pkunzip({"-v", "\\LOGOS\\OLD"}).output;
-  for (const auto& [name, method] : names) {
-    const std::size_t line = listing.rfind("\n", listing.find(name)) + 1;
-    EXPECT_EQ(listing.substr(line + 9, method.size() + 1), method + " ") << listing;
-    EXPECT_EQ(listing.substr(line + kNameColumn - 1, name.size()), name) << listing;
-  }
-
-  const auto rewritten = [&](const char* how) {
-    SCOPED_TRACE(how);
-    // A new member, if any, comes last, after the old ones as they were.
-    EXPECT_TRUE(rawView().starts_with(before)) << rawView();
-    // Info-ZIP tests what it reads (81: it skipped the methods it lacks).
-    const int tested =
-        test::runProcess({test::hostProgram("unzip", "unzip"), "-tq", path}, {}).exit_status;
-    EXPECT_TRUE(tested == 0 || tested == 81) << tested;
-    for (const test::StoredMember& m : members) {
-      ASSERT_EQ(pkunzip({"\\LOGOS\\OLD", m.name}).exit_status, 0);
-      EXPECT_EQ(test::readFile(work + "/" + m.name), logo);
-    }
-  };
-  ASSERT_EQ(tool(test::helperDir() + "/pkzip", {"-z", "\\LOGOS\\OLD"}, "NEW.RLE\r\n").exit_status,
-            0);
-  rewritten("PKZIP's comment");
-  ASSERT_EQ(
-      tool(test::hostProgram("convert", "imagemagick"), {"-size", "64x48", "xc:red", "red.png"})
-          .exit_status,
-      0);
-  const test::ProcessResult added =
-      tool(test::binaryDir() + "/rotela-logo", {"add", path, "red.png"});
-  ASSERT_EQ(added.exit_status, 0) << added.output;
-  rewritten("rotela-logo add");
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('1', 100)));
 }
 
-// Archives of 1989 to 1993: imploded (both ways PKZIP 1.x wrote it), reduced
-// and shrunk logos are installed in turn, and the comment rewrites keep them.
+// Archives of 1989 to 1993: imploded (both ways PKZIP 1.x wrote it) and
+// shrunk logos are installed in turn, and the comment rewrites keep them.
 TEST_F(RotationE2E, LogosOfPkzipsDayAreInstalled) {
   std::string pattern;
   for (int row = 0; pattern.size() < 40000; ++row) {
