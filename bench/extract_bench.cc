@@ -5,7 +5,8 @@
 // with PKZIP 1.1's largest settings (8K dictionary, 3 trees); the deflated
 // one from zlib at level 9.
 //
-// Usage: extract_bench LOGO.RLE [ROUNDS]   (ROUNDS defaults to 2000)
+// Usage: extract_bench LOGO.RLE [ROUNDS [ARCHIVE]]   (ROUNDS defaults to 2000;
+//   the archive of the two members is kept as ARCHIVE when it is named)
 // Prints one line: logo bytes, imploded bytes, deflated bytes, median us of
 // each, and their ratio; exits 1 when the imploded one takes more than twice
 // as long.
@@ -77,8 +78,10 @@ int main(int argc, char** argv) {
       {"DEFLATED.RLE", 8, 2, deflated(logo), crc, size},
   };
   const std::string path =
-      (std::filesystem::temp_directory_path() / ("extract-bench-" + std::to_string(getpid())))
-          .string();
+      argc > 3 ? std::string(argv[3])
+               : (std::filesystem::temp_directory_path() /
+                  ("extract-bench-" + std::to_string(getpid())))
+                     .string();
   std::ofstream(path, std::ios::binary) << test::zipOf(members);
   const HostName archive = hostFileName(path);
   std::vector<double> imploded, deflate;
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
     imploded.push_back(extractMicros(archive, 0, logo.size()));
     deflate.push_back(extractMicros(archive, 1, logo.size()));
   }
-  std::filesystem::remove(path);
+  if (argc <= 3) std::filesystem::remove(path);
   const double ratio = median(imploded) / median(deflate);
   std::printf("%zu %zu %zu %.1f %.1f %.2f\n", logo.size(), members[0].data.size(),
               members[1].data.size(), median(imploded), median(deflate), ratio);
