@@ -21,6 +21,8 @@ int runShow(const Arguments& args);
 int runCheck(const Arguments& args);
 int runAdd(const Arguments& args);
 int runCurrent(const Arguments& args);
+int runRemove(const Arguments& args);
+int runRename(const Arguments& args);
 
 /// The usage text of the program.
 [[nodiscard]] std::string usageText();

@@ -5,12 +5,8 @@
 
 #include "archive/archive_error.h"
 #include "dos/dos_error.h"
-#include "dos/text.h"
-#include "image/image_drive.h"
 #include "logo/bmp.h"
 #include "logo/commands.h"
-#include "logo/options.h"
-#include "rotation/command_line.h"
 
 namespace rotela::logo {
 namespace {
@@ -24,7 +20,8 @@ int run(int argc, char** argv) {
     return 0;
   }
   static const std::map<std::string, int (*)(const Arguments&)> kCommands = {
-      {"make", runMake}, {"show", runShow}, {"check", runCheck}, {"add", runAdd}, {"current", runCurrent}};
+      {"make", runMake},       {"show", runShow},     {"check", runCheck},  {"add", runAdd},
+      {"current", runCurrent}, {"remove", runRemove}, {"rename", runRename}};
   const auto found = kCommands.find(command);
   if (found == kCommands.end()) throw UsageError("no command \"" + command + "\"");
   const Arguments rest(all.begin() + 1, all.end());
@@ -34,13 +31,7 @@ int run(int argc, char** argv) {
       return 0;
     }
   }
-  if (command != "current" && command != "check") return found->second(rest);
-  // On a drive that is a disk image, the files are read from a copy of them.
-  const std::vector<std::string> operands = parseArguments(rest, {}, {}).operands;
-  const std::string logo_dir =
-      command == "current" && !operands.empty() ? upperCase(operands[0]) : std::string();
-  return image::readFromImageDrive(normaliseLogoDir(logo_dir), "rotela-logo",
-                                   [&] { return found->second(rest); });
+  return found->second(rest);
 }
 
 }  // namespace
