@@ -217,10 +217,11 @@ TEST(ImageStaging, AHostFaultIsARefusal) {
   ASSERT_EQ(deep.size(), 4048u);
   GroupOptions options = runOn(image);
   options.env["TMPDIR"] = deep;
+  options.env["ROTELA_EXIT_STATUS"] = "outcome";  // a launcher's exit status
   TempDir logs;
   options.env["ROTELA_STATUS"] = logs.path() + "/status";
   const ProcessResult result = runProcess(rotelaQuiet(), {".", options.env, ""});
-  EXPECT_EQ(result.exit_status, 1) << result.errors;
+  EXPECT_EQ(result.exit_status, 2) << result.errors;
   EXPECT_EQ(result.errors.rfind("rotela: ", 0), 0u) << result.errors;
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(image.bytes() == before) << "the image was changed";
@@ -250,10 +251,11 @@ TEST(ImageFullDisk, WhileTheNewImageIsWritten) {
   TempDir tmp;
   GroupOptions options = runOn(image, tmp.path());
   options.file_size_limit_bytes = 1 << 20;  // the staged files fit, a new floppy does not
+  options.env["ROTELA_EXIT_STATUS"] = "outcome";  // a launcher's exit status
   TempDir logs;
   options.env["ROTELA_STATUS"] = logs.path() + "/status";
   const GroupResult result = runGroup(rotelaQuiet(), options);
-  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.exit_status, 2);
   EXPECT_TRUE(image.bytes() == before) << "the image was changed";
   EXPECT_TRUE(nothingLeft(image, tmp.path()));
   // The rotation itself went through, but the image never took it.

@@ -335,6 +335,7 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
     std::string line;
+    int outcome_status;  // under ROTELA_EXIT_STATUS=outcome
   };
   const std::string archive = drive_ / "windows/rle/rle.zip";
   const Case cases[] = {
@@ -344,25 +345,25 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
        },
        {"{*}"},
        {},
-       "installed A.RLE\n"},
+       "installed A.RLE\n", 0},
       {"not rebuilt",
        [&] { std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO"); },
        {"{*}"},
        {},
-       "not-rebuilt A.RLE\n"},
-      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n"},
-      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n"},
-      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n"},
+       "not-rebuilt A.RLE\n", 1},
+      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n", 1},
+      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n", 1},
+      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n", 1},
       {"no WIN.COM",
        [&] { std::filesystem::remove(drive_ / "windows/win.com"); },
        {"{*}"},
        {},
-       "win-com-missing\n"},
+       "win-com-missing\n", 1},
       {"no WIN.CNF",
        [&] { std::filesystem::remove(drive_ / "windows/system/win.cnf"); },
        {"{*}"},
        {},
-       "win-cnf-missing\n"},
+       "win-cnf-missing\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +371,10 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
     std::map<std::string, std::string> env = c.env;
     env.emplace("ROTELA_STATUS", status);
     EXPECT_EQ(rotela(c.args, env).exit_status, 0);
+    EXPECT_EQ(readFile(status), c.line);
+    // The same run again, which ends the same way, for a launcher.
+    env.emplace("ROTELA_EXIT_STATUS", "outcome");
+    EXPECT_EQ(rotela(c.args, env).exit_status, c.outcome_status);
     EXPECT_EQ(readFile(status), c.line);
   }
   // A status file that cannot be written is said so; the run is the same.

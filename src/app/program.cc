@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "app/driver.h"
+#include "app/exit_status.h"
+#include "app/failure_trap.h"
 #include "app/help.h"
 #include "app/status_file.h"
 #include "console/diagnostic.h"
@@ -83,20 +86,22 @@ int rotate(const Text& tail, std::string& outcome) {
   return status;
 }
 
-}  // namespace
-
-int runProgram(int argc, char** argv) {
-  posix::keepStandardDescriptors();
+// The program once the trap is armed; `label` is the finish's once the rotation is over.
+int runArmed(int argc, char** argv, Label& label) {
   if (const std::optional<std::string> help = helpRequest(argc, argv)) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }
+  const bool outcome_status = wantsOutcomeStatus(std::getenv("ROTELA_EXIT_STATUS"));
   const Text tail = commandTail(argc, argv);
   std::string outcome;
   bool rotated = false;
   const int status = image::runOnImageDrive(logoDirOf(tail), [&] {
     rotated = true;
-    return rotate(tail, outcome);
+    const int ended = rotate(tail, outcome);
+    label = Label::finish;
+    return ended;
   });
+  label = Label::finish;
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.
   if (status == image::kImageFailureStatus)
@@ -104,7 +109,24 @@ int runProgram(int argc, char** argv) {
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, outcome);
   }
-  return status;
+  return outcome_status ? outcomeExitStatus(outcome, status) : status;
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+  posix::keepStandardDescriptors();
+  // The failure trap is armed before anything else: memory that runs out
+  // outside the stage table (the drive, the helpers, the status line) ends in
+  // the fatal report as it would inside, never in an abort.
+  Label label = Label::start;
+  try {
+    return runArmed(argc, argv, label);
+  } catch (const std::bad_alloc&) {
+    fatalReport(STDOUT_FILENO, ErrorCode::out_of_string_space, ErrorCode::out_of_string_space,
+                label);
+    return kFatalExitStatus;
+  }
 }
 
 }  // namespace rotela

@@ -316,7 +316,12 @@ std::optional<HostName> DosDrives::resolveOnce(std::string_view dos_path, bool u
   const char drive = takeDrive(dos_path);
   const std::vector<std::string_view> parts = splitComponents(dos_path);
   if (!parts.empty()) {
-    if (auto device = deviceName(parts.back())) return HostName{*device, {}, true, false};
+    if (auto device = deviceName(parts.back())) {
+      HostName name;
+      name.kind = *device;
+      name.exists = true;
+      return name;
+    }
   }
 
   HostName name;

@@ -63,16 +63,10 @@ bool winComIsJoined(FileSystem& files, std::string_view chosen_logo) {
   return *win_com == joined;
 }
 
-Next installLogo(Run& run) {
-  if (isThere(run.host.files, run.chosen_logo)) {
-    // The user's own file of that name would be overwritten, then deleted.
-    run.alert();
-    run.host.console.printText(run.chosen_logo);
-    run.host.console.printLine(" is already in the current directory -- not installed");
-    run.outcome = "namesake " + run.chosen_logo;
-    return Next::finish;
-  }
-  run.host.files.removeOnEndingSignal(run.chosen_logo);
+namespace {
+
+// The three command lines of the installation, and what follows from the WIN.COM they made.
+Next rebuildWinCom(Run& run) {
   for (const Text& command : installCommands(run.chosen_logo, run.logo_dir)) run.command(command);
   if (winComIsJoined(run.host.files, run.chosen_logo)) {
     run.host.files.remove(run.chosen_logo);
@@ -102,6 +96,33 @@ Next installLogo(Run& run) {
   run.host.console.printLine(" not installed");
   run.outcome = "not-rebuilt " + run.chosen_logo;
   return Next::finish;
+}
+
+}  // namespace
+
+Next installLogo(Run& run) {
+  if (isThere(run.host.files, run.chosen_logo)) {
+    // The user's own file of that name would be overwritten, then deleted.
+    run.alert();
+    run.host.console.printText(run.chosen_logo);
+    run.host.console.printLine(" is already in the current directory -- not installed");
+    run.outcome = "namesake " + run.chosen_logo;
+    return Next::finish;
+  }
+  run.host.files.removeOnEndingSignal(run.chosen_logo);
+  // From here on the image in the current directory is this run's own: a
+  // failure that leaves the stage removes it, or every later run would stop at
+  // it as at a user's file of that name.
+  try {
+    return rebuildWinCom(run);
+  } catch (...) {
+    try {
+      run.host.files.remove(run.chosen_logo);
+    } catch (...) {
+      // The failure in hand is the one to report.
+    }
+    throw;
+  }
 }
 
 }  // namespace rotela
