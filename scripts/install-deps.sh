@@ -15,6 +15,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   libstb-dev libpng-dev libchafa-dev libglib2.0-dev python3-pil
   mtools dosfstools fdisk dosbox
   acl  # setfacl and getfacl: a replaced file keeps its ACL
+  libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
 )
 
 missing=()

@@ -143,7 +143,7 @@ TEST_F(LogoDrive, CheckNamesEachBrokenMemberAndPassesAGoodArchive) {
   writeFile(work / "bz/BZIP.RLE", *readFile(work / "CHECKS.RLE"));
   const std::string bzip = work / "bzip.zip";
   ASSERT_EQ(
-      runProcess({hostProgram("7z", "p7zip-full"), "a", "-tzip", "-mm=BZip2", bzip, "BZIP.RLE"},
+      runProcess({hostProgram("7z", "p7zip-full"), "a", "-tzip", "-mm=Deflate64", bzip, "BZIP.RLE"},
                  {work / "bz", {}, ""})
           .exit_status,
       0);
@@ -156,8 +156,8 @@ TEST_F(LogoDrive, CheckNamesEachBrokenMemberAndPassesAGoodArchive) {
         "name not usable in a command line: skipping\"",
         ": FRAME.RLE: rotela installs FRAME.RLE from the member "
         "frame.rle, so this one is never installed",
-        ": BZIP.RLE: PKUNZIP cannot extract it (it is compressed with BZip2, and PKUNZIP "
-        "extracts only stored and deflated members",
+        ": BZIP.RLE: rotela skips it, saying \"BZIP    .RLE is compressed with Deflate64: "
+        "skipping\"",
         "6 logos checked: 5 with problems"}) {
     EXPECT_NE(broken.output.find(expected), std::string::npos) << expected << "\n" << broken.output;
   }

@@ -314,6 +314,38 @@ TEST_F(RotationE2E, MissingLogoCodeLeavesWinComAndTheCommentAsTheyWere) {
   EXPECT_EQ(comment(archive), "B.RLE \n");
 }
 
+// A comment that PKZIP could not write is read back and found wanting: the
+// status file and standard error say so, standard output is the run's own.
+TEST_F(RotationE2E, CommentNotRecordedIsSaidSo) {
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  zip(archive, {{"a.rle", image('a', 100)}, {"b.rle", image('b', 200)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const std::string status = logs_ / "status";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string output;
+  } cases[] = {
+      {"read-only archive", {}, ""},
+      {"no folder for the pipe's file", {{"TMPDIR", logs_ / "none"}},
+       "Intermediate file error during pipe\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chmod(archive.c_str(), c.env.empty() ? 0444 : 0644);
+    std::map<std::string, std::string> env = c.env;
+    env.emplace("ROTELA_STATUS", status);
+    const ProcessResult run = rotela({"{*}"}, env);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(readFile(status), "installed-unrecorded A.RLE\n");
+    EXPECT_NE(run.errors.find("rotela: the comment of " + archive + " does not name A.RLE"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
+    EXPECT_EQ(comment(archive), "");
+  }
+}
+
 TEST_F(RotationE2E, UnknownSoundSettingIsWarnedOfAndTheDefaultUsed) {
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const ProcessResult result = rotela({"{*}"}, {{"ROTELA_SOUND", "beep"}});
