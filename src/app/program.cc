@@ -49,7 +49,7 @@ Text logoDirOf(std::string_view tail) {
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
-int rotate(const Text& tail, std::string& outcome) {
+int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -70,7 +70,7 @@ int rotate(const Text& tail, std::string& outcome) {
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, tail};
   const char drive = files.drives().currentDrive();
-  const DriveLock lock(files.drives(), lockWait(), [drive] {
+  const DriveLock lock(files.drives(), lock_wait, [drive] {
     diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
   });
   int status = 0;
@@ -95,9 +95,10 @@ int runArmed(int argc, char** argv, Label& label) {
   const Text tail = commandTail(argc, argv);
   std::string outcome;
   bool rotated = false;
-  const int status = image::runOnImageDrive(logoDirOf(tail), [&] {
+  const std::chrono::milliseconds lock_wait = lockWait();
+  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&] {
     rotated = true;
-    const int ended = rotate(tail, outcome);
+    const int ended = rotate(tail, lock_wait, outcome);
     label = Label::finish;
     return ended;
   });
