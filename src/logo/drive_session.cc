@@ -43,7 +43,7 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
   const bool on_image = currentDriveIsImage();
   // A LogoError inside is said by main once the staging is gone; the image is then as it was.
   std::exception_ptr failed;
-  const int status = image::runOnImageDrive(logoDirOfArchive(argument), [&] {
+  const int status = image::runOnImageDrive(logoDirOfArchive(argument), lockWait(), [&] {
     try {
       return holdingDriveLock([&] { return edit(on_image); });
     } catch (...) {
