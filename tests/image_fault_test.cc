@@ -229,6 +229,18 @@ TEST(ImageStaging, AHostFaultIsARefusal) {
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
 }
 
+// A host tool that is not installed is named with the Debian package that has it.
+TEST(ImageStaging, AMissingToolNamesItsPackage) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  GroupOptions options = runOn(image);
+  options.env["PATH"] = "/nonexistent";
+  const ProcessResult result =
+      runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.errors.find("mdir not found: apt-get install mtools"), std::string::npos)
+      << result.errors;
+}
+
 // A killed run's private folder goes with the next run; a folder that another
 // run has only just made, and not yet locked, stays.
 TEST(ImageStaging, LeftFoldersGoButOneJustMadeStays) {

@@ -23,6 +23,7 @@
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
 #include "rotation/lock_wait.h"
+#include "rotation/outcome.h"
 
 extern char** environ;
 
@@ -78,7 +79,7 @@ int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& o
     run.alert();
     console.printText(std::string("Drive ") + drive + ":");
     console.printLine(" in use by another run -- nothing changed");
-    run.outcome = "drive-in-use";
+    run.outcome = outcomeLine(Outcome::drive_in_use);
   } else {
     status = runRotation(run, STDOUT_FILENO);
   }
@@ -106,7 +107,7 @@ int runArmed(int argc, char** argv, Label& label) {
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.
   if (status == image::kImageFailureStatus)
-    outcome = rotated ? "image-not-written" : "image-refused";
+    outcome = outcomeLine(rotated ? Outcome::image_not_written : Outcome::image_refused);
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, outcome);
   }
