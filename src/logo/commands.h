@@ -52,5 +52,6 @@ int runAdd(const Arguments& args);
 int runCurrent(const Arguments& args);
 int runRemove(const Arguments& args);
 int runRename(const Arguments& args);
+int runSheet(const Arguments& args);
 
 }  // namespace rotela::logo

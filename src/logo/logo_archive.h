@@ -54,6 +54,9 @@ class LogoArchive {
   std::string file_name_;  // as the comment line shows it
 };
 
+/// The most of a member that is read to draw it: far more than any 640x480 bitmap.
+inline constexpr std::size_t kMaxDrawnBytes = 4 << 20;
+
 /// Whether `bytes` start like a ZIP archive.
 [[nodiscard]] bool looksLikeZip(std::string_view bytes);
 

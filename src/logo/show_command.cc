@@ -19,9 +19,6 @@
 namespace rotela::logo {
 namespace {
 
-// The most of a member that is read to be shown: far more than any 640x480 bitmap.
-constexpr std::size_t kMaxShownBytes = 4 << 20;
-
 // The member to show: the one named, else the one the comment records as
 // installed, else the first.
 std::uint64_t memberToShow(const LogoArchive& archive, const std::optional<std::string>& wanted) {
@@ -60,7 +57,7 @@ int show(const ParsedArguments& parsed, const std::string& path) {
     const MemberRecord member = archive.member(index);
     shown = place.shown + ": " + member.name;
     try {
-      bytes = archive.read(index, member, kMaxShownBytes);
+      bytes = archive.read(index, member, kMaxDrawnBytes);
     } catch (const LogoError& error) {
       throw LogoError(shown + ": " + error.what());
     }
