@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "archive/archive_error.h"
 #include "archive/zip_fields.h"
 #include "dos/dos_error.h"
 #include "posix/io.h"
+#include "posix/system_error.h"
 
 namespace rotela::archive {
 namespace {
@@ -16,6 +19,7 @@ constexpr int kMemoryLevel = 8;  // zlib's default
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
+constexpr std::uint64_t kLocalNameAt = 30;  // a local header's name, after its fixed part
 
 zip_fileinfo fileInfoAt(std::time_t when) {
   zip_fileinfo info{};
@@ -50,6 +54,34 @@ void ZipWriter::failed(const Text& what) {
          (failure ? Text(errorMessage(*failure)) : "cannot " + what));
 }
 
+void ZipWriter::putAt(std::uint64_t at, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = posix::retryOnInterrupt([&] {
+      return pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    });
+    if (put <= 0) raiseFailure(put < 0 ? errorFromErrno(errno) : ErrorCode::disk_full);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void ZipWriter::putNulNames(std::uint64_t at) {
+  std::size_t next = 0;
+  for (std::uint64_t member = 0; next < nul_names_.size(); ++member) {
+    std::string fixed(kDirectoryEntryBytes, '\0');
+    std::size_t got = 0;
+    try {
+      got = posix::readAt(fd_, fixed.data(), fixed.size(), at);
+    } catch (const posix::SystemError& error) {
+      raiseFailure(errorFromErrno(error.errorNumber()));
+    }
+    const std::optional<DirectoryEntry> entry = directoryEntryStart(fixed);
+    if (got < fixed.size() || !entry) failed("end it");
+    if (member == nul_names_[next].first) putAt(at + kDirectoryEntryBytes, nul_names_[next++].second);
+    at += kDirectoryEntryBytes + entry->name_bytes + entry->extra_bytes + entry->comment_bytes;
+  }
+}
+
 void ZipWriter::addDeflated(const std::string& name, std::string_view bytes, std::time_t when) {
   const zip_fileinfo info = fileInfoAt(when);
   const int zip64 = bytes.size() >= kZip64Threshold ? 1 : 0;
@@ -67,9 +99,6 @@ void ZipWriter::addDeflated(const std::string& name, std::string_view bytes, std
 }
 
 void ZipWriter::checkCopyable(const StoredHeader& header) const {
-  if (header.name.find('\0') != std::string::npos) {
-    giveUp("Cannot copy a member of " + shown_name_ + ": its name holds a NUL byte");
-  }
   if (header.method != 0 && header.method != Z_DEFLATED) {
     giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
            ": it is compressed with a method other than stored or deflated");
@@ -94,14 +123,23 @@ void ZipWriter::beginRaw(const StoredHeader& header) {
                         : 0;
   // The copy has its sizes in its local header, so it needs no data descriptor.
   const uLong flags = header.flags & ~kDataDescriptorFlag;
-  if (zipOpenNewFileInZip4_64(zip_, header.name.c_str(), &header.info, local.data(),
+  std::string name = header.name;
+  const bool nul_name = name.find('\0') != std::string::npos;
+  if (nul_name) std::replace(name.begin(), name.end(), '\0', '_');
+  const std::uint64_t local_at = stream_.end();
+  if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &header.info, local.data(),
                               static_cast<uInt>(local.size()), central.data(),
                               static_cast<uInt>(central.size()),
                               header.comment.empty() ? nullptr : header.comment.c_str(),
                               header.method, 0, 1, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY,
                               nullptr, 0, header.made_by, flags, zip64) != ZIP_OK) {
-    failed("copy " + header.name);
+    failed("copy " + name);
   }
+  if (nul_name) {
+    putAt(local_at + kLocalNameAt, header.name);
+    nul_names_.emplace_back(members_, header.name);
+  }
+  ++members_;
 }
 
 void ZipWriter::writeRaw(std::string_view bytes) {
@@ -121,18 +159,12 @@ void ZipWriter::finish(std::string_view comment) {
   // minizip takes the comment as a C string and writes it last: a placeholder
   // of its length goes in first, the real bytes (NULs and all) over it.
   const std::string placeholder(comment.size(), 'x');
+  const std::uint64_t directory_at = stream_.end();
   const int closed = zipClose(zip_, comment.empty() ? nullptr : placeholder.c_str());
   zip_ = nullptr;
   if (closed != ZIP_OK || stream_.failure()) failed("end it");
-  if (comment.empty()) return;
-  const auto at = static_cast<off_t>(stream_.end() - comment.size());
-  std::size_t done = 0;
-  while (done < comment.size()) {
-    const ssize_t put = posix::retryOnInterrupt(
-        [&] { return pwrite(fd_, comment.data() + done, comment.size() - done, at + done); });
-    if (put <= 0) raiseFailure(put < 0 ? errorFromErrno(errno) : ErrorCode::disk_full);
-    done += static_cast<std::size_t>(put);
-  }
+  putNulNames(directory_at);
+  if (!comment.empty()) putAt(stream_.end() - comment.size(), comment);
 }
 
 }  // namespace rotela::archive

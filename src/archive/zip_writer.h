@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "archive/zip_io.h"
 #include "dos/text.h"
@@ -43,8 +45,8 @@ class ZipWriter {
   void addDeflated(const std::string& name, std::string_view bytes, std::time_t when);
 
   /// Gives up, naming the member, when `header` is of one that cannot be
-  /// copied: a NUL in its name, a method other than stored or deflated, or
-  /// encryption that depends on its data descriptor.
+  /// copied: a method other than stored or deflated, or encryption that
+  /// depends on its data descriptor. A name is copied byte for byte, NULs and all.
   void checkCopyable(const StoredHeader& header) const;
   /// Starts a member copied as it is stored (see checkCopyable); its data
   /// follows through writeRaw, and endRaw ends it.
@@ -57,11 +59,18 @@ class ZipWriter {
 
  private:
   [[noreturn]] void failed(const Text& what);
+  // Writes `bytes` at `at` of the new archive, over what is there.
+  void putAt(std::uint64_t at, std::string_view bytes);
+  // Puts the names that hold a NUL into the directory that starts at `at`:
+  // minizip takes names as C strings, so it was given them with "_" there.
+  void putNulNames(std::uint64_t at);
 
   int fd_;
   Text shown_name_;
   ZipStream stream_;
   zipFile zip_ = nullptr;
+  std::uint64_t members_ = 0;
+  std::vector<std::pair<std::uint64_t, std::string>> nul_names_;  // (member, name)
 };
 
 }  // namespace rotela::archive

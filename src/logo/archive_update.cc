@@ -38,6 +38,7 @@ Members lastOfEachName(const Members& members) {
 // order, each replaced by the new member of its name, then the other new members.
 void writeArchive(ReplacingFile& file, const std::string& path, const archive::ZipArchive* old,
                   const Members& members) {
+  if (old) old->checkWhole();
   const std::time_t now = std::time(nullptr);
   std::vector<bool> placed(members.size(), false);
   archive::ZipWriter writer(file.descriptor(), path);
