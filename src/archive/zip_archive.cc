@@ -432,6 +432,7 @@ void ZipArchive::commitAsNewArchive() {
 void ZipArchive::commit() {
   if (!new_comment_) return;
   if (memberCount() == 0) {
+    checkWhole();  // the directory holds members the end record does not count
     giveUp(shown_name_ + " has no members, and an archive without members cannot be written");
   }
   try {
