@@ -66,8 +66,7 @@ TEST_F(LogoAddArchives, EndRecordCountingTooFewIsRefusedUnchanged) {
     writeFile(archive(), bytes);
     const ProcessResult added = add();
     EXPECT_EQ(added.exit_status, 1);
-    EXPECT_NE(added.errors.find("counts fewer entries than its directory holds"),
-              std::string::npos)
+    EXPECT_NE(added.errors.find("counts fewer entries than its directory holds"), std::string::npos)
         << added.errors;
     EXPECT_EQ(readFile(archive()), bytes);
     EXPECT_FALSE(exists(dir_ / "FLAT.RLE"));

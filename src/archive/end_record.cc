@@ -31,7 +31,8 @@ EndRecord recordAt(std::uint64_t at, std::string fields, std::uint64_t size_byte
   record.fields = std::move(fields);
   const std::uint64_t length = littleEndian(record.fields, 20, 2);
   const std::uint64_t room = size_bytes - at - kRecordBytes;
-  record.comment = readString(at + kRecordBytes, static_cast<std::size_t>(std::min(length, room)), read);
+  record.comment =
+      readString(at + kRecordBytes, static_cast<std::size_t>(std::min(length, room)), read);
   record.as_written = length == room;
   return record;
 }
@@ -42,8 +43,8 @@ bool agrees(std::string_view fields, std::uint64_t at, const ReadAt& read) {
     return littleEndian(fields, from, width);
   };
   if (field(4, 2) != 0 || field(6, 2) != 0 || field(8, 2) != field(10, 2)) return false;
-  if (at >= kLocatorBytes && readString(at - kLocatorBytes, kLocatorSignature.size(), read) ==
-                                 kLocatorSignature) {
+  if (at >= kLocatorBytes &&
+      readString(at - kLocatorBytes, kLocatorSignature.size(), read) == kLocatorSignature) {
     return true;  // the Zip64 end record, checked where it is read, holds the places
   }
   return field(16, 4) + field(12, 4) == at;
@@ -53,8 +54,10 @@ bool agrees(std::string_view fields, std::uint64_t at, const ReadAt& read) {
 
 std::optional<EndRecord> findEndRecord(std::uint64_t size_bytes, const ReadAt& read) {
   if (size_bytes < kRecordBytes) return std::nullopt;
-  const std::uint64_t tail_at = size_bytes - std::min<std::uint64_t>(size_bytes, kEndRecordTailBytes);
-  const std::string tail = readString(tail_at, static_cast<std::size_t>(size_bytes - tail_at), read);
+  const std::uint64_t tail_at =
+      size_bytes - std::min<std::uint64_t>(size_bytes, kEndRecordTailBytes);
+  const std::string tail =
+      readString(tail_at, static_cast<std::size_t>(size_bytes - tail_at), read);
   if (const std::optional<std::size_t> at = endRecordAt(tail)) {
     return recordAt(tail_at + *at, tail.substr(*at, kRecordBytes), size_bytes, read);
   }

@@ -175,7 +175,8 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name)
 
 void ZipArchive::checkWhole() const {
   if (directory_whole_) return;
-  giveUp("Cannot rewrite " + shown_name_ + ": its end record counts fewer entries than its "
+  giveUp("Cannot rewrite " + shown_name_ +
+         ": its end record counts fewer entries than its "
          "directory holds, and a new archive would lose the others; it was left as it was");
 }
 
@@ -223,8 +224,7 @@ bool ZipArchive::readEmptyArchive(const std::optional<EndRecord>& end) {
   // minizip takes an end record at the file's very start for none: an archive
   // without members is that record alone, with its comment.
   if (!end || end->at != 0 || !end->as_written) return false;
-  // The disks, counts, the directory's size and place.
-  if (end->fields.find_first_not_of('\0', 4) < 20) return false;
+  if (end->fields.find_first_not_of('\0', 4) < 20) return false;  // disks, counts, directory
   if (!end->comment.empty()) comment_ = end->comment;
   return true;
 }

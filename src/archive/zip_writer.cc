@@ -77,7 +77,8 @@ void ZipWriter::putNulNames(std::uint64_t at) {
     }
     const std::optional<DirectoryEntry> entry = directoryEntryStart(fixed);
     if (got < fixed.size() || !entry) failed("end it");
-    if (member == nul_names_[next].first) putAt(at + kDirectoryEntryBytes, nul_names_[next++].second);
+    if (member == nul_names_[next].first)
+      putAt(at + kDirectoryEntryBytes, nul_names_[next++].second);
     at += kDirectoryEntryBytes + entry->name_bytes + entry->extra_bytes + entry->comment_bytes;
   }
 }
