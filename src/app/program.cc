@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -23,6 +22,8 @@
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
+#include "rotation/lock_wait.h"
+#include "rotation/outcome.h"
 
 extern char** environ;
 
@@ -48,23 +49,8 @@ Text logoDirOf(std::string_view tail) {
   }
 }
 
-// How long a run waits for another on the same drive: ROTELA_LOCK_WAIT
-// seconds, else a minute, far longer than a rotation takes.
-std::chrono::milliseconds lockWait() {
-  const char* value = std::getenv("ROTELA_LOCK_WAIT");
-  if (value && *value) {
-    char* end = nullptr;
-    const double seconds = std::strtod(value, &end);
-    if (*end == '\0' && seconds >= 0 && seconds < 1e6) {
-      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    }
-    diagnose("ROTELA_LOCK_WAIT=" + std::string(value) + " is not a number of seconds; using 60");
-  }
-  return std::chrono::seconds(60);
-}
-
 // Runs the rotation; `outcome` takes the status file's line.
-int rotate(const Text& tail, std::string& outcome) {
+int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -85,7 +71,7 @@ int rotate(const Text& tail, std::string& outcome) {
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, tail};
   const char drive = files.drives().currentDrive();
-  const DriveLock lock(files.drives(), lockWait(), [drive] {
+  const DriveLock lock(files.drives(), lock_wait, [drive] {
     diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
   });
   int status = 0;
@@ -93,7 +79,7 @@ int rotate(const Text& tail, std::string& outcome) {
     run.alert();
     console.printText(std::string("Drive ") + drive + ":");
     console.printLine(" in use by another run -- nothing changed");
-    run.outcome = "drive-in-use";
+    run.outcome = outcomeLine(Outcome::drive_in_use);
   } else {
     status = runRotation(run, STDOUT_FILENO);
   }
@@ -110,9 +96,10 @@ int runArmed(int argc, char** argv, Label& label) {
   const Text tail = commandTail(argc, argv);
   std::string outcome;
   bool rotated = false;
-  const int status = image::runOnImageDrive(logoDirOf(tail), [&] {
+  const std::chrono::milliseconds lock_wait = lockWait();
+  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&] {
     rotated = true;
-    const int ended = rotate(tail, outcome);
+    const int ended = rotate(tail, lock_wait, outcome);
     label = Label::finish;
     return ended;
   });
@@ -120,7 +107,7 @@ int runArmed(int argc, char** argv, Label& label) {
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.
   if (status == image::kImageFailureStatus)
-    outcome = rotated ? "image-not-written" : "image-refused";
+    outcome = outcomeLine(rotated ? Outcome::image_not_written : Outcome::image_refused);
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, outcome);
   }

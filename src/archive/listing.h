@@ -30,6 +30,8 @@ struct MemberRecord {
   std::uint32_t crc = 0;
   DosTime modified;
   bool encrypted = false;
+  /// Where its local header is: entries that share one share their data.
+  std::uint64_t header_at = 0;
 };
 
 /// The sums that the last line shows.
@@ -45,7 +47,8 @@ struct ListingTotals {
 /// reads as about the same number.
 [[nodiscard]] Text formatSize(std::uint64_t bytes, std::size_t width = kSizeColumns);
 
-/// The short name of a ZIP compression method, at most 7 characters.
+/// The name of a ZIP compression method as DOS PKUNZIP showed it ("Reduced3",
+/// "Imploded"), at most 8 characters.
 [[nodiscard]] Text methodName(std::uint16_t method);
 
 /// The space saved, as a percentage right-aligned in 5 columns ("  54%").

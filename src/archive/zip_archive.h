@@ -39,8 +39,8 @@ class ZipArchive {
   [[nodiscard]] std::optional<Text> comment() const;
 
   /// Hands the data of member `index` to `sink` piece by piece. Gives up when
-  /// it cannot be read whole: encrypted, a method other than stored or
-  /// deflated, damaged data, more or fewer bytes than the directory states, or
+  /// it cannot be read whole: encrypted, a method PKUNZIP does not decode
+  /// (see decodesMethod), damaged data, more or fewer bytes than the directory states, or
   /// a wrong CRC-32 (found at its end, so `sink` may have had some of it).
   void readMember(std::uint64_t index, const std::function<void(std::string_view)>& sink) const;
 
@@ -50,9 +50,10 @@ class ZipArchive {
   void checkWhole() const;
 
   /// Copies member `index` into `writer` as it is stored: its compressed data,
-  /// names, times, attributes and extra fields. Gives up when it cannot, or
-  /// when checkWhole does.
-  void copyMember(std::uint64_t index, ZipWriter& writer) const;
+  /// names, times, attributes and extra fields; under `new_name` (code page
+  /// 437) when one is given. Gives up when it cannot, or when checkWhole does.
+  void copyMember(std::uint64_t index, ZipWriter& writer,
+                  std::optional<std::string_view> new_name = std::nullopt) const;
 
   /// Makes `bytes` (at most 65,535 of them, any values) the archive comment on commit.
   void setComment(std::string_view bytes);
@@ -102,7 +103,7 @@ class ZipArchive {
 };
 
 /// Why PKUNZIP does not extract `member` whatever its data: it is encrypted, or
-/// compressed with a method other than stored or deflated. Empty when it may.
+/// compressed with a method it does not decode. Empty when it may.
 [[nodiscard]] Text refusalToExtract(const MemberRecord& member);
 
 /// The longest archive comment there is room for.

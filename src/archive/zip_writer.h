@@ -1,14 +1,16 @@
 // A new ZIP archive written with minizip into a file that replaces another
-// only once it is whole (a ReplacingFile's descriptor).
+// only once it is whole (a ReplacingFile's descriptor). Members copied in a
+// method minizip does not write (Shrink, Reduce, Implode, BZip2) go in as
+// stored, and their method is put back into their headers.
 #pragma once
 
 #include <minizip/zip.h>
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "archive/zip_io.h"
@@ -45,8 +47,8 @@ class ZipWriter {
   void addDeflated(const std::string& name, std::string_view bytes, std::time_t when);
 
   /// Gives up, naming the member, when `header` is of one that cannot be
-  /// copied: a method other than stored or deflated, or encryption that
-  /// depends on its data descriptor. A name is copied byte for byte, NULs and all.
+  /// copied: a method PKUNZIP does not decode, or encryption that depends on
+  /// its data descriptor. A name is copied byte for byte, NULs and all.
   void checkCopyable(const StoredHeader& header) const;
   /// Starts a member copied as it is stored (see checkCopyable); its data
   /// follows through writeRaw, and endRaw ends it.
@@ -59,18 +61,25 @@ class ZipWriter {
 
  private:
   [[noreturn]] void failed(const Text& what);
-  // Writes `bytes` at `at` of the new archive, over what is there.
-  void putAt(std::uint64_t at, std::string_view bytes);
-  // Puts the names that hold a NUL into the directory that starts at `at`:
-  // minizip takes names as C strings, so it was given them with "_" there.
-  void putNulNames(std::uint64_t at);
+  // Writes `method` over the 0 at `at` (a header's method field), once the
+  // header's signature is seen `to_method` bytes before it.
+  void putMethodBack(std::uint64_t at, std::uint64_t to_method, std::string_view signature,
+                     std::uint16_t method);
 
   int fd_;
   Text shown_name_;
   ZipStream stream_;
   zipFile zip_ = nullptr;
   std::uint64_t members_ = 0;
-  std::vector<std::pair<std::uint64_t, std::string>> nul_names_;  // (member, name)
+  std::uint64_t header_at_ = 0;  // the local header of the member being copied
+  // Writes `bytes` at `at` of the new archive, over what is there.
+  void putAt(std::uint64_t at, std::string_view bytes);
+  struct PutBack {
+    std::uint64_t member;
+    std::optional<std::uint16_t> method;  // a member written as stored
+    std::string name;  // a name with a NUL, given to minizip (C strings) with "_" there
+  };
+  std::vector<PutBack> put_back_;  // in the order of the members
 };
 
 }  // namespace rotela::archive

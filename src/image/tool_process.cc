@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
@@ -15,6 +17,21 @@
 
 namespace rotela::image {
 namespace {
+
+// The Debian package that brings each host tool that image drives run.
+constexpr std::pair<std::string_view, std::string_view> kToolPackages[] = {
+    {"mattrib", "mtools"},      {"mcopy", "mtools"},     {"mdel", "mtools"},
+    {"mdeltree", "mtools"},     {"mdir", "mtools"},      {"minfo", "mtools"},
+    {"mmd", "mtools"},          {"mrd", "mtools"},       {"mren", "mtools"},
+    {"fsck.fat", "dosfstools"}, {"qemu-img", "qemu-utils"}, {"qemu-nbd", "qemu-utils"},
+};
+
+std::string notFound(const std::string& name) {
+  for (const auto& [tool, package] : kToolPackages) {
+    if (name == tool) return name + " not found: apt-get install " + std::string(package);
+  }
+  return name + " not found on PATH";
+}
 
 std::string readBack(int fd) {
   std::string text;
@@ -48,7 +65,7 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
   ToolResult result;
   const std::string program = posix::findOnPath(argv[0], posix::pathFolders(std::getenv("PATH")));
   if (program.empty()) {
-    result.errors = argv[0] + ": not found on PATH";
+    result.errors = notFound(argv[0]);
     return result;
   }
   try {

@@ -41,7 +41,7 @@ int run(int argc, char** argv) {
       return 0;
     }
   }
-  if (command->drive == DriveUse::none) return command->run(rest);
+  if (command->drive == DriveUse::none || command->drive == DriveUse::own) return command->run(rest);
   // On a drive that is a disk image, the files are read from a copy of them.
   std::string logo_dir;
   if (command->drive == DriveUse::reads_logo_dir) {
