@@ -97,7 +97,8 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
   }
-  if (!image_.valid()) throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
+  if (!image_.valid())
+    throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
   if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
   // Without write permission a file is read-only, even to root.
   if (writable && (opened_.st_mode & 0222) == 0) {
@@ -111,14 +112,15 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
                      "writes, so that folder must be writable");
   }
   lockImage(image_.get(), writable, lock_wait, path_);
+  if (writable) refuseIfInUse(image_.get(), path_);
   if (use == Use::rotate) {
-    refuseIfInUse(image_.get(), path_);
     removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
   }
 
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(image_.get(), 0, kHeadBytes);
-  const std::string tail = size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
+  const std::string tail =
+      size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
   layout_ = classifyContainer(head, tail, size);
   if (const std::string why = refusal(layout_.container, path_, writable); !why.empty())
     throw ImageError(why);
@@ -138,8 +140,9 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
         return disk_->read(at, std::min<std::uint64_t>(length, disk_->sizeBytes() - at));
       },
       disk_->sizeBytes(), partition, path_);
-  const std::string label =
-      where_.partition == 0 ? path_ : path_ + " (partition " + std::to_string(where_.partition) + ")";
+  const std::string label = where_.partition == 0
+                                ? path_
+                                : path_ + " (partition " + std::to_string(where_.partition) + ")";
   shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
   volume_.emplace(shadow_->fd(), 0, label);
   if (use == Use::read) return;
@@ -163,8 +166,10 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
   if (!found->whole) {
     // Cut short, so the run died before its first write: the image is as it was.
     removeJournal(journal_);
-    std::fprintf(stderr, "%s: removed the unfinished journal %s of a run that was killed before it changed %s\n",
-                 who.c_str(), journal_.c_str(), path_.c_str());
+    std::fprintf(
+        stderr,
+        "%s: removed the unfinished journal %s of a run that was killed before it changed %s\n",
+        who.c_str(), journal_.c_str(), path_.c_str());
     return;
   }
   if (!(found->identity == identity())) {
@@ -174,7 +179,8 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
   }
   rollBack(found->records);
   removeJournal(journal_);
-  std::fprintf(stderr, "%s: rolled %s back to the state before a run that was killed (journal %s)\n",
+  std::fprintf(stderr,
+               "%s: rolled %s back to the state before a run that was killed (journal %s)\n",
                who.c_str(), path_.c_str(), journal_.c_str());
 }
 
