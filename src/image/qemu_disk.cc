@@ -152,8 +152,7 @@ class QemuDisk final : public BlockDevice {
   void start(const std::string& path, std::string_view format, bool writable, int listener) {
     std::vector<std::string> arguments = {"qemu-nbd", "--format=" + std::string(format),
                                           "--cache=writeback", "--discard=ignore"};
-    // A reader shares the image with an emulator that QEMU's locks would keep it from.
-    if (!writable) arguments.insert(arguments.end(), {"--read-only", "--force-share"});
+    if (!writable) arguments.push_back("--read-only");
     arguments.push_back(path);
     const std::string program =
         posix::findOnPath("qemu-nbd", posix::pathFolders(std::getenv("PATH")));
