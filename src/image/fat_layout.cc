@@ -87,6 +87,8 @@ FatLayout readFatLayout(std::string_view sector, const std::string& label) {
   // Its metadata is read whole: far more than any FAT of a DOS disk is damage.
   if (layout.data_offset > kLargestMetadata) return bad("its FATs are implausibly large");
   const std::uint64_t clusters = (layout.volume_bytes - layout.data_offset) / layout.cluster_bytes;
+  if (clusters == 0 || clusters > 0x0FFFFFF5)
+    return bad("its count of clusters is not that of a FAT");
   layout.clusters = static_cast<std::uint32_t>(clusters);
   // The count of clusters alone tells the FAT's type.
   layout.type = clusters < 4085    ? FatType::fat12
