@@ -83,35 +83,18 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
     real_path_ = path_;
   }
   journal_ = journalPath(real_path_);
-  // A journal is rolled back even by a reader, so both must be able to write.
+  // A journal is rolled back even by a reader, so both must be able to write;
+  // one that a run killed while this one waited is seen once the lock is had.
+  bool writable = use == Use::rotate;
+  for (;;) {
+    const bool journalled = access(journal_.c_str(), F_OK) == 0;
+    writable = writable || journalled;
+    openImage(writable, journalled);
+    lockImage(image_.get(), writable, lock_wait, path_);
+    if (writable || access(journal_.c_str(), F_OK) != 0) break;
+    image_.reset();
+  }
   const bool journalled = access(journal_.c_str(), F_OK) == 0;
-  const bool writable = use == Use::rotate || journalled;
-  image_.reset(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
-  if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    if (journalled) {
-      throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
-                       "), and is read-only, so it cannot be rolled back: make it writable "
-                       "(chmod u+w) and run rotela on it");
-    }
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
-  }
-  if (!image_.valid())
-    throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
-  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
-  // Without write permission a file is read-only, even to root.
-  if (writable && (opened_.st_mode & 0222) == 0) {
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
-  }
-  if (writable && access(folderOf(real_path_).c_str(), W_OK) != 0) {
-    throw ImageError("the folder of " + path_ +
-                     " is read-only: Rotela keeps its journal beside the image while it "
-                     "writes, so that folder must be writable");
-  }
-  lockImage(image_.get(), writable, lock_wait, path_);
   if (writable) refuseIfInUse(image_.get(), path_);
   if (use == Use::rotate) {
     removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
@@ -151,6 +134,34 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   } catch (const ImageError& error) {
     throw ImageError(std::string(error.what()) +
                      "; repair it first (fsck.fat -a, with the emulator stopped)");
+  }
+}
+
+void DiskImage::openImage(bool writable, bool journalled) {
+  image_.reset(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+  if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    if (journalled) {
+      throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
+                       "), and is read-only, so it cannot be rolled back: make it writable "
+                       "(chmod u+w) and run rotela on it");
+    }
+    throw ImageError(path_ +
+                     " is read-only, so Rotela leaves it as it is; make it writable "
+                     "(chmod u+w) to rotate its logo");
+  }
+  if (!image_.valid())
+    throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
+  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
+  // Without write permission a file is read-only, even to root.
+  if (writable && (opened_.st_mode & 0222) == 0) {
+    throw ImageError(path_ +
+                     " is read-only, so Rotela leaves it as it is; make it writable "
+                     "(chmod u+w) to rotate its logo");
+  }
+  if (writable && access(folderOf(real_path_).c_str(), W_OK) != 0) {
+    throw ImageError("the folder of " + path_ +
+                     " is read-only: Rotela keeps its journal beside the image while it "
+                     "writes, so that folder must be writable");
   }
 }
 
