@@ -18,8 +18,8 @@ namespace {
 // The size of WIN.CNF and VGALOGO.LGO on the drive, when the drive has both.
 std::optional<std::size_t> piecesOnDrive() {
   try {
-    const DriveFile cnf = driveFile(kWinCnf);
-    const DriveFile lgo = driveFile(kVgaLogo);
+    const DriveFile cnf = driveFile(layout::kWinCnfPath);
+    const DriveFile lgo = driveFile(layout::kLogoCodePath);
     if (!cnf.exists || !lgo.exists) return std::nullopt;
     return readHostFile(cnf.host_path).size() + readHostFile(lgo.host_path).size();
   } catch (const LogoError&) {
@@ -33,7 +33,7 @@ int runCheck(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {});
   std::vector<std::string> paths = parsed.operands;
   if (paths.empty()) {
-    const DriveFile archive = driveFile(kDefaultArchive);
+    const DriveFile archive = driveFile(defaultArchive());
     if (!archive.exists) throw LogoError(archive.dos_path + ": there is no such archive");
     paths.push_back(archive.host_path);
   }
@@ -53,20 +53,23 @@ int runCheck(const Arguments& args) {
       continue;
     }
     std::vector<std::string> problems = logoProblems(bytes);
-    if (const std::string name = nameProblem(fileNameOf(path)); !name.empty()) problems.push_back(name);
+    if (const std::string name = nameProblem(fileNameOf(path)); !name.empty())
+      problems.push_back(name);
     if (pieces && bytes.size() <= kMaxLogoBytes) {
       if (const std::string win_com = winComProblem(*pieces, bytes.size()); !win_com.empty()) {
         problems.push_back(win_com);
       }
     }
-    for (const std::string& problem : problems) std::printf("%s: %s\n", path.c_str(), problem.c_str());
+    for (const std::string& problem : problems)
+      std::printf("%s: %s\n", path.c_str(), problem.c_str());
     ++checked;
     if (!problems.empty()) ++with_problems;
   }
   const std::string logos = checked == 1 ? " logo" : " logos";
   if (with_problems == 0) {
-    std::printf("%zu%s checked: all good%s\n", checked, logos.c_str(),
-                pieces ? "" : " (no WIN.CNF and VGALOGO.LGO on the drive to measure WIN.COM against)");
+    std::printf(
+        "%zu%s checked: all good%s\n", checked, logos.c_str(),
+        pieces ? "" : " (no WIN.CNF and VGALOGO.LGO on the drive to measure WIN.COM against)");
     return 0;
   }
   std::printf("%zu%s checked: %zu with problems\n", checked, logos.c_str(), with_problems);

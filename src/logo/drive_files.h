@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "layout/drive_layout.h"
+
 namespace rotela::logo {
 
 struct DriveFile {
@@ -17,10 +19,10 @@ struct DriveFile {
 /// or a folder on the way is missing.
 [[nodiscard]] DriveFile driveFile(std::string_view dos_path);
 
-inline constexpr std::string_view kWinCom = "\\windows\\win.com";
-inline constexpr std::string_view kWinCnf = "\\windows\\system\\win.cnf";
-inline constexpr std::string_view kVgaLogo = "\\windows\\system\\vgalogo.lgo";
-inline constexpr std::string_view kDefaultArchive = "\\windows\\rle\\rle.zip";
+/// The drive's default archive, \windows\rle\rle.zip.
+[[nodiscard]] inline std::string defaultArchive() {
+  return std::string(layout::kDefaultLogoDir) + std::string(layout::kArchiveFile);
+}
 /// What the joined WIN.COM may take: one 64 KB segment less the program prefix.
 inline constexpr std::size_t kMaxWinComBytes = 65280;
 
