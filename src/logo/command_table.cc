@@ -30,6 +30,11 @@ constexpr std::array kCommands = {
             "The logo that the drive's WIN.COM holds, whether WIN.COM still ends with\n"
             "it, and the one rotela installs next.",
             DriveUse::reads_logo_dir, runCurrent},
+    Command{"sheet", "[RLE.ZIP] -o SHEET.png",
+            "Draws every logo of the archive (by default the drive's) at half size\n"
+            "with its name, the one installed and the one next framed, and those a\n"
+            "run skips dimmed, with the reason.",
+            DriveUse::reads, runSheet},
 };
 
 }  // namespace

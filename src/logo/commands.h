@@ -49,5 +49,6 @@ int runShow(const Arguments& args);
 int runCheck(const Arguments& args);
 int runAdd(const Arguments& args);
 int runCurrent(const Arguments& args);
+int runSheet(const Arguments& args);
 
 }  // namespace rotela::logo
