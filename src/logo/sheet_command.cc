@@ -64,7 +64,7 @@ int runSheet(const Arguments& args) {
   if (out == parsed.values.end()) throw UsageError("sheet needs -o SHEET.png");
   std::string path, shown;
   if (parsed.operands.empty()) {
-    const DriveFile file = driveFile(kDefaultArchive);
+    const DriveFile file = driveFile(defaultArchive());
     if (!file.exists) throw LogoError(file.dos_path + ": there is no such archive");
     path = file.host_path;
     shown = file.dos_path;
