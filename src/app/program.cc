@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -23,6 +22,7 @@
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
+#include "rotation/lock_wait.h"
 #include "rotation/outcome.h"
 
 extern char** environ;
@@ -47,21 +47,6 @@ Text logoDirOf(std::string_view tail) {
   } catch (const Failure&) {
     return normaliseLogoDir("");
   }
-}
-
-// How long a run waits for another on the same drive: ROTELA_LOCK_WAIT
-// seconds, else a minute, far longer than a rotation takes.
-std::chrono::milliseconds lockWait() {
-  const char* value = std::getenv("ROTELA_LOCK_WAIT");
-  if (value && *value) {
-    char* end = nullptr;
-    const double seconds = std::strtod(value, &end);
-    if (*end == '\0' && seconds >= 0 && seconds < 1e6) {
-      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    }
-    diagnose("ROTELA_LOCK_WAIT=" + std::string(value) + " is not a number of seconds; using 60");
-  }
-  return std::chrono::seconds(60);
 }
 
 // Runs the rotation; `outcome` takes the status file's line.

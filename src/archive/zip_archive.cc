@@ -300,6 +300,7 @@ MemberRecord ZipArchive::member(std::uint64_t index) const {
   record.crc = found.crc;
   record.modified = fromDos(found.dos_time);
   record.encrypted = (found.flags & kEncryptedFlag) != 0;
+  record.header_at = found.header_at;
   return record;
 }
 
@@ -353,10 +354,11 @@ void ZipArchive::readMember(std::uint64_t index,
   if (crc != record.crc) giveUp("Cannot extract " + name + ": " + data + " fails the CRC-32 check");
 }
 
-void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
+void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer,
+                            std::optional<std::string_view> new_name) const {
   const DirectoryEntry found = entry(index);
   StoredHeader header;
-  header.name = found.name;
+  header.name = new_name ? std::string(*new_name) : found.name;
   header.central_extra = found.extra;
   header.comment = found.comment;
   // The date and time as minizip would spell them out; it writes dosDate
@@ -378,6 +380,13 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   // method for a damaged one.
   writer.checkCopyable(header);
   const std::uint64_t at = dataStart(index, found, &header.local_extra);
+  if (new_name) {
+    // The new name is code page 437: neither the UTF-8 flag nor Info-ZIP's
+    // Unicode path field of the old one may stay to override it.
+    header.flags &= static_cast<std::uint16_t>(~kUtf8Flag);
+    header.local_extra = withoutExtraField(header.local_extra, kUnicodePathTag);
+    header.central_extra = withoutExtraField(header.central_extra, kUnicodePathTag);
+  }
 
   writer.beginRaw(header);
   readAt(at, header.compressed_bytes,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +28,30 @@ void writeHostFile(const std::string& path, std::string_view bytes) {
   } catch (const Failure& failure) {
     throw LogoError(path + ": cannot write it: " + std::string(errorMessage(failure.code())));
   }
+}
+
+void writeNewHostFile(const std::string& path, std::string_view bytes) {
+  const std::string folder =
+      path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+  if (matchFolderEntry(folder, fileNameOf(path))) {
+    throw LogoError(path + ": a file of that name is already there; it was left as it was");
+  }
+  writeHostFile(path, bytes);
+}
+
+bool hostFileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+std::vector<std::string> listFolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
 }
 
 std::string fileNameOf(const std::string& path) {
