@@ -6,13 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/drive_layout.h"
 #include "listing/listing_format.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
 inline constexpr std::size_t kMaxLogoCount = 50;
-inline constexpr double kMaxLogoSize = 47608;
+/// The limit as the listing's sizes are compared with it: as numbers, which a
+/// size too long for its column may still be.
+inline constexpr double kMaxLogoSize = static_cast<double>(layout::kMaxLogoBytes);
 
 /// What one upper-cased listing line says.
 struct ListingLine {
