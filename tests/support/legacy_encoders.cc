@@ -371,7 +371,7 @@ std::string zipOf(const std::vector<StoredMember>& members) {
       putLittle(*header, member.name.size(), 2);
       putLittle(*header, 0, 2);  // extra fields
       if (!local) {
-        putLittle(*header, 0, 2 + 2 + 2 + 4);  // comment, disk, attributes
+        header->append(2 + 2 + 2 + 4, '\0');  // comment, disk, attributes
         putLittle(*header, at, 4);
       }
       *header += member.name;
