@@ -92,7 +92,9 @@ void removeEntry(const HostName& name) {
   }
   struct stat st {};
   if (!posix::statAt(name.folder->get(), name.entry.c_str(), st)) {
-    raiseFailure(ErrorCode::file_not_found);
+    // Gone, or a folder on its path gone: not found; an I/O fault keeps its reason.
+    if (errno == ENOENT || errno == ENOTDIR) raiseFailure(ErrorCode::file_not_found);
+    raiseHostFailure("fstatat", name.folder->get(), name.entry);
   }
   if (!S_ISLNK(st.st_mode) && isReadOnly(name, st)) raiseFailure(ErrorCode::path_file_access_error);
   try {

@@ -35,6 +35,8 @@ SystemCalls& systemCalls() {
       ::linkat,
       ::renameat,
       ::flock,
+      ::pread,
+      ::pwrite,
   };
   return calls;
 }

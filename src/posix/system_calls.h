@@ -31,6 +31,8 @@ struct SystemCalls {
   int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
   int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
   int (*flock)(int fd, int operation);
+  ssize_t (*pread)(int fd, void* buffer, size_t size, off_t at);
+  ssize_t (*pwrite)(int fd, const void* bytes, size_t size, off_t at);
 };
 
 /// The table in use: the host's own calls unless a test has replaced some.
