@@ -48,6 +48,10 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     const std::string path = found->path;
     Staging staging(image.volume(), runFiles(logo_dir, found->drive), kArchiveIndex,
                     path.substr(path.rfind('/') + 1));
+    for (const std::string& note : staging.notes()) {
+      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                   note.c_str());
+    }
     // The children (the interpreter, the archive tools) read the drive from here too.
     setenv(found->key.c_str(), staging.drive().c_str(), 1);
     const int status = run();
