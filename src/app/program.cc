@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -102,6 +103,10 @@ int rotate(const Text& tail, std::string& outcome) {
 
 int runProgram(int argc, char** argv) {
   posix::keepStandardDescriptors();
+  // Under a file-size limit (ulimit -f) a write past it fails as on a full
+  // disk, and the run says so, instead of dying without a word; the
+  // interpreter, the tools and mtools inherit the ignore.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (const std::optional<std::string> help = helpRequest(argc, argv)) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }

@@ -70,11 +70,14 @@ bool parseEntry(const std::string& line, FatEntry& entry) {
     entry.size_bytes = std::stoull(left.back());
   }
   entry.short_name = left.size() == 3 ? left[0] + "." + left[1] : left[0];
-  // The time, then one blank and the long name when there is one.
+  // The time and a blank, then another blank and the long name when there is one.
   const std::size_t time = line.find_first_not_of(' ', date + 10);
   if (time == std::string::npos) return false;
   const std::size_t after = line.find(' ', time);
-  if (after != std::string::npos) entry.long_name = line.substr(after + 1);
+  if (after != std::string::npos && after + 1 < line.size()) {
+    if (line[after + 1] != ' ') return false;
+    entry.long_name = line.substr(after + 2);
+  }
   return true;
 }
 
