@@ -322,7 +322,9 @@ TEST(MeetName, The83NameFirstAsDosThenTheLongName) {
     bool by_long_name = !c.by_long_name;
     const FatEntry* met = meetName(entries, c.name, "", by_long_name);
     EXPECT_EQ(met ? met->short_name : "", c.met);
-    if (met) EXPECT_EQ(by_long_name, c.by_long_name);
+    if (met) {
+      EXPECT_EQ(by_long_name, c.by_long_name);
+    }
   }
 }
 

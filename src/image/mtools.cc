@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "image/image_error.h"
-#include "image/tool_process.h"
 
 namespace rotela::image {
 namespace {
@@ -160,7 +159,7 @@ std::string FatTools::imageArgument() const {
   return argument;
 }
 
-std::string FatTools::mtools(const std::string& what, std::vector<std::string> argv) const {
+ToolResult FatTools::mtools(const std::string& what, std::vector<std::string> argv) const {
   argv.insert(argv.begin() + 1, {"-i", imageArgument()});
   const ToolResult result = runTool(argv, kMtoolsEnvironment, fd_);
   if (result.exit_status != 0) {
@@ -169,7 +168,7 @@ std::string FatTools::mtools(const std::string& what, std::vector<std::string> a
                           ? " (apt-get install mtools)"
                           : ""));
   }
-  return result.output;
+  return result;
 }
 
 std::map<std::string, std::vector<FatEntry>> FatTools::list(
@@ -181,7 +180,7 @@ std::map<std::string, std::vector<FatEntry>> FatTools::list(
     argv.push_back(mtoolsArgument(directory));
     what += " " + shown(directory);
   }
-  return parseListing(mtools(what, argv), directories, label_);
+  return parseListing(mtools(what, argv).output, directories, label_);
 }
 
 std::map<std::string, FatAttributes> FatTools::attributes(
@@ -191,7 +190,7 @@ std::map<std::string, FatAttributes> FatTools::attributes(
   std::vector<std::string> argv = {"mattrib", "--"};
   for (const std::string& path : paths) argv.push_back(mtoolsArgument(path));
   // Each line: the attribute letters, then the path as it was given.
-  for (const std::string& line : lines(mtools("read the attributes of files", argv))) {
+  for (const std::string& line : lines(mtools("read the attributes of files", argv).output)) {
     const std::size_t at = line.find("::/");
     if (at == std::string::npos) continue;
     const std::string flags = line.substr(0, at);
@@ -209,8 +208,9 @@ std::map<std::string, FatAttributes> FatTools::attributes(
   return found;
 }
 
-void FatTools::copyOut(const std::vector<std::string>& paths, const std::string& folder) const {
-  if (paths.empty()) return;
+std::string FatTools::copyOut(const std::vector<std::string>& paths,
+                              const std::string& folder) const {
+  if (paths.empty()) return "";
   std::vector<std::string> argv = {"mcopy", "-n", "-m", "--"};
   std::string what = "read";
   for (const std::string& path : paths) {
@@ -218,7 +218,8 @@ void FatTools::copyOut(const std::vector<std::string>& paths, const std::string&
     what += " " + shown(path);
   }
   argv.push_back(folder + "/");
-  mtools(what, argv);
+  const ToolResult result = mtools(what, argv);
+  return result.errors.empty() ? "" : toolFailure(result);
 }
 
 void FatTools::copyIn(const std::string& from, const std::string& path) const {

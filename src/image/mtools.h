@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "image/tool_process.h"
+
 namespace rotela::image {
 
 /// One entry of a FAT directory, with its names as the directory holds them.
@@ -56,8 +58,10 @@ class FatTools {
       const std::vector<std::string>& paths) const;
   /// Copies the files `paths`, whose last names must differ, into the host
   /// folder `folder` under those names, by one mcopy. Raises ImageError when it
-  /// fails; what it copied is for the caller to check.
-  void copyOut(const std::vector<std::string>& paths, const std::string& folder) const;
+  /// fails; what it copied is for the caller to check. Gives what mcopy said
+  /// on standard error ("Short write" with success, say).
+  [[nodiscard]] std::string copyOut(const std::vector<std::string>& paths,
+                                    const std::string& folder) const;
   /// Writes the host file `from` as `path`, replacing a file of that name.
   void copyIn(const std::string& from, const std::string& path) const;
   void remove(const std::string& path) const;
@@ -71,7 +75,7 @@ class FatTools {
 
  private:
   // Runs an mtools command on the image; raises ImageError unless it succeeds.
-  std::string mtools(const std::string& what, std::vector<std::string> argv) const;
+  ToolResult mtools(const std::string& what, std::vector<std::string> argv) const;
   [[nodiscard]] std::string imageArgument() const;
 
   int fd_ = -1;

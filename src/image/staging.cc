@@ -84,9 +84,17 @@ std::string temporaryFolderName() {
   return set && *set ? "TMPDIR=" + std::string(set) : "the temporary folder /tmp";
 }
 
-// Why `want` bytes of a file could not be written in `folder`, as a clause.
-std::string shortfallCause(const std::string& folder, std::uint64_t want) {
+// Why `want` bytes of a file could not be written in `folder`, as a clause:
+// from what the tool said, else from the limit and the room there now.
+std::string shortfallCause(const std::string& said, const std::string& folder,
+                           std::uint64_t want) {
+  if (said.find("No space left") != std::string::npos) {
+    return ": " + temporaryFolderName() + " is full";
+  }
   struct rlimit limit {};
+  if (said.find("File too large") != std::string::npos && getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    return ": the file-size limit (ulimit -f) is " + std::to_string(limit.rlim_cur) + " bytes";
+  }
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       limit.rlim_cur < want) {
     return ": the file-size limit (ulimit -f) is " + std::to_string(limit.rlim_cur) + " bytes";
@@ -334,7 +342,15 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
     const std::string copies = work_ + "/copies";
     std::vector<std::string> paths;
     for (const Wanted& file : batch) paths.push_back(file.fat_path);
-    fat_.copyOut(paths, copies);
+    std::uint64_t bytes = 0;
+    for (const Wanted& file : batch) bytes += file.entry.size_bytes;
+    std::string said;
+    try {
+      said = fat_.copyOut(paths, copies);
+    } catch (const ImageError& error) {
+      throw ImageError(error.what() + shortfallCause(error.what(), copies, bytes) +
+                       "; nothing was changed");
+    }
     for (Wanted& file : batch) {
       const std::string copy = copies + "/" + file.entry.short_name;
       struct stat st {};
@@ -344,7 +360,8 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
         throw ImageError("cannot copy " + dosPath(file.fat_path) + " out of " + fat_.label() +
                          ": " + std::to_string(got) + " of its " +
                          std::to_string(file.entry.size_bytes) + " bytes came out" +
-                         shortfallCause(copies, file.entry.size_bytes) +
+                         (said.empty() ? "" : " (mcopy: " + said + ")") +
+                         shortfallCause(said, copies, file.entry.size_bytes) +
                          "; nothing was changed");
       }
       const std::string target = drive_ + "/" + file.host_path;
