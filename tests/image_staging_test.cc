@@ -257,16 +257,18 @@ TEST(ImageFileSizeLimit, AMessageAndAStatusLineAtEveryLimit) {
     SCOPED_TRACE(testing::Message() << "ulimit -f " << kb);
     fs::remove(logs / "status");
     const std::string before = image.bytes();
-    // Only rotela's tree has the limit; what reads its output has none.
+    // Only rotela's tree has the limit; what reads its output (both streams) has none.
     const ProcessResult run = runProcess(
-        {bash, "-c", "( ulimit -f " + std::to_string(kb) + "; exec \"$0\" '{*}' ) 2> >(cat >&2) | cat",
+        {bash, "-c",
+         "set -o pipefail; ( ulimit -f " + std::to_string(kb) + "; exec \"$0\" '{*}' 2>&1 ) | cat",
          binaryDir() + "/rotela"},
         {".", env, ""});
+    EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1) << "ended by SIGXFSZ? " << run.exit_status;
     const std::optional<std::string> status = readFile(logs / "status");
-    EXPECT_TRUE(status || run.errors.find("cannot write the status file") != std::string::npos)
-        << run.errors;
+    EXPECT_TRUE(status || run.output.find("cannot write the status file") != std::string::npos)
+        << run.output;
     if (image.bytes() == before) {
-      EXPECT_NE(run.errors.find("rotela: "), std::string::npos) << "refused without a word";
+      EXPECT_NE(run.output.find("rotela: "), std::string::npos) << "refused without a word";
       if (status) {
         EXPECT_TRUE(status->starts_with("image-")) << *status;
       }
