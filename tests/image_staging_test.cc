@@ -284,7 +284,7 @@ TEST(ImageFileSizeLimit, AMessageAndAStatusLineAtEveryLimit) {
     }
   }
   EXPECT_GT(rotated, 0u);
-  std::printf("file-size limits: %zu runs, %zu rotated\n", limits_kb.size(), rotated);
+  std::printf("image file-size limits: %zu runs, %zu rotated\n", limits_kb.size(), rotated);
 }
 
 // ------------------------------------------------------------------ drives together
