@@ -10,10 +10,16 @@ set -euo pipefail
 # linked in from the static libraries; libstb-dev, libpng-dev, libchafa-dev (with libglib2.0-dev): rotela-logo's pictures,
 # PNG and terminal drawing; python3-pil: the independent decoder in its tests;
 # mtools and dosfstools: image drives (mcopy, fsck.fat), fdisk (sfdisk) and dosbox their tests.
+# qemu-utils (qemu-nbd, qemu-img) and libnbd-dev: image drives in containers (VHD, qcow2, VDI,
+# VMDK), read and written through QEMU's drivers; bximage: the tests' Bochs images.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
   libminizip-dev zlib1g-dev zip unzip p7zip-full python3 dpkg-dev gzip libasound2-dev tmux sox time
   libstb-dev libpng-dev libchafa-dev libglib2.0-dev python3-pil
-  mtools dosfstools fdisk dosbox)
+  mtools dosfstools fdisk dosbox
+  qemu-utils libnbd-dev bximage
+  acl  # setfacl and getfacl: a replaced file keeps its ACL
+  libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
+)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -289,27 +289,35 @@ TEST(ImageFileSizeLimit, AMessageAndAStatusLineAtEveryLimit) {
 
 // ------------------------------------------------------------------ drives together
 
-// C: an image, the logos on a folder D:. A write-back that fails moves D:'s
-// comment on no more than the image; the next whole run installs the first logo.
+// C: an image, the logos on a folder D:. A write-back that is refused (here
+// an emulator writes to the image while the run checks its changes) moves D:'s
+// comment on no more than the image; the next whole runs go on from the first logo.
 TEST(ImageWithLogosOnAFolderDrive, ARefusedWriteBackLeavesTheCommentAsItWas) {
   FatImage image(ImageLayout::floppy, windowsFiles());
-  TempDir d;
+  TempDir d, bin, logs;
   writeFile(d / "LOGOS/RLE.ZIP", archiveOf("abc"));
   const std::string archive = readFile(d / "LOGOS/RLE.ZIP").value();
+  // The second check is of the run's changes; the first was of the image as it was.
+  writeFile(bin / "fsck.fat", "#!/bin/sh\necho >> '" + logs / "calls" +
+                                  "'\n"
+                                  "[ \"$(wc -l < '" + logs / "calls" + "')\" -eq 2 ] && printf x >> '" +
+                                  image.path() + "'\nexec '" +
+                                  hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
+  ASSERT_EQ(chmod((bin / "fsck.fat").c_str(), 0755), 0);
   auto env = image.env();
   env["DOSDRIVE_D"] = d.path();
-  TempDir logs;
   env["ROTELA_STATUS"] = logs / "status";
-  const std::string bash = hostProgram("bash", "bash");
+  auto changing = env;
+  changing["PATH"] = bin.path() + ":" + std::getenv("PATH");
   const std::string before = image.bytes();
-  // Room for the run's files, not for a new floppy beside the old one.
-  const ProcessResult refused = runProcess(
-      {bash, "-c", "ulimit -f 1024; exec \"$0\" '{*}' 'D:\\LOGOS'", binaryDir() + "/rotela"},
-      {".", env, ""});
+  const ProcessResult refused = rotela(changing, {"{*}", "D:\\LOGOS"});
   EXPECT_EQ(refused.exit_status, 1) << refused.errors;
   EXPECT_EQ(readFile(logs / "status"), "image-not-written\n");
-  EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  EXPECT_TRUE(image.bytes() == before + "x") << "the image was changed";
   EXPECT_TRUE(readFile(d / "LOGOS/RLE.ZIP") == archive) << "D:'s archive was changed";
+  std::string bytes = image.bytes();
+  bytes.pop_back();
+  writeFile(image.path(), bytes);
   for (const char expected : {'a', 'b'}) {
     const ProcessResult run = rotela(env, {"{*}", "D:\\LOGOS"});
     EXPECT_EQ(run.exit_status, 0) << run.errors;

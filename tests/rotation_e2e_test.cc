@@ -314,6 +314,38 @@ TEST_F(RotationE2E, MissingLogoCodeLeavesWinComAndTheCommentAsTheyWere) {
   EXPECT_EQ(comment(archive), "B.RLE \n");
 }
 
+// A comment that PKZIP could not write is read back and found wanting: the
+// status file and standard error say so, standard output is the run's own.
+TEST_F(RotationE2E, CommentNotRecordedIsSaidSo) {
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  zip(archive, {{"a.rle", image('a', 100)}, {"b.rle", image('b', 200)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const std::string status = logs_ / "status";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string output;
+  } cases[] = {
+      {"read-only archive", {}, ""},
+      {"no folder for the pipe's file", {{"TMPDIR", logs_ / "none"}},
+       "Intermediate file error during pipe\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chmod(archive.c_str(), c.env.empty() ? 0444 : 0644);
+    std::map<std::string, std::string> env = c.env;
+    env.emplace("ROTELA_STATUS", status);
+    const ProcessResult run = rotela({"{*}"}, env);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(readFile(status), "installed-unrecorded A.RLE\n");
+    EXPECT_NE(run.errors.find("rotela: the comment of " + archive + " does not name A.RLE"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
+    EXPECT_EQ(comment(archive), "");
+  }
+}
+
 TEST_F(RotationE2E, UnknownSoundSettingIsWarnedOfAndTheDefaultUsed) {
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const ProcessResult result = rotela({"{*}"}, {{"ROTELA_SOUND", "beep"}});
@@ -335,6 +367,7 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
     std::string line;
+    int outcome_status;  // under ROTELA_EXIT_STATUS=outcome
   };
   const std::string archive = drive_ / "windows/rle/rle.zip";
   const Case cases[] = {
@@ -344,25 +377,25 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
        },
        {"{*}"},
        {},
-       "installed A.RLE\n"},
+       "installed A.RLE\n", 0},
       {"not rebuilt",
        [&] { std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO"); },
        {"{*}"},
        {},
-       "not-rebuilt A.RLE\n"},
-      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n"},
-      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n"},
-      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n"},
+       "not-rebuilt A.RLE\n", 1},
+      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n", 1},
+      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n", 1},
+      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n", 1},
       {"no WIN.COM",
        [&] { std::filesystem::remove(drive_ / "windows/win.com"); },
        {"{*}"},
        {},
-       "win-com-missing\n"},
+       "win-com-missing\n", 1},
       {"no WIN.CNF",
        [&] { std::filesystem::remove(drive_ / "windows/system/win.cnf"); },
        {"{*}"},
        {},
-       "win-cnf-missing\n"},
+       "win-cnf-missing\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +403,10 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
     std::map<std::string, std::string> env = c.env;
     env.emplace("ROTELA_STATUS", status);
     EXPECT_EQ(rotela(c.args, env).exit_status, 0);
+    EXPECT_EQ(readFile(status), c.line);
+    // The same run again, which ends the same way, for a launcher.
+    env.emplace("ROTELA_EXIT_STATUS", "outcome");
+    EXPECT_EQ(rotela(c.args, env).exit_status, c.outcome_status);
     EXPECT_EQ(readFile(status), c.line);
   }
   // A status file that cannot be written is said so; the run is the same.

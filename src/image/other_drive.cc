@@ -11,9 +11,10 @@
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
 #include "dos/replacing_file.h"
-#include "image/image_copy.h"
 #include "image/image_error.h"
 #include "posix/file_descriptor.h"
+#include "posix/io.h"
+#include "posix/system_error.h"
 
 namespace rotela::image {
 namespace {
@@ -87,11 +88,15 @@ void OtherDriveArchive::putBack() const {
     const FileDescriptor from(::open(copy_.c_str(), O_RDONLY | O_CLOEXEC));
     if (!from.valid()) throw ImageError("cannot read the run's " + shown_ + ": " + std::strerror(errno));
     ReplacingFile next(*archive_);
-    copyRange(from.get(), 0, static_cast<std::uint64_t>(now.st_size), next.descriptor(), 0,
-              shown_, nullptr);
+    char buffer[65536];
+    while (const std::size_t got = posix::readSome(from.get(), buffer, sizeof buffer)) {
+      next.write(std::string_view(buffer, got));
+    }
     next.commit();
   } catch (const ImageError& error) {
     throw ImageError(error.what() + failed);
+  } catch (const posix::SystemError& error) {
+    throw ImageError("cannot read the run's " + shown_ + ": " + error.what() + failed);
   } catch (const Failure& failure) {
     throw ImageError("cannot put " + shown_ + " in place: " +
                      std::string(errorMessage(failure.code())) + failed);

@@ -1,7 +1,6 @@
 #include "image/staging.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -121,33 +120,6 @@ std::string shortfallCause(const std::string& said, const std::string& folder,
                    temporaryFolderName() + ": " + error.what());
 }
 
-constexpr std::string_view kFolderPrefix = "rotela-drive-";
-// A folder is made under this name, locked, and only then renamed to its
-// prefix above, so that no other run ever sees it unlocked under that one.
-constexpr std::string_view kNewFolderPrefix = "rotela-new-";
-constexpr time_t kNewFolderSeconds = 60;
-
-// Each run holds a lock on its private folder; a run that was killed left one
-// that nobody holds, and it goes. One killed before it was renamed goes once
-// it is old.
-void removeAbandonedFolders(const std::string& parent) {
-  std::error_code error;
-  for (const auto& item : fs::directory_iterator(parent, error)) {
-    const std::string name = item.path().filename().string();
-    const bool made = name.starts_with(kFolderPrefix);
-    if (!made && !name.starts_with(kNewFolderPrefix)) continue;
-    FileDescriptor folder(
-        ::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-    if (!folder.valid() || flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    struct stat st {};
-    if (!made &&
-        (fstat(folder.get(), &st) != 0 || time(nullptr) - st.st_mtime < kNewFolderSeconds)) {
-      continue;
-    }
-    fs::remove_all(item.path(), error);
-  }
-}
-
 }  // namespace
 
 std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char drive) {
@@ -210,34 +182,13 @@ std::string usableTemporaryFolder() {
 }
 
 Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-                 std::size_t archive_index, const std::string& image_name)
-    : fat_(fat) {
-  const std::string parent = usableTemporaryFolder();
-  removeAbandonedFolders(parent);
-  std::string made = parent + "/" + std::string(kNewFolderPrefix) + "XXXXXX";
-  if (!mkdtemp(made.data())) {
-    const bool full = errno == ENOSPC || errno == EDQUOT;
-    throw ImageError("cannot make a private folder in " + temporaryFolderName() + ": " +
-                     (full ? "it is full" : std::strerror(errno)));
-  }
-  lock_.reset(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  work_ = parent + "/" + std::string(kFolderPrefix) + made.substr(made.size() - 6);
-  if (!lock_.valid() || flock(lock_.get(), LOCK_EX) != 0 ||
-      ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, work_.c_str(), RENAME_NOREPLACE) != 0) {
-    std::error_code ignored;
-    fs::remove_all(made, ignored);
-    throw ImageError("cannot make and lock a private folder in " + parent);
-  }
+                 std::size_t archive_index, const std::string& image_name,
+                 std::string_view program)
+    : fat_(fat), folder_("rotela-drive-", program), work_(folder_.path()) {
   try {
-    try {
-      fill(files, archive_index, image_name);
-    } catch (const fs::filesystem_error& error) {
-      refuseForHostFault(error);
-    }
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove_all(work_, ignored);  // no destructor runs for a constructor that throws
-    throw;
+    fill(files, archive_index, image_name);
+  } catch (const fs::filesystem_error& error) {
+    refuseForHostFault(error);
   }
 }
 
@@ -412,11 +363,4 @@ std::vector<Change> Staging::changes() const {
   removed.insert(removed.end(), written.begin(), written.end());
   return removed;
 }
-
-Staging::~Staging() {
-  std::error_code ignored;
-  // Read-only files sit in writable folders, so the folder goes whole.
-  fs::remove_all(work_, ignored);
-}
-
 }  // namespace rotela::image

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "image/mtools.h"
-#include "posix/file_descriptor.h"
+#include "image/private_folder.h"
 
 namespace rotela::image {
 
@@ -51,10 +51,9 @@ class Staging {
   /// Folders that are missing in the image are missing here too. The folder is
   /// named `image_name`. Every copy is checked against the size its entry
   /// states; a shortfall is an ImageError that says why.
+  /// `program` names this program in notes on standard error.
   Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-          std::size_t archive_index, const std::string& image_name);
-  /// Removes the folder and all in it.
-  ~Staging();
+          std::size_t archive_index, const std::string& image_name, std::string_view program);
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
 
@@ -88,8 +87,8 @@ class Staging {
             const std::string& image_name);
 
   const FatTools& fat_;
-  std::string work_;     // private folder: the drive, and the copies on their way
-  FileDescriptor lock_;  // held while the folder is in use
+  PrivateFolder folder_;  // the drive, and the copies on their way; removed with all in it
+  std::string work_;      // its path
   std::string drive_;
   std::vector<std::string> notes_;
   std::map<std::string, Directory> directories_;  // by host path below the drive

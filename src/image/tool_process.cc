@@ -21,33 +21,6 @@
 namespace rotela::image {
 namespace {
 
-std::string onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string folders = path && *path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= folders.size();) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-    start = end + 1;
-    const std::string candidate = folder + "/" + name;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return "";
-}
-
-// The tool's settings go into this program's environment: the rotation's
-// children never run mtools, so they are none the worse for them.
-void setEnvironment(const std::vector<std::string>& env) {
-  for (const std::string& entry : env) {
-    const std::size_t equals = entry.find('=');
-    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-  }
-}
-
 // Lets one descriptor live through the tool's exec, for the time of one run.
 class KeptOpen {
  public:
@@ -119,12 +92,11 @@ std::thread readerThread(int output_fd, std::string& output, int errors_fd, std:
 ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    int keep_fd) {
   ToolResult result;
-  const std::string program = onPath(argv[0]);
+  const std::string program = posix::findOnPath(argv[0], posix::pathFolders(std::getenv("PATH")));
   if (program.empty()) {
     result.errors = argv[0] + ": not found on PATH";
     return result;
   }
-  setEnvironment(env);
   try {
     const FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!nothing.valid()) posix::raiseSystemError("open /dev/null");
@@ -135,8 +107,12 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
     posix::ChildEnd end;
     try {
       const KeptOpen kept(keep_fd);
-      end = posix::spawnAndWait(program, argv, {nothing.get(), output.write.get(),
-                                                errors.write.get()});
+      posix::ChildProgram tool;
+      tool.path = program;
+      tool.arguments = argv;
+      tool.environment = env;
+      tool.io = {nothing.get(), output.write.get(), errors.write.get()};
+      end = posix::runChild(tool);
     } catch (...) {
       output.write.reset();
       errors.write.reset();

@@ -14,9 +14,9 @@ struct ToolResult {
   std::string errors;    ///< its standard error; why it did not start, when it did not
 };
 
-/// Runs `argv` (argv[0] looked up on PATH) with this program's environment,
-/// to which `env` ("KEY=value") is added for good, standard input from
-/// /dev/null, and waits for it. Its output comes back through pipes, so that
+/// Runs `argv` (argv[0] looked up on PATH) with this program's environment
+/// and `env` ("KEY=value") set over it, standard input from /dev/null, and
+/// waits for it. Its output comes back through pipes, so that
 /// neither a full temporary folder nor a file-size limit can cut it short.
 /// `keep_fd`, when not -1, stays open in the tool under the same number, so
 /// that it can open "/proc/self/fd/N".
