@@ -294,6 +294,8 @@ TEST(MdirListing, ReadsBothNamesSizesAndFolders) {
   EXPECT_FALSE(windows[1].is_directory);
   EXPECT_EQ(windows[2].short_name, "LOG.001");
   EXPECT_EQ(windows[2].long_name, "a long  name.001");
+  // mdir echoes a folder in the case it met it in before.
+  EXPECT_EQ(parseListing(kListing, {"", "windows"}, "c.img").at("windows").size(), 3u);
 }
 
 // A listing that is not whole is refused, never read as a folder with fewer files.

@@ -35,7 +35,8 @@ struct FatAttributes {
 /// mtools would take for a pattern.
 [[nodiscard]] std::string mtoolsArgument(const std::string& path);
 
-/// The directories of mdir's listing `text` of `directories` (in that order),
+/// The directories of mdir's listing `text` of `directories` (in that order,
+/// no two the same without regard to case),
 /// "." and ".." left out; raises ImageError, naming `label`, unless every
 /// directory is there with as many entries and bytes as its own summary says.
 [[nodiscard]] std::map<std::string, std::vector<FatEntry>> parseListing(

@@ -199,7 +199,9 @@ void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size
   drive_ = work_ + "/image/" + (image_name.empty() ? "drive" : image_name);
   fs::create_directory(drive_);
   fs::create_directory(work_ + "/copies");
-  directories_[""] = Directory{"", fat_.list({""}).at("")};
+  prefetch(files);
+  const auto root = prefetched_.find("");
+  directories_[""] = Directory{"", root != prefetched_.end() ? root->second : fat_.list({""}).at("")};
   const std::vector<std::string> staged_at = stage(files);
   if (archive_index >= staged_at.size() || staged_at[archive_index].empty()) return;
   std::vector<std::vector<std::string>> namesakes;
@@ -207,6 +209,34 @@ void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size
     namesakes.push_back({name});
   }
   (void)stage(namesakes);
+}
+
+void Staging::prefetch(const std::vector<std::vector<std::string>>& files) {
+  std::vector<std::string> given = {""};
+  for (const std::vector<std::string>& parts : files) {
+    std::string path;
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+      path = join(path, parts[k]);
+      bool known = false;
+      for (const std::string& other : given) known = known || sameIgnoringCase(other, path);
+      if (!known) given.push_back(path);
+    }
+  }
+  try {
+    prefetched_ = fat_.list(given);
+  } catch (const ImageError&) {
+    prefetched_.clear();  // one is missing, or two are one: level by level, then
+  }
+}
+
+const std::vector<FatEntry>* Staging::prefetched(const std::vector<std::string>& parts,
+                                                 std::size_t count) const {
+  std::string path;
+  for (std::size_t k = 0; k < count; ++k) path = join(path, parts[k]);
+  for (const auto& [given, entries] : prefetched_) {
+    if (sameIgnoringCase(given, path)) return &entries;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> Staging::stage(const std::vector<std::vector<std::string>>& files) {
@@ -254,8 +284,15 @@ std::vector<std::string> Staging::stage(const std::vector<std::vector<std::strin
           break;
         }
         if (!directories_.count(host)) {
-          to_list[host] = fat_path;
-          break;
+          // Listed already under the names given: mtools met the one entry that
+          // answers to each, which is the one met here.
+          const std::vector<FatEntry>* listed = prefetched(parts, walk.next + 1);
+          if (!listed) {
+            to_list[host] = fat_path;
+            break;
+          }
+          fs::create_directory(drive_ + "/" + host);
+          directories_[host] = Directory{fat_path, *listed};
         }
         walk.host = host;
         ++walk.next;

@@ -82,6 +82,12 @@ class Staging {
   // Gives where each was staged (host path below the drive), empty for none.
   std::vector<std::string> stage(const std::vector<std::vector<std::string>>& files);
   void copyOut(std::vector<Wanted> wanted);
+  // Lists the root and every folder on the way to `files`, by the names given,
+  // with one mdir; nothing when one is missing.
+  void prefetch(const std::vector<std::vector<std::string>>& files);
+  // The listing prefetched for the folder of the first `count` of `parts`; none for none.
+  [[nodiscard]] const std::vector<FatEntry>* prefetched(const std::vector<std::string>& parts,
+                                                        std::size_t count) const;
   // The constructor's work once the private folder is made.
   void fill(const std::vector<std::vector<std::string>>& files, std::size_t archive_index,
             const std::string& image_name);
@@ -92,6 +98,7 @@ class Staging {
   std::string drive_;
   std::vector<std::string> notes_;
   std::map<std::string, Directory> directories_;  // by host path below the drive
+  std::map<std::string, std::vector<FatEntry>> prefetched_;  // by the path as given
   struct StagedFile {
     std::string fat_path;
     FatEntry entry;
