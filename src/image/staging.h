@@ -44,6 +44,11 @@ struct Change {
 
 class Staging {
  public:
+  /// `fat` is an image's shadow (DiskImage::volume()): only the files of
+  /// `files`, and the root's files named like the members of the archive,
+  /// have their data there (DiskImage::fetch reads them in, each name matched
+  /// by the short or the long name without regard to case); any other file
+  /// reads as zeros. A staging that copies out more must have it fetched too.
   /// Copies `files` (name components, matched as DOS matches names) out of
   /// `fat` into a new private folder, with the read-only attribute that the FAT
   /// directory gives them; then the files of the root named like the members
