@@ -18,7 +18,11 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   mtools dosfstools fdisk dosbox
   qemu-utils libnbd-dev bximage
   acl  # setfacl and getfacl: a replaced file keeps its ACL
+  libvips-dev  # rotela-logo sheet: the logos scaled, and the names drawn with vips_text
+  fonts-dejavu-core  # a font for vips_text (through fontconfig) on a machine without one
   libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
+  debhelper lintian  # scripts/package-test.sh: the Debian package built and checked
+  bash-completion  # where the completion goes (pkg-config), and its test
 )
 
 missing=()

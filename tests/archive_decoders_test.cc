@@ -9,6 +9,7 @@
 #include <random>
 
 #include "archive/archive_error.h"
+#include "archive/listing.h"
 #include "archive/member_data.h"
 #include "archive/zip_archive.h"
 #include "dos/posix_file_system.h"
@@ -43,16 +44,6 @@ Decoded decode(std::uint16_t method, std::uint16_t flags, std::uint64_t size_byt
     out.fault = error.fault;
   }
   return out;
-}
-
-std::string sampleText(std::size_t bytes, unsigned seed) {
-  static constexpr std::string_view kWords[] = {
-      "logo ", "Windows ", "rotela ", "PKZIP ", "the ", "and ", "1993 ", "\r\n", "VGA ", "shrunk "};
-  std::mt19937 generator(seed);
-  std::string text;
-  while (text.size() < bytes) text += kWords[generator() % std::size(kWords)];
-  text.resize(bytes);
-  return text;
 }
 
 std::string noise(std::size_t bytes, unsigned seed) {
@@ -105,7 +96,7 @@ TEST(Unshrink, RoundTripsThroughEveryCodeSizeAndClear) {
       {"one byte", "x", 0},
       {"a code that refers to itself (KwKwK)", std::string(5000, 'a'), 0},
       {"codes of 9 to 13 bits and full tables cleared", noise(120000, 1), 0},
-      {"a partial clear early, its codes used again", sampleText(6000, 2), 300},
+      {"a partial clear early, its codes used again", test::sampleText(6000, 2), 300},
       {"a partial clear before a KwKwK", "ab" + std::string(3000, 'b'), 2},
   };
   for (const Case& c : cases) {
@@ -144,35 +135,6 @@ TEST(Unshrink, RefusesCodesItNeverMade) {
 
 // --- Reduce --------------------------------------------------------------------
 
-// A reduced stream by hand: empty follower sets but for `sets`, then `bytes`,
-// each taken as the probabilistic stage codes it.
-std::string reduced(const std::vector<std::pair<std::uint8_t, std::string>>& sets,
-                    std::string_view bytes) {
-  BitWriter bits;
-  std::array<std::string, 256> followers;
-  for (const auto& [byte, set] : sets) followers[byte] = set;
-  for (int byte = 255; byte >= 0; --byte) {
-    const std::string& set = followers[static_cast<std::size_t>(byte)];
-    bits.put(static_cast<std::uint32_t>(set.size()), 6);
-    for (const char c : set) bits.put(static_cast<unsigned char>(c), 8);
-  }
-  std::uint8_t last = 0;
-  for (const char c : bytes) {
-    const std::string& set = followers[last];
-    const std::size_t index = set.find(c);
-    if (!set.empty() && index == std::string::npos) bits.put(1, 1);
-    if (index == std::string::npos) {
-      bits.put(static_cast<unsigned char>(c), 8);
-    } else {
-      bits.put(0, 1);
-      bits.put(static_cast<std::uint32_t>(index),
-               std::max(1, static_cast<int>(std::bit_width(set.size() - 1))));
-    }
-    last = static_cast<std::uint8_t>(c);
-  }
-  return bits.bytes();
-}
-
 TEST(Unreduce, ExpandsEscapesRunsAndFollowersForEachFactor) {
   const std::string dle(1, '\x90');
   struct Case {
@@ -202,7 +164,7 @@ TEST(Unreduce, ExpandsEscapesRunsAndFollowersForEachFactor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Decoded out = decode(static_cast<std::uint16_t>(c.factor + 1), 0, c.expected.size(),
-                               reduced(c.sets, c.intermediate));
+                               test::reduced(c.sets, c.intermediate));
     EXPECT_FALSE(out.fault);
     EXPECT_EQ(out.bytes, c.expected);
   }
@@ -211,7 +173,7 @@ TEST(Unreduce, ExpandsEscapesRunsAndFollowersForEachFactor) {
 TEST(Unreduce, RefusesBadSetsAndCutData) {
   BitWriter too_many;
   too_many.put(33, 6);
-  const std::string good = reduced({{'a', "bc"}}, "abcabc");
+  const std::string good = test::reduced({{'a', "bc"}}, "abcabc");
   BitWriter past_the_set;
   for (int byte = 255; byte >= 0; --byte) {
     past_the_set.put(byte == 'a' ? 3 : 0, 6);
@@ -230,7 +192,7 @@ TEST(Unreduce, RefusesBadSetsAndCutData) {
 // --- Implode -------------------------------------------------------------------
 
 TEST(Explode, RoundTripsEachDictionaryAndTreeCount) {
-  const std::string text = sampleText(30000, 3);
+  const std::string text = test::sampleText(30000, 3);
   // Pairs of bytes repeat: matches of 2 where there is no literal tree.
   const std::string pairs = noise(3000, 4);
   // Runs longer than 63 + the minimum take the length byte; zeros at distance 1.
@@ -282,7 +244,7 @@ TEST(Explode, ReadsMinimumMatchAndTheZerosBeforeTheStartAsWritten) {
 }
 
 TEST(Explode, RefusesBadTreesAndCutData) {
-  const std::string data = sampleText(5000, 5);
+  const std::string data = test::sampleText(5000, 5);
   const std::string good = test::implode(data, 6);
   // Two codes of 1 bit and one more: more codes than room for them.
   const std::string oversubscribed = std::string("\x01\x10\x00\x03\xF5\xF5\xF5\xF5", 8);
@@ -299,19 +261,9 @@ TEST(Explode, RefusesBadTreesAndCutData) {
 
 // --- BZip2 ---------------------------------------------------------------------
 
-std::string bzip2(std::string data) {
-  std::string out(data.size() + data.size() / 100 + 600, '\0');
-  auto length = static_cast<unsigned>(out.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &length, data.data(),
-                                     static_cast<unsigned>(data.size()), 1, 0, 0),
-            BZ_OK);
-  out.resize(length);
-  return out;
-}
-
 TEST(BZip2, DecodesAndRefusesDamage) {
-  const std::string data = sampleText(200000, 6);
-  const std::string stream = bzip2(data);
+  const std::string data = test::sampleText(200000, 6);
+  const std::string stream = test::bzip2(data);
   EXPECT_EQ(decode(12, 0, data.size(), stream, 4096).bytes, data);
   std::string corrupt = stream;
   corrupt[20] = static_cast<char>(corrupt[20] ^ 0x55);

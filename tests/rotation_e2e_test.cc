@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/legacy_encoders.h"
 #include "support/test_support.h"
 
 namespace rotela::test {
@@ -132,6 +133,35 @@ TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
             "\\windows\\WIN.COM > nul\n");
   EXPECT_EQ(comment(d / "Logos/Rle.Zip"), "ONE.RLE \n");
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('1', 100)));
+}
+
+// Archives of 1989 to 1993: imploded (both ways PKZIP 1.x wrote it) and
+// shrunk logos are installed in turn, and the comment rewrites keep them.
+TEST_F(RotationE2E, LogosOfPkzipsDayAreInstalled) {
+  std::string pattern;
+  for (int row = 0; pattern.size() < 40000; ++row) {
+    pattern += std::string(static_cast<std::size_t>(20 + row % 37), static_cast<char>(row % 16));
+  }
+  const std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> made = {
+      {"A.RLE", 6, 6}, {"B.RLE", 6, 0}, {"C.RLE", 1, 0}};
+  std::vector<StoredMember> members;
+  std::vector<std::string> logos;
+  for (const auto& [name, method, flags] : made) {
+    logos.push_back(image(name[0], 4000) + pattern);
+    const std::string& logo = logos.back();
+    members.push_back({name, method, flags, method == 6 ? implode(logo, flags) : shrink(logo),
+                       crc32Of(logo), static_cast<std::uint32_t>(logo.size())});
+  }
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  writeFile(archive, zipOf(members));
+  for (std::size_t run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(rotela({"{*}"}).exit_status, 0);
+    EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), logos[run % 3]));
+    EXPECT_EQ(comment(archive), std::get<0>(made[run % 3]) + " \n");
+  }
+  EXPECT_EQ(runProcess({hostProgram("unzip", "unzip"), "-tq", archive}, {".", {}, ""}).exit_status,
+            0);
 }
 
 TEST_F(RotationE2E, MemberThatCannotBeExtractedIsNotInstalled) {

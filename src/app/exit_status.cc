@@ -4,6 +4,7 @@
 
 #include "app/driver.h"
 #include "console/diagnostic.h"
+#include "rotation/outcome.h"
 
 namespace rotela {
 
@@ -17,10 +18,12 @@ bool wantsOutcomeStatus(const char* value) {
 
 int outcomeExitStatus(std::string_view outcome, int status) {
   if (status == kFatalExitStatus) return status;
-  const std::string_view word = outcome.substr(0, outcome.find(' '));
-  if (word == "installed") return 0;
-  if (word == "image-refused" || word == "image-not-written") return kImageNotUsedStatus;
-  return kNothingInstalledStatus;
+  switch (outcomeOfLine(outcome).value_or(Outcome::error)) {
+    case Outcome::installed: return 0;
+    case Outcome::image_refused:
+    case Outcome::image_not_written: return kImageNotUsedStatus;
+    default: return kNothingInstalledStatus;
+  }
 }
 
 }  // namespace rotela

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +23,8 @@
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
+#include "rotation/lock_wait.h"
+#include "rotation/outcome.h"
 
 extern char** environ;
 
@@ -47,21 +48,6 @@ Text logoDirOf(std::string_view tail) {
   } catch (const Failure&) {
     return normaliseLogoDir("");
   }
-}
-
-// How long a run waits for another on the same drive: ROTELA_LOCK_WAIT
-// seconds, else a minute, far longer than a rotation takes.
-std::chrono::milliseconds lockWait() {
-  const char* value = std::getenv("ROTELA_LOCK_WAIT");
-  if (value && *value) {
-    char* end = nullptr;
-    const double seconds = std::strtod(value, &end);
-    if (*end == '\0' && seconds >= 0 && seconds < 1e6) {
-      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    }
-    diagnose("ROTELA_LOCK_WAIT=" + std::string(value) + " is not a number of seconds; using 60");
-  }
-  return std::chrono::seconds(60);
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
@@ -94,7 +80,7 @@ int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& o
     run.alert();
     console.printText(std::string("Drive ") + drive + ":");
     console.printLine(" in use by another run -- nothing changed");
-    run.outcome = "drive-in-use";
+    run.outcome = outcomeLine(Outcome::drive_in_use);
   } else {
     status = runRotation(run, STDOUT_FILENO);
   }
@@ -122,7 +108,7 @@ int runArmed(int argc, char** argv, Label& label) {
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.
   if (status == image::kImageFailureStatus)
-    outcome = rotated ? "image-not-written" : "image-refused";
+    outcome = outcomeLine(rotated ? Outcome::image_not_written : Outcome::image_refused);
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, outcome);
   }

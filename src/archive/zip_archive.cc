@@ -68,9 +68,10 @@ void nameTheLocalZone() {
 
 // The message for a member whose data does not have the size that the
 // archive's directory states.
-Text sizeLie(const Text& name, std::uint64_t stated, std::string_view more_or_fewer) {
-  return "Cannot extract " + name + ": its data holds " + Text(more_or_fewer) + " bytes than the " +
-         std::to_string(stated) + " its directory states";
+Text sizeLie(const Text& name, const Text& data, std::uint64_t stated,
+             std::string_view more_or_fewer) {
+  return "Cannot extract " + name + ": " + data + " holds " + Text(more_or_fewer) +
+         " bytes than the " + std::to_string(stated) + " its directory states";
 }
 
 }  // namespace
@@ -78,8 +79,8 @@ Text sizeLie(const Text& name, std::uint64_t stated, std::string_view more_or_fe
 Text refusalToExtract(const MemberRecord& member) {
   if (member.encrypted) return "it is encrypted";
   if (!decodesMethod(member.method)) {
-    return "it is compressed with " + methodName(member.method) +
-           ", and PKUNZIP extracts only " + Text(kMethodsExtracted) + " members";
+    return "it is compressed with " + methodName(member.method) + ", and PKUNZIP extracts only " +
+           Text(kMethodsExtracted) + " members";
   }
   return {};
 }
@@ -243,7 +244,8 @@ std::uint64_t ZipArchive::dataStart(std::uint64_t index, const DirectoryEntry& e
   // minizip finds no local header where a Zip64 field holds its place, nor
   // for a method it does not read: it is looked for there, and taken when it
   // names the member.
-  if (!entry.header_at_in_zip64 && readByMinizip(entry.method)) giveUp("Cannot read " + entry.name + ": " + damaged(result));
+  if (!entry.header_at_in_zip64 && readByMinizip(entry.method))
+    giveUp("Cannot read " + entry.name + ": " + damaged(result));
   const std::uint64_t header_at = entry.header_at;
   std::string header(kLocalHeaderBytes, '\0');
   readExactly(header_at, header);
@@ -298,6 +300,7 @@ MemberRecord ZipArchive::member(std::uint64_t index) const {
   record.crc = found.crc;
   record.modified = fromDos(found.dos_time);
   record.encrypted = (found.flags & kEncryptedFlag) != 0;
+  record.header_at = found.header_at;
   return record;
 }
 
@@ -311,8 +314,10 @@ void ZipArchive::readMember(std::uint64_t index,
     giveUp("Cannot extract " + name + ": " + refusal);
   }
   const std::uint64_t stated = record.size_bytes;
+  // Each refusal of the data names its method, as DOS PKUNZIP would show it.
+  const Text data = "its " + methodName(record.method) + " data";
   if (record.method == 0 && record.compressed_bytes != stated) {
-    giveUp(sizeLie(name, stated, record.compressed_bytes > stated ? "more" : "fewer"));
+    giveUp(sizeLie(name, data, stated, record.compressed_bytes > stated ? "more" : "fewer"));
   }
   // The data is decoded here, not by minizip, so that data which decodes to
   // more than the directory states is seen before any is kept.
@@ -322,7 +327,7 @@ void ZipArchive::readMember(std::uint64_t index,
   uLong crc = crc32(0, nullptr, 0);
   const DataSink out = [&](std::string_view bytes) {
     total += bytes.size();
-    if (total > stated) giveUp(sizeLie(name, stated, "more"));
+    if (total > stated) giveUp(sizeLie(name, data, stated, "more"));
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     sink(bytes);
   };
@@ -342,17 +347,18 @@ void ZipArchive::readMember(std::uint64_t index,
   try {
     decodeMemberData(record.method, found.flags, stated, in, out);
   } catch (const DataError& error) {
-    giveUp("Cannot extract " + name + ": its " + methodName(record.method) + " data is " +
+    giveUp("Cannot extract " + name + ": " + data + " is " +
            (error.fault == DataFault::damaged ? "damaged" : "cut short"));
   }
-  if (total < stated) giveUp(sizeLie(name, stated, "fewer"));
-  if (crc != record.crc) giveUp("Cannot extract " + name + ": its data fails the CRC-32 check");
+  if (total < stated) giveUp(sizeLie(name, data, stated, "fewer"));
+  if (crc != record.crc) giveUp("Cannot extract " + name + ": " + data + " fails the CRC-32 check");
 }
 
-void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
+void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer,
+                            std::optional<std::string_view> new_name) const {
   const DirectoryEntry found = entry(index);
   StoredHeader header;
-  header.name = found.name;
+  header.name = new_name ? std::string(*new_name) : found.name;
   header.central_extra = found.extra;
   header.comment = found.comment;
   // The date and time as minizip would spell them out; it writes dosDate
@@ -374,6 +380,13 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   // method for a damaged one.
   writer.checkCopyable(header);
   const std::uint64_t at = dataStart(index, found, &header.local_extra);
+  if (new_name) {
+    // The new name is code page 437: neither the UTF-8 flag nor Info-ZIP's
+    // Unicode path field of the old one may stay to override it.
+    header.flags &= static_cast<std::uint16_t>(~kUtf8Flag);
+    header.local_extra = withoutExtraField(header.local_extra, kUnicodePathTag);
+    header.central_extra = withoutExtraField(header.central_extra, kUnicodePathTag);
+  }
 
   writer.beginRaw(header);
   readAt(at, header.compressed_bytes,

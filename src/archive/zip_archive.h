@@ -44,8 +44,10 @@ class ZipArchive {
   void readMember(std::uint64_t index, const std::function<void(std::string_view)>& sink) const;
 
   /// Copies member `index` into `writer` as it is stored: its compressed data,
-  /// names, times, attributes and extra fields. Gives up when it cannot.
-  void copyMember(std::uint64_t index, ZipWriter& writer) const;
+  /// names, times, attributes and extra fields; under `new_name` (code page
+  /// 437) when one is given. Gives up when it cannot.
+  void copyMember(std::uint64_t index, ZipWriter& writer,
+                  std::optional<std::string_view> new_name = std::nullopt) const;
 
   /// Makes `bytes` (at most 65,535 of them, any values) the archive comment on commit.
   void setComment(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "image/image_error.h"
 #include "image/image_in_use.h"
@@ -50,6 +51,26 @@ void killPoint(const char* step) {
   if (at && std::strcmp(at, step) == 0) raise(SIGKILL);
 }
 
+// Before the write-back went in place, a run killed at the wrong moment could
+// leave a whole new image beside the old one, as ".rotela-" and six letters:
+// one of the image's size is that, and goes.
+void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::string_view program) {
+  const std::string folder = folderOf(real_path);
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = item.path().filename().string();
+    if (!name.starts_with(".rotela-") || name.size() != 14 || item.path() == real_path) continue;
+    struct stat st {};
+    if (lstat(item.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != size)
+      continue;
+    if (unlink(item.path().c_str()) == 0) {
+      std::fprintf(stderr, "%.*s: removed %s, a copy of the image that a killed run left\n",
+                   static_cast<int>(program.size()), program.data(), item.path().c_str());
+    }
+  }
+}
+
 }  // namespace
 
 DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
@@ -90,7 +111,10 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
                      "writes, so that folder must be writable");
   }
   lockImage(image_.get(), writable, lock_wait, path_);
-  if (use == Use::rotate) refuseIfInUse(image_.get(), path_);
+  if (use == Use::rotate) {
+    refuseIfInUse(image_.get(), path_);
+    removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
+  }
 
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(image_.get(), 0, kHeadBytes);

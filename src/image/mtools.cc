@@ -170,10 +170,7 @@ ToolResult FatTools::mtools(const std::string& what, std::vector<std::string> ar
   argv.insert(argv.begin() + 1, {"-i", imageArgument()});
   const ToolResult result = runTool(argv, mtoolsEnvironment(), fd_);
   if (result.exit_status != 0) {
-    throw ImageError("cannot " + what + " in " + label_ + ": " + toolFailure(result) +
-                     (!result.started && result.errors.find("not found") != std::string::npos
-                          ? " (apt-get install mtools)"
-                          : ""));
+    throw ImageError("cannot " + what + " in " + label_ + ": " + toolFailure(result));
   }
   return result;
 }
@@ -252,12 +249,7 @@ void FatTools::check() const {
   const ToolResult result =
       runTool({"fsck.fat", "-n", "/proc/self/fd/" + std::to_string(fd_)}, {}, fd_);
   if (result.exit_status == 0) return;
-  if (!result.started) {
-    throw ImageError("cannot check " + label_ + ": " + toolFailure(result) +
-                     (result.errors.find("not found") != std::string::npos
-                          ? " (apt-get install dosfstools)"
-                          : ""));
-  }
+  if (!result.started) throw ImageError("cannot check " + label_ + ": " + toolFailure(result));
   // fsck.fat names the first fault after its banner line, or on standard error.
   std::string found = result.output;
   if (const std::size_t banner = found.find('\n'); banner != std::string::npos) {

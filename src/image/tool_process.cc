@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
@@ -20,6 +22,21 @@
 
 namespace rotela::image {
 namespace {
+
+// The Debian package that brings each host tool that image drives run.
+constexpr std::pair<std::string_view, std::string_view> kToolPackages[] = {
+    {"mattrib", "mtools"},      {"mcopy", "mtools"},     {"mdel", "mtools"},
+    {"mdeltree", "mtools"},     {"mdir", "mtools"},      {"minfo", "mtools"},
+    {"mmd", "mtools"},          {"mrd", "mtools"},       {"mren", "mtools"},
+    {"fsck.fat", "dosfstools"}, {"qemu-img", "qemu-utils"}, {"qemu-nbd", "qemu-utils"},
+};
+
+std::string notFound(const std::string& name) {
+  for (const auto& [tool, package] : kToolPackages) {
+    if (name == tool) return name + " not found: apt-get install " + std::string(package);
+  }
+  return name + " not found on PATH";
+}
 
 // Lets one descriptor live through the tool's exec, for the time of one run.
 class KeptOpen {
@@ -94,7 +111,7 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
   ToolResult result;
   const std::string program = posix::findOnPath(argv[0], posix::pathFolders(std::getenv("PATH")));
   if (program.empty()) {
-    result.errors = argv[0] + ": not found on PATH";
+    result.errors = notFound(argv[0]);
     return result;
   }
   try {

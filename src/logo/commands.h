@@ -25,6 +25,7 @@ enum class DriveUse {
   none,            ///< host files only
   reads,           ///< reads the drive's files, the logos in \windows\rle\ among them
   reads_logo_dir,  ///< reads them, the logos in the folder its first operand names
+  own,             ///< finds the archive it names itself, staging an image drive as it needs
 };
 
 struct Command {
@@ -49,5 +50,8 @@ int runShow(const Arguments& args);
 int runCheck(const Arguments& args);
 int runAdd(const Arguments& args);
 int runCurrent(const Arguments& args);
+int runRemove(const Arguments& args);
+int runRename(const Arguments& args);
+int runSheet(const Arguments& args);
 
 }  // namespace rotela::logo

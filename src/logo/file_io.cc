@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
-#include "dos/replacing_file.h"
+#include "dos/user_file.h"
 #include "logo/bmp.h"
 
 namespace rotela::logo {
@@ -23,12 +24,34 @@ std::string readHostFile(const std::string& path) {
 
 void writeHostFile(const std::string& path, std::string_view bytes) {
   try {
-    ReplacingFile file(hostFileName(path));
-    file.write(bytes);
-    file.commit();
+    writeUserFile(path, bytes);
   } catch (const Failure& failure) {
     throw LogoError(path + ": cannot write it: " + std::string(errorMessage(failure.code())));
   }
+}
+
+void writeNewHostFile(const std::string& path, std::string_view bytes) {
+  const std::string folder =
+      path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+  if (matchFolderEntry(folder, fileNameOf(path))) {
+    throw LogoError(path + ": a file of that name is already there; it was left as it was");
+  }
+  writeHostFile(path, bytes);
+}
+
+bool hostFileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+std::vector<std::string> listFolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
 }
 
 std::string fileNameOf(const std::string& path) {

@@ -3,15 +3,27 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rotela::logo {
 
 /// The bytes of host file `path`; raises LogoError naming the file and why.
 [[nodiscard]] std::string readHostFile(const std::string& path);
 
-/// Writes `bytes` as host file `path` beside it first and puts it in place only
-/// when whole; raises LogoError naming the file and why.
+/// Writes `bytes` where host path `path` leads (writeUserFile: a device or FIFO
+/// in place, a regular file beside it first, put in place only when whole);
+/// raises LogoError naming the file and why.
 void writeHostFile(const std::string& path, std::string_view bytes);
+
+/// Writes `bytes` as the new host file `path` the same way; raises LogoError
+/// when a file of that name (in any case) is already there, which is kept.
+void writeNewHostFile(const std::string& path, std::string_view bytes);
+
+/// Whether host file `path` is there (a link counts, wherever it leads).
+[[nodiscard]] bool hostFileExists(const std::string& path);
+
+/// The names in host folder `folder`; none when it cannot be listed.
+[[nodiscard]] std::vector<std::string> listFolderNames(const std::string& folder);
 
 /// The file name of a host path without its folders.
 [[nodiscard]] std::string fileNameOf(const std::string& path);

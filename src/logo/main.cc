@@ -41,7 +41,7 @@ int run(int argc, char** argv) {
       return 0;
     }
   }
-  if (command->drive == DriveUse::none) return command->run(rest);
+  if (command->drive == DriveUse::none || command->drive == DriveUse::own) return command->run(rest);
   // On a drive that is a disk image, the files are read from a copy of them.
   std::string logo_dir;
   if (command->drive == DriveUse::reads_logo_dir) {
@@ -54,6 +54,19 @@ int run(int argc, char** argv) {
 
 }  // namespace
 }  // namespace rotela::logo
+
+#if defined(__SANITIZE_ADDRESS__)  // GCC's mark of -fsanitize=address
+#define ROTELA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's
+#define ROTELA_ASAN 1
+#endif
+#endif
+#ifdef ROTELA_ASAN
+// Fontconfig, under libvips' text, keeps its font cache for the life of the
+// process and frees it with nothing we can call once pango holds it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 int main(int argc, char** argv) {
   using namespace rotela::logo;

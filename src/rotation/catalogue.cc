@@ -6,6 +6,7 @@
 #include "rotation/command_line.h"
 #include "rotation/file_note.h"
 #include "rotation/listing_reader.h"
+#include "rotation/outcome.h"
 #include "rotation/size_field.h"
 
 namespace rotela {
@@ -120,7 +121,7 @@ Next listArchive(Run& run) {
     run.alert();
     run.host.console.printText("Logo directory not usable -- check command line = ");
     run.host.console.printLine(run.logo_dir);
-    run.outcome = "logo-dir-unusable";
+    run.outcome = outcomeLine(Outcome::logo_dir_unusable);
     return Next::finish;
   }
   run.host.files.removeOnEndingSignal("TEMP.$$$");
@@ -171,7 +172,7 @@ Next readCatalogue(Run& run) {
   run.alert();
   console.printText("No RLE's found -- check command line = ");
   console.printLine(run.logo_dir);
-  run.outcome = "no-rles";
+  run.outcome = outcomeLine(Outcome::no_rles);
   return Next::finish;
 }
 

@@ -3,6 +3,7 @@
 #include "console/diagnostic.h"
 #include "rotation/catalogue.h"
 #include "rotation/file_note.h"
+#include "rotation/outcome.h"
 #include "rotation/recorded_comment.h"
 #include "rotation/windows_files.h"
 
@@ -85,7 +86,8 @@ Next rebuildWinCom(Run& run) {
   run.command(commands[2]);
   if (winComIsJoined(run.host.files, run.chosen_logo)) {
     run.host.files.remove(run.chosen_logo);
-    run.outcome = (recorded ? "installed " : "installed-unrecorded ") + run.chosen_logo;
+    run.outcome =
+        outcomeLine(recorded ? Outcome::installed : Outcome::installed_unrecorded, run.chosen_logo);
     if (!recorded) noteUnrecorded(run, archive);
     return Next::finish;
   }
@@ -116,7 +118,7 @@ Next rebuildWinCom(Run& run) {
   run.host.console.printText("WIN.COM not rebuilt -- ");
   run.host.console.printText(run.chosen_logo);
   run.host.console.printLine(" not installed");
-  run.outcome = "not-rebuilt " + run.chosen_logo;
+  run.outcome = outcomeLine(Outcome::not_rebuilt, run.chosen_logo);
   return Next::finish;
 }
 
@@ -128,7 +130,7 @@ Next installLogo(Run& run) {
     run.alert();
     run.host.console.printText(run.chosen_logo);
     run.host.console.printLine(" is already in the current directory -- not installed");
-    run.outcome = "namesake " + run.chosen_logo;
+    run.outcome = outcomeLine(Outcome::namesake, run.chosen_logo);
     return Next::finish;
   }
   run.host.files.removeOnEndingSignal(run.chosen_logo);

@@ -1,12 +1,16 @@
 #include "support/legacy_encoders.h"
 
+#include <bzlib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <map>
 #include <queue>
+#include <random>
+#include <stdexcept>
 #include <utility>
 
 namespace rotela::test {
@@ -280,6 +284,56 @@ std::string implode(std::string_view data, std::uint16_t flags, bool flat) {
     if (length >= 63) bits.put(length - 63, 8);
   }
   return out + bits.bytes();
+}
+
+// --- Reduce, BZip2 and text ---------------------------------------------------
+
+std::string reduced(const std::vector<std::pair<std::uint8_t, std::string>>& sets,
+                    std::string_view bytes) {
+  BitWriter bits;
+  std::array<std::string, 256> followers;
+  for (const auto& [byte, set] : sets) followers[byte] = set;
+  for (int byte = 255; byte >= 0; --byte) {
+    const std::string& set = followers[static_cast<std::size_t>(byte)];
+    bits.put(static_cast<std::uint32_t>(set.size()), 6);
+    for (const char c : set) bits.put(static_cast<unsigned char>(c), 8);
+  }
+  std::uint8_t last = 0;
+  for (const char c : bytes) {
+    const std::string& set = followers[last];
+    const std::size_t index = set.find(c);
+    if (!set.empty() && index == std::string::npos) bits.put(1, 1);
+    if (index == std::string::npos) {
+      bits.put(static_cast<unsigned char>(c), 8);
+    } else {
+      bits.put(0, 1);
+      bits.put(static_cast<std::uint32_t>(index),
+               std::max(1, static_cast<int>(std::bit_width(set.size() - 1))));
+    }
+    last = static_cast<std::uint8_t>(c);
+  }
+  return bits.bytes();
+}
+
+std::string bzip2(std::string data) {
+  std::string out(data.size() + data.size() / 100 + 600, '\0');
+  auto length = static_cast<unsigned>(out.size());
+  if (BZ2_bzBuffToBuffCompress(out.data(), &length, data.data(), static_cast<unsigned>(data.size()),
+                               1, 0, 0) != BZ_OK) {
+    throw std::runtime_error("libbz2 cannot compress");
+  }
+  out.resize(length);
+  return out;
+}
+
+std::string sampleText(std::size_t bytes, unsigned seed) {
+  static constexpr std::string_view kWords[] = {
+      "logo ", "Windows ", "rotela ", "PKZIP ", "the ", "and ", "1993 ", "\r\n", "VGA ", "shrunk "};
+  std::mt19937 generator(seed);
+  std::string text;
+  while (text.size() < bytes) text += kWords[generator() % std::size(kWords)];
+  text.resize(bytes);
+  return text;
 }
 
 // --- Archives ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rotela::test {
@@ -31,6 +32,18 @@ class BitWriter {
 /// dictionary, literal tree); the trees fit the data's counts, or with `flat`
 /// give every value a code of one length.
 [[nodiscard]] std::string implode(std::string_view data, std::uint16_t flags, bool flat = false);
+
+/// `bytes` reduced by hand: empty follower sets but for `sets` (a byte and
+/// its followers), then `bytes` as the probabilistic stage codes them (no
+/// runs: a DLE in them is a run's start).
+[[nodiscard]] std::string reduced(const std::vector<std::pair<std::uint8_t, std::string>>& sets,
+                                  std::string_view bytes);
+
+/// `data` in BZip2, by libbz2.
+[[nodiscard]] std::string bzip2(std::string data);
+
+/// Text of `bytes` bytes made of a few words, different for each `seed`.
+[[nodiscard]] std::string sampleText(std::size_t bytes, unsigned seed);
 
 /// A member as stored: its data compressed already.
 struct StoredMember {
