@@ -33,7 +33,7 @@ std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint6
 }
 
 int current(const std::string& logo_dir) {
-  const ArchivePlace place = archivePlace(logo_dir + "rle.zip", false);
+  const ArchivePlace place = archivePlace(logo_dir + std::string(layout::kArchiveFile), false);
   if (!place.exists) throw LogoError(place.shown + ": there is no such archive");
   const DriveFile win_com_file = driveFile(kWinCom);
   if (!win_com_file.exists) throw LogoError(win_com_file.dos_path + ": there is no such file");

@@ -36,6 +36,8 @@ std::string LogoArchive::memberLine(const MemberRecord& member) {
   return archive::memberLine(member);
 }
 
+void LogoArchive::checkWhole() const { zip_->checkWhole(); }
+
 void LogoArchive::copyMember(std::uint64_t index, archive::ZipWriter& writer,
                              std::optional<std::string> new_name) const {
   if (new_name) {

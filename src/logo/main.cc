@@ -4,12 +4,8 @@
 
 #include "archive/archive_error.h"
 #include "dos/dos_error.h"
-#include "dos/text.h"
-#include "image/image_drive.h"
 #include "logo/bmp.h"
 #include "logo/commands.h"
-#include "logo/options.h"
-#include "rotation/command_line.h"
 
 #ifndef ROTELA_VERSION
 #define ROTELA_VERSION "3.1"
@@ -41,15 +37,7 @@ int run(int argc, char** argv) {
       return 0;
     }
   }
-  if (command->drive == DriveUse::none || command->drive == DriveUse::own) return command->run(rest);
-  // On a drive that is a disk image, the files are read from a copy of them.
-  std::string logo_dir;
-  if (command->drive == DriveUse::reads_logo_dir) {
-    const std::vector<std::string> operands = parseArguments(rest, {}, {}).operands;
-    if (!operands.empty()) logo_dir = upperCase(operands[0]);
-  }
-  return image::readFromImageDrive(normaliseLogoDir(logo_dir), "rotela-logo",
-                                   [&] { return command->run(rest); });
+  return command->run(rest);
 }
 
 }  // namespace
