@@ -44,7 +44,7 @@ constexpr std::array kCommands = {
             "Draws every logo of the archive (by default the drive's) at half size\n"
             "with its name, the one installed and the one next framed, and those a\n"
             "run skips dimmed, with the reason.",
-            DriveUse::reads, runSheet},
+            DriveUse::own, runSheet},
 };
 
 }  // namespace

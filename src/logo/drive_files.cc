@@ -98,6 +98,10 @@ ArchivePlace archivePlace(const std::string& argument, bool make_folders) {
   } catch (const Failure& failure) {
     throw LogoError(place.shown + ": " + std::string(errorMessage(failure.code())));
   }
+  if (place.host.is_link && !place.host.exists) {
+    throw LogoError(place.shown +
+                    ": a link that leads out of the drive; refused, as rotela refuses it");
+  }
   if (place.host.kind != HostName::Kind::file || place.host.is_directory) {
     throw LogoError(place.shown + ": not a file that can hold an archive");
   }

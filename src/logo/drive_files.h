@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dos/dos_drives.h"
+#include "layout/drive_layout.h"
 
 namespace rotela::logo {
 
@@ -51,10 +52,12 @@ struct ArchivePlace {
 /// drive, else the default.
 [[nodiscard]] std::string logoDirOfArchive(const std::string& argument);
 
-inline constexpr std::string_view kWinCom = "\\windows\\win.com";
-inline constexpr std::string_view kWinCnf = "\\windows\\system\\win.cnf";
-inline constexpr std::string_view kVgaLogo = "\\windows\\system\\vgalogo.lgo";
-inline constexpr std::string_view kDefaultArchive = "\\windows\\rle\\rle.zip";
+inline constexpr std::string_view kWinCom = layout::kWinComPath;
+inline constexpr std::string_view kWinCnf = layout::kWinCnfPath;
+inline constexpr std::string_view kVgaLogo = layout::kLogoCodePath;
+/// \windows\rle\rle.zip.
+inline const std::string kDefaultArchive =
+    std::string(layout::kDefaultLogoDir) + std::string(layout::kArchiveFile);
 /// What the joined WIN.COM may take: one 64 KB segment less the program prefix.
 inline constexpr std::size_t kMaxWinComBytes = 65280;
 

@@ -11,6 +11,7 @@
 #include "logo/commands.h"
 #include "logo/contact_sheet.h"
 #include "logo/drive_files.h"
+#include "logo/drive_session.h"
 #include "logo/file_io.h"
 #include "logo/logo_archive.h"
 #include "logo/options.h"
@@ -63,14 +64,8 @@ std::vector<SheetLogo> sheetLogos(const LogoArchive& archive) {
   return logos;
 }
 
-}  // namespace
-
-int runSheet(const Arguments& args) {
-  const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
-  if (parsed.operands.size() > 1) throw UsageError("sheet takes at most one archive");
-  const auto out = parsed.values.find("-o");
-  if (out == parsed.values.end()) throw UsageError("sheet needs -o SHEET.png");
-  const ArchivePlace place = archivePlace(parsed.operands.empty() ? "" : parsed.operands[0], false);
+int makeSheet(const std::string& argument, const std::string& out) {
+  const ArchivePlace place = archivePlace(argument, false);
   const std::string& path = place.host.path;
   const std::string& shown = place.shown;
   if (!place.exists) throw LogoError(shown + ": there is no such archive");
@@ -90,8 +85,21 @@ int runSheet(const Arguments& args) {
   if (logos.size() > sheet::kMaxLogos) {
     title += " (the first " + std::to_string(sheet::kMaxLogos) + " shown)";
   }
-  writeHostFile(out->second, encodePng(contactSheet(title, logos)));
+  writeHostFile(out, encodePng(contactSheet(title, logos)));
   return 0;
+}
+
+}  // namespace
+
+int runSheet(const Arguments& args) {
+  const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
+  if (parsed.operands.size() > 1) throw UsageError("sheet takes at most one archive");
+  const auto out = parsed.values.find("-o");
+  if (out == parsed.values.end()) throw UsageError("sheet needs -o SHEET.png");
+  const std::string argument = parsed.operands.empty() ? "" : parsed.operands[0];
+  const bool on_drive = argument.empty() || isDosPath(argument);
+  return readOnDrive(on_drive, logoDirOfArchive(argument),
+                     [&] { return makeSheet(argument, out->second); });
 }
 
 }  // namespace rotela::logo
