@@ -21,6 +21,7 @@ void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveE
                         isReadOnly(host, st)) {
     throw LogoError(place.shown + " is read-only; it was left as it was");
   }
+  if (old) old->checkWhole();
   const std::time_t now = std::time(nullptr);
   try {
     ReplacingFile file(host);

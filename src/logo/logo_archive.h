@@ -38,6 +38,10 @@ class LogoArchive {
   [[nodiscard]] std::string commentLine() const;
   [[nodiscard]] static std::string memberLine(const MemberRecord& member);
 
+  /// Raises ArchiveError when the end record counts fewer entries than the
+  /// directory holds: a new archive made from this one would lose the others.
+  void checkWhole() const;
+
   /// Copies member `index` into `writer` as it is stored, under `new_name` when given.
   void copyMember(std::uint64_t index, archive::ZipWriter& writer,
                   std::optional<std::string> new_name = std::nullopt) const;

@@ -86,7 +86,9 @@ enum class LineUse {
 
 /// Takes one upper-cased listing line as a run does: the comment line sets
 /// `last_logo`; a member line's entry joins `logo_names` when memberFate
-/// takes it and fewer than 50 are held. A skipped line's
+/// takes it and fewer than 50 are held. A tool that makes the line itself
+/// gives it the member's method and encrypted mark (archive::memberLine from
+/// the whole record), or a member a run skips as unextractable looks taken. A skipped line's
 /// message goes to `report` (none when quiet). The one rule for the rotation
 /// and for every tool that predicts it.
 LineUse takeListingLine(std::string_view line, std::vector<Text>& logo_names, Text& last_logo,
