@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -118,6 +119,10 @@ int runArmed(int argc, char** argv, Label& label) {
 
 int runProgram(int argc, char** argv) {
   posix::keepStandardDescriptors();
+  // Under a file-size limit (ulimit -f) a write past it fails as on a full
+  // disk, and the run says so, instead of dying without a word; the
+  // interpreter, the tools and mtools inherit the ignore.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The failure trap is armed before anything else: memory that runs out
   // outside the stage table (the drive, the helpers, the status line) ends in
   // the fatal report as it would inside, never in an abort.
