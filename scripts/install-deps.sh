@@ -7,12 +7,16 @@ set -euo pipefail
 # rotela loads libasound.so.2 when an alert first sounds);
 # tmux and sox: the tests of the screen and of the tones; clang: the fuzz targets;
 # libminizip-dev (with zlib1g-dev): the archive tools' ZIP reading and writing,
-# linked in from the static libraries; libstb-dev, libpng-dev, libchafa-dev (with libglib2.0-dev): rotela-logo's pictures,
-# PNG and terminal drawing; python3-pil: the independent decoder in its tests;
+# linked in from the static libraries; libchafa-dev (with libglib2.0-dev): rotela-logo's
+# terminal drawing; python3-pil: the independent decoder in its tests;
 # mtools and dosfstools: image drives (mcopy, fsck.fat), fdisk (sfdisk) and dosbox their tests.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
   libminizip-dev zlib1g-dev zip unzip p7zip-full python3 dpkg-dev gzip libasound2-dev tmux sox time
-  libstb-dev libpng-dev libchafa-dev libglib2.0-dev python3-pil
+  libchafa-dev libglib2.0-dev python3-pil
+  # libvips-dev: rotela-logo reads, scales and writes pictures through libvips
+  libvips-dev
+  # the tests make one picture in every format with Debian's own converters
+  imagemagick webp libheif-examples libjxl-tools libtiff-tools librsvg2-bin libimage-exiftool-perl
   mtools dosfstools fdisk dosbox)
 
 missing=()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 
 #include "logo/archive_check.h"
 #include "logo/bmp.h"
@@ -243,34 +244,28 @@ TEST(ArchiveCheck, NamesTheMembersRotelaCannotTake) {
   EXPECT_NE(crowded[0].problem.find("more than the 65,280"), std::string::npos);
 }
 
-TEST(LogoMaker, TakesTheSmallestRenderingAtItsSizeAndNamesItWhenNothingFits) {
-  // Noise: no rendering makes runs of it, so the sizes lie far apart.
+TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {
+  // Noise: every run the logo has is one the search made.
   std::mt19937 random(20261222);
   RgbImage noise(kLogoWidth, kLogoHeight);
   for (std::uint8_t& value : noise.rgb) value = static_cast<std::uint8_t>(random());
-  const FitResult all = searchFit(noise, standardPalette(), 0, true);
-  ASSERT_FALSE(all.chosen);
-  const Candidate* smallest = &all.candidates[0];
-  for (const Candidate& c : all.candidates)
-    smallest = c.file_bytes < smallest->file_bytes ? &c : smallest;
-
   MakeOptions options;
-  options.limit_bytes = smallest->file_bytes;
-  const MadeLogo made = makeLogo(noise, options, "noise.png");
-  EXPECT_EQ(made.bytes.size(), smallest->file_bytes);
-  EXPECT_EQ(made.chosen.rendering.describe(), smallest->rendering.describe());
-  EXPECT_TRUE(logoProblems(made.bytes).empty());
-
-  options.limit_bytes = smallest->file_bytes - 1;
+  for (const std::size_t limit : {kMaxLogoBytes, std::size_t{20000}, std::size_t{8000}}) {
+    options.limit_bytes = limit;
+    const MadeLogo made = makeLogo(noise, options, "noise.png");
+    EXPECT_LE(made.bytes.size(), limit);
+    EXPECT_GE(made.bytes.size(), limit * 9 / 10) << made.chosen.rendering.describe();
+    EXPECT_TRUE(logoProblems(made.bytes).empty());
+    EXPECT_EQ(made.bytes, writeRle4Bmp(decodeIndexedBmp(made.bytes)));
+  }
+  options.limit_bytes = 1000;
   try {
     (void)makeLogo(noise, options, "noise.png");
     ADD_FAILURE() << "a logo was made";
   } catch (const LogoError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "noise.png: no rendering fits in " + withCommas(options.limit_bytes) +
-                  " bytes; the smallest, " + smallest->rendering.describe() + ", takes " +
-                  withCommas(smallest->file_bytes) +
-                  " (a picture with larger areas of one colour will fit)");
+    EXPECT_TRUE(std::regex_match(error.what(), std::regex("noise.png: no rendering fits in 1,000 bytes; the "
+                                                          "smallest, .*run weight.*, takes [0-9,]+ .*")))
+        << error.what();
   }
 }
 

@@ -48,6 +48,12 @@ def fitted(picture):
     w, h = picture.size
     if (w, h) == (640, 480):
         return picture
+    if w <= 160 and h <= 120:
+        # Icons and pixel art: whole blocks, centred.
+        scale = min(640 // w, 480 // h)
+        out = Image.new("RGB", (640, 480))
+        out.paste(picture.resize((w * scale, h * scale), Image.NEAREST), ((640 - w * scale) // 2, (480 - h * scale) // 2))
+        return out
     scale = min(640 / w, 480 / h)
     sw, sh = min(640, max(1, int(math.floor(w * scale + 0.5)))), min(480, max(1, int(math.floor(h * scale + 0.5))))
     out = Image.new("RGB", (640, 480))

@@ -6,10 +6,13 @@ std::string usageText() {
   return R"(Usage: rotela-logo COMMAND [ARGUMENTS]
 Makes, checks and shows Windows 3.1 startup logos (640x480, 16 colours, RLE4).
 
-  make PICTURE... [-o NAME.RLE] [--fill] [--palette standard|adaptive]
-      Makes each PNG, JPEG, GIF or BMP picture into a logo of at most 47,608
-      bytes, NAME.RLE in this folder (or the file -o names, for one picture).
+  make PICTURE... [-o NAME.RLE] [--fill] [--blocks|--smooth] [--palette standard|adaptive]
+      Makes each picture (PNG, JPEG, GIF, BMP, WebP, TIFF, SVG, HEIC, AVIF,
+      JPEG XL, PPM, TGA or PSD) into a logo of at most 47,608 bytes, NAME.RLE
+      in this folder (or the file -o names, for one picture).
       --fill crops the picture to cover the screen instead of letterboxing it.
+      --blocks scales in whole square blocks (the rule for pictures of at most
+      160x120); --smooth scales smoothly always.
       --palette adaptive picks 16 colours for the picture; only right where
       the display code loads the bitmap's own colour table.
       --any-size keeps the most faithful rendering even when it is too large.
