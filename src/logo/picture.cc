@@ -15,6 +15,7 @@ struct PictureAccess {
   static VipsImage* image(const Picture& p) { return p.image_; }
   static const std::string* bytes(const Picture& p) { return p.bytes_.get(); }
   static const std::string& name(const Picture& p) { return p.name_; }
+  static const std::string& loader(const Picture& p) { return p.loader_; }
 };
 
 namespace {
@@ -144,14 +145,26 @@ RgbImage smoothFit(const Picture& picture, Fit fit) {
     return pixelsOf(upright.image, name);
   }
   const VipsInteresting crop = fit == Fit::fill ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE;
-  Ref thumb;
+  Ref thumb, flat;
   const std::string* bytes = PictureAccess::bytes(picture);
+  VipsImage* image = PictureAccess::image(picture);
+  // A transparent picture is put on black before it is scaled, so that it
+  // gives the logo of the same picture without transparency; a drawing
+  // (SVG) is drawn at the logo's scale instead. ImageMagick's pictures are
+  // scaled as read, their orientation dropped.
+  const std::string& loader = PictureAccess::loader(picture);
+  const bool drawn = loader.find("Svg") != std::string::npos;
+  if ((vips_image_hasalpha(image) && !drawn) || loader.find("Magick") != std::string::npos) {
+    toRgb8(image, flat, name);
+    bytes = nullptr;
+    image = flat.image;
+  }
   // From the file, so that a JPEG or WebP is decoded already shrunk.
-  const int status =
-      bytes ? vips_thumbnail_buffer(const_cast<char*>(bytes->data()), bytes->size(), thumb.out(),
-                                    kLogoWidth, "height", kLogoHeight, "crop", crop, nullptr)
-            : vips_thumbnail_image(PictureAccess::image(picture), thumb.out(), kLogoWidth, "height",
-                                   kLogoHeight, "crop", crop, nullptr);
+  const int status = bytes ? vips_thumbnail_buffer(const_cast<char*>(bytes->data()), bytes->size(),
+                                                   thumb.out(), kLogoWidth, "height", kLogoHeight,
+                                                   "crop", crop, nullptr)
+                           : vips_thumbnail_image(image, thumb.out(), kLogoWidth, "height",
+                                                  kLogoHeight, "crop", crop, nullptr);
   if (status != 0) failed(name, "cannot scale it");
   const RgbImage scaled = pixelsOf(thumb.image, name);
   if (scaled.width == kLogoWidth && scaled.height == kLogoHeight) return scaled;
@@ -193,6 +206,7 @@ Picture& Picture::operator=(Picture&& other) noexcept {
   std::swap(width_, other.width_);
   std::swap(height_, other.height_);
   std::swap(name_, other.name_);
+  std::swap(loader_, other.loader_);
   return *this;
 }
 
@@ -202,7 +216,8 @@ Picture::~Picture() {
 
 Picture Picture::read(std::string_view bytes, const std::string& name) {
   if (looksLikeTga(bytes)) refuseIfHuge(name, little16(bytes, 12), little16(bytes, 14));
-  if (!readableBy(vips_foreign_find_load_buffer(bytes.data(), bytes.size()), bytes)) {
+  const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+  if (!readableBy(loader, bytes)) {
     vips_error_clear();
     const std::string_view kind = pictureKind(bytes);
     throw LogoError(name + ": " +
@@ -211,10 +226,16 @@ Picture Picture::read(std::string_view bytes, const std::string& name) {
   }
   Picture picture;
   picture.name_ = name;
+  picture.loader_ = loader;
   picture.bytes_ = std::make_shared<const std::string>(bytes);
   picture.image_ = vips_image_new_from_buffer(picture.bytes_->data(), picture.bytes_->size(), "",
                                               "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
   if (!picture.image_) failed(name, "cannot read it");
+  // ImageMagick gives a TGA's or BMP's row order as an orientation, when it
+  // has put the rows in order already: those formats carry no EXIF orientation.
+  if (picture.loader_.find("Magick") != std::string::npos) {
+    vips_image_remove(picture.image_, VIPS_META_ORIENTATION);
+  }
   picture.width_ = picture.image_->Xsize;
   picture.height_ = picture.image_->Ysize;
   refuseIfHuge(name, static_cast<std::uint64_t>(picture.width_),

@@ -50,6 +50,7 @@ class Picture {
   VipsImage* image_ = nullptr;                // its header, or the pixels themselves
   int width_ = 0, height_ = 0;
   std::string name_ = "the picture";
+  std::string loader_;  // the libvips loader that reads it
 };
 
 /// The picture in `bytes`; `name` names it in messages. Raises LogoError for a
