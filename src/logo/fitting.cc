@@ -127,15 +127,16 @@ void inParallel(std::size_t count, const std::function<void(std::size_t)>& work)
   if (failure) std::rethrow_exception(failure);
 }
 
-// The strengths of diffusion searched, from full dithering to none.
-constexpr double kDiffusions[] = {1.0, 0.75, 0.5, 0.25, 0.0};
+// The strengths of diffusion searched, from full dithering to none (which
+// flat pictures take).
+constexpr double kDiffusions[] = {1.0, 0.75, 0.5, 0.0};
 // The run weight that no picture needs more than: a break in a run then costs
 // more than the distance between any two colours.
 constexpr double kHeaviestRunWeight = 3 * 255.0 * 255.0 * 4;
-// The first weight tried when none fits: most photographs fit near it.
-constexpr double kFirstRunWeight = 8192;
+// The first weight tried at full diffusion: most photographs fit near it.
+constexpr double kFirstRunWeight = 20000;
 // The search stops once the logo is this close below the limit, or after so many steps.
-constexpr double kCloseEnough = 0.98;
+constexpr double kCloseEnough = 0.975;
 constexpr int kMostSteps = 8;
 // How fast the size falls with the weight, about: size ~ weight ^ -kUsualPower.
 constexpr double kUsualPower = 0.8;
@@ -176,7 +177,8 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
   const double target = std::log(kCloseEnough * static_cast<double>(limit_bytes));
   auto logSize = [&] { return std::log(static_cast<double>(search.tried.back().file_bytes)); };
   double light = 0, light_size = logSize();
-  double heavy = kFirstRunWeight;
+  // Weaker diffusion holds fewer runs apart, so it needs a lighter weight.
+  double heavy = kFirstRunWeight * std::max(0.2, diffusion * diffusion);
   bool fits = attempt(heavy);
   double heavy_size = logSize();
   for (int step = 0; step < kMostSteps; ++step) {

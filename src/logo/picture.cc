@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "logo/bmp.h"
 
@@ -69,6 +71,30 @@ bool magickMayRead(std::string_view b) {
   const bool netpbm = b.size() > 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '7' &&
                       std::strchr(" \t\r\n", b[2]) != nullptr;
   return starts("BM") || starts("8BPS") || netpbm || looksLikeTga(b);
+}
+
+// Loads the libvips module that reads `bytes`, when a module does: HEIF
+// (HEIC, AVIF), JPEG XL, and ImageMagick for ours that libvips has no own loader for.
+void loadModuleFor(std::string_view b) {
+#ifdef ROTELA_VIPS_MODULES
+  auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
+  const char* name = b.substr(4, 4) == "ftyp"                                        ? "heif"
+                     : starts("\xFF\x0A") || starts(std::string_view("\0\0\0\x0CJXL ", 8)) ? "jxl"
+                     : magickMayRead(b)                                              ? "magick"
+                                                                                     : nullptr;
+  if (!name) return;
+  static std::mutex loading;
+  static std::set<std::string> loaded;
+  const std::lock_guard lock(loading);
+  if (!loaded.insert(name).second) return;
+  // A module that does not load leaves its format unread, which is then refused as such.
+  if (GModule* module = g_module_open((std::string(ROTELA_VIPS_MODULES "/vips-") + name + ".so").c_str(),
+                                      G_MODULE_BIND_LAZY)) {
+    g_module_make_resident(module);
+  }
+#else
+  (void)b;
+#endif
 }
 
 bool readableBy(const char* loader, std::string_view bytes) {
@@ -183,7 +209,23 @@ RgbImage smoothFit(const Picture& picture, Fit fit) {
 void startVips() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (VIPS_INIT("rotela-logo") != 0) throw LogoError("cannot start libvips");
+#ifdef ROTELA_VIPS_MODULES
+    // libvips would load all its modules at start, the PDF and slide readers
+    // with their libraries among them; with no home to find them in, it loads
+    // none, and a picture loads the one it needs (loadModuleFor).
+    const char* home = std::getenv("VIPSHOME");
+    const std::string saved = home ? home : "";
+    setenv("VIPSHOME", "/nonexistent", 1);
+#endif
+    const int status = VIPS_INIT("rotela-logo");
+#ifdef ROTELA_VIPS_MODULES
+    if (home) {
+      setenv("VIPSHOME", saved.c_str(), 1);
+    } else {
+      unsetenv("VIPSHOME");
+    }
+#endif
+    if (status != 0) throw LogoError("cannot start libvips");
     // One pass over each picture: nothing is worth keeping for a second.
     vips_cache_set_max(0);
     // Its warnings ("ignoring nclx profile") mean nothing to the user.
@@ -216,6 +258,7 @@ Picture::~Picture() {
 
 Picture Picture::read(std::string_view bytes, const std::string& name) {
   if (looksLikeTga(bytes)) refuseIfHuge(name, little16(bytes, 12), little16(bytes, 14));
+  loadModuleFor(bytes);
   const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
   if (!readableBy(loader, bytes)) {
     vips_error_clear();
