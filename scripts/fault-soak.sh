@@ -4,7 +4,8 @@
 # 512 bytes through every file a run writes, and, where a small tmpfs can be
 # mounted (root with the right to mount), that file system filling up. Then the
 # same for image drives (tests/image_fault_test.cc): KILLS kills of runs on a
-# floppy image, and a tmpfs with room for the image but not for a new one.
+# floppy image (each killed write-back rolled back by the next run), and a tmpfs
+# with room for the image and little more, on which it still rotates.
 # Usage: scripts/fault-soak.sh [KILLS] [BUILD_DIR]   (BUILD_DIR: build, or build-asan)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DROTELA_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DROTELA_FUZZ=ON -DBUILD_TESTING=OFF -DROTELA_WERROR="${ROTELA_WERROR:-OFF}" >/dev/null
 cmake --build build-fuzz
 mkdir -p fuzz/crashes
 status=0

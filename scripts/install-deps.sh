@@ -10,14 +10,20 @@ set -euo pipefail
 # linked in from the static libraries; libchafa-dev (with libglib2.0-dev): rotela-logo's
 # terminal drawing; python3-pil: the independent decoder in its tests;
 # mtools and dosfstools: image drives (mcopy, fsck.fat), fdisk (sfdisk) and dosbox their tests.
+# qemu-utils (qemu-nbd, qemu-img) and libnbd-dev: image drives in containers (VHD, qcow2, VDI,
+# VMDK), read and written through QEMU's drivers; bximage: the tests' Bochs images.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
   libminizip-dev zlib1g-dev zip unzip p7zip-full python3 dpkg-dev gzip libasound2-dev tmux sox time
   libchafa-dev libglib2.0-dev python3-pil
-  # libvips-dev: rotela-logo reads, scales and writes pictures through libvips
-  libvips-dev
+  mtools dosfstools fdisk dosbox
+  qemu-utils libnbd-dev bximage
+  acl  # setfacl and getfacl: a replaced file keeps its ACL
+  libvips-dev  # rotela-logo: pictures read, scaled and written; the sheet's names drawn with vips_text
   # the tests make one picture in every format with Debian's own converters
   imagemagick webp libheif-examples libjxl-tools libtiff-tools librsvg2-bin libimage-exiftool-perl
-  mtools dosfstools fdisk dosbox)
+  fonts-dejavu-core  # a font for vips_text (through fontconfig) on a machine without one
+  libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
+)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 if [ "${1:-}" = "--sanitize" ]; then
   bash scripts/install-deps.sh
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTELA_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTELA_SANITIZE=ON \
+    -DROTELA_WERROR="${ROTELA_WERROR:-OFF}" >/dev/null
   cmake --build build-asan
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
   exit

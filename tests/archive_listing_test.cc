@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "archive/listing.h"
 
@@ -50,7 +51,7 @@ TEST(ArchiveListingTest, MemberLineKeepsItsColumns) {
   member.crc = 0x1a2b3c;
   member.modified = DosTime{1993, 3, 5, 9, 7};
   const Text line = memberLine(member);
-  EXPECT_EQ(line, "   1234  Deflate      567    54%  03-05-93  09:07  001a2b3c  logos/abc.rle");
+  EXPECT_EQ(line, "   1234  Deflated     567    54%  03-05-93  09:07  001a2b3c  logos/abc.rle");
   EXPECT_EQ(line.substr(kNameColumn - 1), "logos/abc.rle");
 
   // Wide fields, an encrypted member and odd names leave the name where it is.
@@ -73,11 +74,27 @@ TEST(ArchiveListingTest, Ratios) {
   EXPECT_EQ(formatRatio(1, 100000), "-999%");
 }
 
-TEST(ArchiveListingTest, MethodNamesFitTheirColumn) {
-  EXPECT_EQ(methodName(0), "Stored");
-  EXPECT_EQ(methodName(8), "Deflate");
-  EXPECT_EQ(methodName(9), "Defl64");
-  EXPECT_EQ(methodName(65535), "#65535");
+// DOS PKUNZIP's names, each in its 8 columns: the compressed size and the
+// name stay where the catalogue reader finds them.
+TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
+  const std::pair<std::uint16_t, std::string_view> cases[] = {
+      {0, "Stored"},   {1, "Shrunk"},   {2, "Reduced1"}, {3, "Reduced2"}, {4, "Reduced3"},
+      {5, "Reduced4"}, {6, "Imploded"}, {8, "Deflated"}, {9, "Defl64"},   {12, "BZip2"},
+      {65535, "#65535"},
+  };
+  MemberRecord member;
+  member.name = "abc.rle";
+  member.size_bytes = 47608;
+  member.compressed_bytes = 1234567;
+  for (const auto& [method, name] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(methodName(method), name);
+    member.method = method;
+    const Text line = memberLine(member);
+    EXPECT_EQ(line.substr(9, 9), Text(name) + Text(9 - name.size(), ' '));
+    EXPECT_EQ(line.substr(18, kSizeColumns), "1234567");
+    EXPECT_EQ(line.substr(kNameColumn - 1), "abc.rle");
+  }
 }
 
 TEST(ArchiveListingTest, CommentLineIsOneLineWithTheMarkerOnce) {

@@ -519,12 +519,10 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
       run("zip", "zip", {"-q", "-P", "password", "../encrypted.zip", "abc.rle"}, sources / "secret")
           .exit_status,
       0);
-  for (const std::string method : {"Deflate64", "BZip2"}) {
-    ASSERT_EQ(run("7z", "p7zip-full", {"a", "-tzip", "-mm=" + method, "../" + method + ".zip", "abc.rle"},
-                  sources / "secret")
-                  .exit_status,
-              0);
-  }
+  ASSERT_EQ(run("7z", "p7zip-full", {"a", "-tzip", "-mm=Deflate64", "../Deflate64.zip", "abc.rle"},
+                sources / "secret")
+                .exit_status,
+            0);
 
   struct Case {
     std::string label;
@@ -539,9 +537,8 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
       {"wrong CRC", wrong_crc, true, "fails the CRC-32 check"},
       {"encrypted", *readFile(sources / "encrypted.zip"), true, "it is encrypted"},
       {"Deflate64", *readFile(sources / "Deflate64.zip"), true,
-       "it is compressed with Defl64, and PKUNZIP extracts only stored and deflated members"},
-      {"BZip2", *readFile(sources / "BZip2.zip"), true,
-       "it is compressed with BZip2, and PKUNZIP extracts only stored and deflated members"},
+       "it is compressed with Defl64, and PKUNZIP extracts only Stored, Shrunk, Reduced, "
+       "Imploded, Deflated and BZip2 members"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -554,9 +551,9 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     EXPECT_EQ(snapshot(root.path()), before);
     const ProcessResult listed = pkunzip({"-v", "\\LOGOS\\BAD"});
     EXPECT_EQ(listed.exit_status, c.readable ? 0 : 1) << listed.output;
-    if (c.label == "BZip2") {
+    if (c.label == "Deflate64") {
       // Listed all the same, under its method's name.
-      EXPECT_NE(readListing(listed.output).members.at("abc.rle").find("  BZip2  "),
+      EXPECT_NE(readListing(listed.output).members.at("abc.rle").find("  Defl64  "),
                 std::string::npos)
           << listed.output;
     }
@@ -631,7 +628,7 @@ TEST_F(ArchiveToolsTest, MembersThatCannotBeCopiedLeaveTheArchiveAsItWas) {
       {"SEALED", {"zip", "-q", "-P", "password", "-", "plain.rle"}, "it is encrypted"},
       {"DEFL64",
        {sevenZip, "a", "-tzip", "-mm=Deflate64", "-so", "x.zip", "plain.rle"},
-       "a method other than stored or deflated"},
+       "a method other than Stored, Shrunk, Reduced, Imploded, Deflated and BZip2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -192,7 +192,8 @@ TEST(NameSyntaxTest, OnlyPlainNamesGoIntoCommandLines) {
   }
   EXPECT_FALSE(logoDirHoldsSyntax("\\MY LOGOS\\"));
   EXPECT_FALSE(logoDirHoldsSyntax("\\X {*}\\"));
-  for (const char* bad : {"\\A>B\\", "\\A|B\\", "\\A<B\\", "\\\"A\\", "\\\tA\\"}) {
+  EXPECT_FALSE(logoDirHoldsSyntax("\\\tA\\"));  // the interpreter takes a tab for a blank
+  for (const char* bad : {"\\A>B\\", "\\A|B\\", "\\A<B\\", "\\\"A\\", "\\A\x1b\\"}) {
     EXPECT_TRUE(logoDirHoldsSyntax(bad)) << bad;
   }
 }
@@ -218,6 +219,51 @@ TEST(NameSyntaxTest, UnusableNamesAreSkippedWithTheirReason) {
   for (const auto& c : cases) {
     const ListingLine line = readListingLine(memberLine("  100", c.name));
     EXPECT_EQ(unusableReason(line), c.reason) << c.name;
+  }
+}
+
+// What a run does with each member line: the size is judged first, then the
+// name, then what the listing shows of its extraction (the method column from
+// column 10 and the encrypted mark in column 61).
+TEST(MemberFateTest, SizeThenNameThenExtraction) {
+  using Kind = MemberFate::Kind;
+  const struct {
+    const char* size;
+    const char* method;
+    char mark;
+    const char* name;
+    Kind kind;
+    std::string_view reason;
+  } cases[] = {
+      {"  100", "Stored", ' ', "A.RLE", Kind::taken, ""},
+      {"  100", "Deflated", ' ', "A.RLE", Kind::taken, ""},
+      {"  100", "Deflate", ' ', "A.RLE", Kind::taken, ""},
+      {"  100", "Shrunk", ' ', "A.RLE", Kind::taken, ""},
+      {"  100", "Reduced3", ' ', "A.RLE", Kind::taken, ""},
+      {"  100", "Imploded", ' ', "A.RLE", Kind::taken, ""},
+      {"  100", "BZip2", ' ', "A.RLE", Kind::taken, ""},
+      {"  100", "", ' ', "A.RLE", Kind::taken, ""},          // no method column at all
+      {"  100", "Tokenize", ' ', "A.RLE", Kind::taken, ""},  // no name the listing writes
+      {"  100", "Deflate", '*', "A.RLE", Kind::skipped, " is encrypted: skipping"},
+      {"  100", "Stored", '*', "A.RLE", Kind::skipped, " is encrypted: skipping"},
+      {"  100", "Defl64", ' ', "A.RLE", Kind::skipped, " is compressed with Deflate64: skipping"},
+      {"  100", "LZMA", ' ', "A.RLE", Kind::skipped, " is compressed with LZMA: skipping"},
+      {"  100", "#17", ' ', "A.RLE", Kind::skipped, " is compressed with method 17: skipping"},
+      {"  100", "Defl64", '*', "A+B.RLE", Kind::skipped,
+       " name not usable in a command line: skipping"},
+      {"  100", "Stored", ' ', "CON.RLE", Kind::skipped, " names a DOS device: skipping"},
+      {"47608", "Defl64", ' ', "A.RLE", Kind::skipped, " is compressed with Deflate64: skipping"},
+      {"47609", "Stored", ' ', "A.RLE", Kind::oversize, ""},
+      {"50000", "Stored", ' ', "A+B.RLE", Kind::oversize, ""},
+      {"50000", "Defl64", '*', "CON.RLE", Kind::oversize, ""},
+  };
+  for (const auto& c : cases) {
+    std::string line = std::string(c.size) + "    " + c.method;
+    line.resize(60, ' ');
+    const ListingLine read = readListingLine(upperCase(line + c.mark + c.name));
+    const MemberFate fate = memberFate(read);
+    EXPECT_EQ(fate.kind, c.kind) << c.size << " " << c.method << " " << c.name;
+    EXPECT_EQ(fate.reason, c.reason) << c.size << " " << c.method << " " << c.name;
   }
 }
 

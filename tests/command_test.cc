@@ -187,7 +187,7 @@ TEST_F(CommandTest, DebugSettingShowsTheFailedCallOnStandardErrorOnly) {
   EXPECT_EQ(plain.output, "Intermediate file error during pipe\r\n");
   EXPECT_EQ(debug.output, plain.output);
   EXPECT_EQ(plain.errors, "");
-  EXPECT_TRUE(debug.errors.starts_with("command: mkostemp: ")) << debug.errors;
+  EXPECT_TRUE(debug.errors.starts_with("command: mkostemp(/proc/")) << debug.errors;
   EXPECT_TRUE(debug.errors.ends_with(") -> Intermediate file error during pipe\n")) << debug.errors;
 }
 

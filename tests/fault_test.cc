@@ -59,6 +59,18 @@ Outcome outcomeOf(const FaultDrive& drive, const DriveState& before) {
   return {after.win_com != before.win_com, after.comment != before.comment};
 }
 
+// A run that rebuilt WIN.COM with `logo` says in its status file whether the
+// comment it read back names that logo.
+struct StatusFile {
+  TempDir dir;
+  [[nodiscard]] std::string path() const { return dir / "status"; }
+  void expectFor(const Outcome& outcome, const std::string& logo) const {
+    if (!outcome.win_com_rebuilt) return;
+    EXPECT_EQ(readFile(path()),
+              (outcome.comment_recorded ? "installed " : "installed-unrecorded ") + logo + "\n");
+  }
+};
+
 TEST(FullDisk, DuringTheRebuildOfWinCom) {
   // A large WIN.CNF and small logos: only WIN.COM grows past the limit.
   FaultDrive drive({{"a.rle", noise(3000, 20)}, {"d.rle", noise(800, 21)}}, 60000, 1000);
@@ -246,12 +258,16 @@ TEST_P(ReadOnly, NothingIsDamaged) {
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   ASSERT_EQ(chmod(target.c_str(), folder ? 0555 : 0444), 0);
   const DriveState before = drive.state();
+  const StatusFile status;
+  if (options.user) chown(status.dir.path().c_str(), *options.user, *options.user);
+  options.env["ROTELA_STATUS"] = status.path();
   EXPECT_EQ(runGroup(drive.rotelaCommand(), options).exit_status, 0);
   chmod(target.c_str(), st.st_mode & 07777);
   ASSERT_TRUE(drive.intact(before));
   const Outcome outcome = outcomeOf(drive, before);
   EXPECT_EQ(outcome.win_com_rebuilt, c.win_com_rebuilt);
   EXPECT_EQ(outcome.comment_recorded, c.comment_recorded);
+  status.expectFor(outcome, drive.successor(before));
   EXPECT_TRUE(drive.nextRunWorks());
 }
 
@@ -317,11 +333,14 @@ TEST_P(Missing, NothingIsDamaged) {
   GroupOptions options = drive.runOptions();
   if (c.comspec_names_nothing) options.env["COMSPEC"] = drive.path("no/such/command.com");
   const DriveState before = drive.state();
+  const StatusFile status;
+  options.env["ROTELA_STATUS"] = status.path();
   EXPECT_EQ(runGroup(drive.rotelaCommand(layout.rotela()), options).exit_status, 0);
   ASSERT_TRUE(drive.intact(before));
   const Outcome outcome = outcomeOf(drive, before);
   EXPECT_EQ(outcome.win_com_rebuilt, c.win_com_rebuilt);
   EXPECT_FALSE(outcome.comment_recorded);
+  status.expectFor(outcome, drive.successor(before));
   EXPECT_TRUE(drive.nextRunWorks());
 }
 
@@ -353,26 +372,31 @@ TEST_P(Crashing, NothingIsDamaged) {
       c.limit_bytes == 1 ? fileSize(drive.archive()) / 2 : c.limit_bytes;  // 1: half the archive
   layout.crashAt(c.tool, limit);
   const DriveState before = drive.state();
-  EXPECT_EQ(runGroup(drive.rotelaCommand(layout.rotela()), drive.runOptions()).exit_status, 0);
+  const StatusFile status;
+  GroupOptions options = drive.runOptions();
+  options.env["ROTELA_STATUS"] = status.path();
+  EXPECT_EQ(runGroup(drive.rotelaCommand(layout.rotela()), options).exit_status, 0);
   std::set<std::string> installable;
   if (c.listing_cut) installable = {"A.RLE", "B.RLE", "C.RLE", "D.RLE"};
   ASSERT_TRUE(drive.intact(before, installable));
   const Outcome outcome = outcomeOf(drive, before);
   EXPECT_EQ(outcome.win_com_rebuilt, c.win_com_rebuilt);
   EXPECT_EQ(outcome.comment_recorded, c.comment_recorded);
+  status.expectFor(outcome, drive.successor(before));
   EXPECT_TRUE(drive.nextRunWorks());
 }
 
 // The listing is about 700 bytes; the first logo installed is A.RLE, of 3000.
 // Cut at 400 bytes, the listing holds A and B: A is chosen and recorded, and
-// its image meets the same cut. A logo that does not reach WIN.COM leaves the
-// comment as it was.
+// its image meets the same cut. A logo whose image is extracted but does not
+// reach WIN.COM leaves the comment as it was; one that is not extracted at all
+// is passed over.
 INSTANTIATE_TEST_SUITE_P(
     HalfWay, Crashing,
     testing::Values(CrashCase{"PkzipAtOnce", "pkzip", 0, true, false},
                     CrashCase{"PkzipWritingTheArchive", "pkzip", 1, true, false},
-                    CrashCase{"PkunzipWritingTheImage", "pkunzip", 1500, false, false},
-                    CrashCase{"PkunzipWritingTheListing", "pkunzip", 400, false, false, true}),
+                    CrashCase{"PkunzipWritingTheImage", "pkunzip", 1500, false, true},
+                    CrashCase{"PkunzipWritingTheListing", "pkunzip", 400, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -110,8 +110,9 @@ TEST_P(ImageDrive, SuccessiveRunsInstallEveryLogoInOrderAsOnAFolderDrive) {
     EXPECT_TRUE(others() == untouched) << "a file that no run touches has changed";
   }
   // Outside the drive's partition nothing moved: the table and partition 1.
-  if (GetParam() == ImageLayout::partitioned)
+  if (GetParam() == ImageLayout::partitioned) {
     EXPECT_TRUE(image.bytes().substr(0, 1 << 20) == before_partition);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ImageDrive,

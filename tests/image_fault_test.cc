@@ -1,7 +1,7 @@
 // Image drives meeting faults: images that must be refused, images in use, a
-// full disk while the new image is written, and the process tree killed at
-// random moments. After each, the image is byte for byte the old one, or
-// checks clean with the new WIN.COM, and no temporary image is left beside it.
+// file-size limit, and the process tree killed at random moments. After each,
+// the image is the old one, or checks clean with the new WIN.COM, once a
+// journal left beside it is rolled back, and nothing else is left there.
 //
 // scripts/fault-soak.sh runs the long form: ROTELA_IMAGE_KILLS kills, and
 // with ROTELA_IMAGE_FULL_FS a small file system that really fills up.
@@ -134,19 +134,19 @@ const auto noChange = [](FatImage&, std::map<std::string, std::string>&) {};
 INSTANTIATE_TEST_SUITE_P(
     Images, Refused,
     testing::Values(
-        RefusedCase{"Qcow2", ImageLayout::floppy,
-                    [](FatImage& image, auto&) {
-                      overwrite(image.path(), 0, std::string("QFI\xfb\0\0\0\3", 8));
-                    },
-                    "", "is a qcow2 image"},
-        RefusedCase{"DynamicVhd", ImageLayout::floppy,
+        RefusedCase{"DifferencingVhd", ImageLayout::floppy,
                     [](FatImage& image, auto&) {
                       std::string footer(512, '\0');
                       footer.replace(0, 8, "conectix");
-                      footer[63] = 3;
+                      footer[63] = 4;
                       overwrite(image.path(), 0, footer);
                     },
-                    "", "qemu-img convert -f vpc -O raw"},
+                    "", "reads without its parent"},
+        RefusedCase{"BochsSparse", ImageLayout::floppy,
+                    [](FatImage& image, auto&) {
+                      overwrite(image.path(), 0, std::string("\xce\x8a\x46\x02", 4));
+                    },
+                    "", "QEMU's tools cannot read"},
         RefusedCase{"NoFat", ImageLayout::floppy,
                     [](FatImage& image, auto&) { overwrite(image.path(), 0, std::string(512, 0)); },
                     "", "holds no FAT file system"},
@@ -217,15 +217,28 @@ TEST(ImageStaging, AHostFaultIsARefusal) {
   ASSERT_EQ(deep.size(), 4048u);
   GroupOptions options = runOn(image);
   options.env["TMPDIR"] = deep;
+  options.env["ROTELA_EXIT_STATUS"] = "outcome";  // a launcher's exit status
   TempDir logs;
   options.env["ROTELA_STATUS"] = logs.path() + "/status";
   const ProcessResult result = runProcess(rotelaQuiet(), {".", options.env, ""});
-  EXPECT_EQ(result.exit_status, 1) << result.errors;
+  EXPECT_EQ(result.exit_status, 2) << result.errors;
   EXPECT_EQ(result.errors.rfind("rotela: ", 0), 0u) << result.errors;
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(image.bytes() == before) << "the image was changed";
   EXPECT_TRUE(nothingLeft(image, deep));
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
+}
+
+// A host tool that is not installed is named with the Debian package that has it.
+TEST(ImageStaging, AMissingToolNamesItsPackage) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  GroupOptions options = runOn(image);
+  options.env["PATH"] = "/nonexistent";
+  const ProcessResult result =
+      runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.errors.find("mdir not found: apt-get install mtools"), std::string::npos)
+      << result.errors;
 }
 
 // A killed run's private folder goes with the next run; a folder that another
@@ -243,38 +256,36 @@ TEST(ImageStaging, LeftFoldersGoButOneJustMadeStays) {
 
 // ------------------------------------------------------------------ full disk
 
-// The new image cannot be written whole: the old one stays, nothing is left.
-TEST(ImageFullDisk, WhileTheNewImageIsWritten) {
+// A file-size limit below the image's size: its private copy cannot be made,
+// so nothing is staged and nothing written.
+TEST(ImageFullDisk, ALimitBelowTheImagesSizeIsARefusal) {
   FatImage image(ImageLayout::floppy, driveFiles());
   const std::string before = image.bytes();
   TempDir tmp;
   GroupOptions options = runOn(image, tmp.path());
-  options.file_size_limit_bytes = 1 << 20;  // the staged files fit, a new floppy does not
+  options.file_size_limit_bytes = 1 << 20;  // the floppy's 1.44 MB do not fit
+  options.env["ROTELA_EXIT_STATUS"] = "outcome";  // a launcher's exit status
   TempDir logs;
   options.env["ROTELA_STATUS"] = logs.path() + "/status";
   const GroupResult result = runGroup(rotelaQuiet(), options);
-  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.exit_status, 2);
   EXPECT_TRUE(image.bytes() == before) << "the image was changed";
   EXPECT_TRUE(nothingLeft(image, tmp.path()));
-  // The rotation itself went through, but the image never took it.
-  EXPECT_EQ(readFile(logs.path() + "/status"), "image-not-written\n");
+  EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
 }
 
 // A small file system (ROTELA_IMAGE_FULL_FS, mounted by the soak script) with
-// room for the image but not for a second one beside it.
-TEST(ImageFullDisk, SmallFileSystemFillsUp) {
+// room for the image and little more: written in place, it still rotates.
+TEST(ImageFullDisk, SmallFileSystemStillRotates) {
   const char* mounted = std::getenv("ROTELA_IMAGE_FULL_FS");
   if (!mounted || !*mounted) GTEST_SKIP() << "ROTELA_IMAGE_FULL_FS names no small file system";
   FatImage made(ImageLayout::floppy, driveFiles());
   const std::string image_path = std::string(mounted) + "/win31.img";
   fs::copy_file(made.path(), image_path, fs::copy_options::overwrite_existing);
-  const std::string before = readFile(image_path).value();
   GroupOptions options = runOn(made);
   options.env["DOSDRIVE_C"] = image_path;
   const ProcessResult result = runProcess(rotelaQuiet(), {".", options.env, ""});
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_NE(result.errors.find("the disk is full"), std::string::npos) << result.errors;
-  EXPECT_TRUE(readFile(image_path) == before) << "the image was changed";
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
   EXPECT_EQ(std::distance(fs::directory_iterator(mounted), fs::directory_iterator()), 1);
   fs::remove(image_path);
 }
@@ -305,9 +316,9 @@ TEST(ImageKilled, AtRandomMoments) {
   const auto longest_wait =
       std::chrono::duration_cast<std::chrono::microseconds>(whole_run * 6 / 5).count();
 
-  std::size_t rotated = 0;
+  std::size_t rotated = 0, rolled_back = 0;
   for (std::size_t round = 0; round < kills; ++round) {
-    const std::string before = image.bytes();
+    const std::optional<std::string> before = image.file("WINDOWS/WIN.COM");
     const auto wait = std::chrono::microseconds(
         std::uniform_int_distribution<long long>(0, longest_wait)(random));
     SCOPED_TRACE(testing::Message()
@@ -319,8 +330,18 @@ TEST(ImageKilled, AtRandomMoments) {
       group.kill();
       (void)group.wait();
     }
-    if (image.bytes() != before) {
-      ASSERT_TRUE(image.clean());
+    // A run killed while it wrote left its journal: the next one, even
+    // rotela-logo's, puts the old state back first.
+    if (exists(image.path() + ".rotela-journal")) {
+      const ProcessResult current =
+          runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
+      ASSERT_EQ(current.exit_status, 0) << current.errors;
+      ASSERT_NE(current.errors.find("rolled "), std::string::npos) << current.errors;
+      ASSERT_EQ(image.file("WINDOWS/WIN.COM"), before) << "not rolled back";
+      ++rolled_back;
+    }
+    ASSERT_TRUE(image.clean());
+    if (image.file("WINDOWS/WIN.COM") != before) {
       ASSERT_EQ(image.file("WINDOWS/WIN.COM"), winCom(++installed)) << "not wholly rotated";
       ++rotated;
     }
@@ -332,8 +353,10 @@ TEST(ImageKilled, AtRandomMoments) {
   EXPECT_EQ(image.file("WINDOWS/WINCOM.SAV"), "the first WIN.COM");
   EXPECT_TRUE(image.clean());
   EXPECT_TRUE(nothingLeft(image, tmp.path()));
-  std::printf("image kills: %zu (seed %u, waits up to %lld us); rotated before the kill: %zu\n",
-              kills, seed, static_cast<long long>(longest_wait), rotated);
+  std::printf(
+      "image kills: %zu (seed %u, waits up to %lld us); rotated before the kill: %zu, rolled "
+      "back: %zu\n",
+      kills, seed, static_cast<long long>(longest_wait), rotated, rolled_back);
 }
 
 }  // namespace

@@ -39,40 +39,79 @@ std::string vhdFooter(std::uint32_t type) {
   return footer;
 }
 
-TEST(ContainerFormat, TellsEachKindAndHowToConvertTheOnesItRefuses) {
+// 86Box's HDI header: zero, type, header size, data size, sector size, geometry.
+std::string hdiHeader(std::uint32_t header_bytes, std::uint32_t cylinders) {
+  std::string header(header_bytes, '\0');
+  putLittle(header, 8, header_bytes, 4);
+  putLittle(header, 12, std::uint64_t{cylinders} * 16 * 63 * 512, 4);
+  putLittle(header, 16, 512, 4);
+  putLittle(header, 20, 63, 4);
+  putLittle(header, 24, 16, 4);
+  putLittle(header, 28, cylinders, 4);
+  return header;
+}
+
+TEST(ContainerFormat, TellsEachKindWhereItsDiskLiesAndWhichAreRefused) {
   const std::string vdi = "<<< Oracle VM VirtualBox Disk Image >>>\n" + std::string(24, '\0') +
                           std::string("\x7f\x10\xda\xbe", 4);
+  std::string hdx(512, '\0');
+  hdx.replace(0, 8, std::string("\x59\x54\x44\x44\x20\xa8\x78\xd7", 8));
+  putLittle(hdx, 8, 1000 * 512, 8);
+  const std::uint64_t mib = 1 << 20;
+  // An MBR with no boot code starts with zeros too, but it is a disk.
+  std::string mbr(512, '\0');
+  mbr[510] = '\x55';
+  mbr[511] = '\xAA';
   struct Case {
     const char* name;
     std::string head, tail;
-    Container expected;
-    const char* named;  // in the refusal; empty for none
+    std::uint64_t size;
+    ContainerLayout expected;
+    const char* format;          // QEMU's driver; empty for none
+    const char* refused_always;  // in the refusal to read; empty for none
+    const char* refused_writing;
   } cases[] = {
-      {"raw", bootSector(), std::string(512, 'x'), Container::raw, ""},
-      {"fixed vhd", bootSector(), vhdFooter(2), Container::fixed_vhd, ""},
-      {"dynamic vhd", vhdFooter(3), vhdFooter(3), Container::dynamic_vhd, "dynamic VHD"},
-      {"differencing vhd", vhdFooter(4), vhdFooter(4), Container::differencing_vhd,
-       "differencing VHD"},
-      {"qcow2", "QFI\xfb" + std::string(508, '\0'), "", Container::qcow, "qcow2"},
-      {"vdi", vdi, "", Container::vdi, "VDI"},
-      {"vmdk sparse", "KDMV" + std::string(508, '\0'), "", Container::vmdk, "VMDK"},
-      {"vmdk descriptor", "# Disk DescriptorFile\nversion=1\n", "", Container::vmdk, "VMDK"},
+      {"raw", bootSector(), std::string(512, 'x'), mib, {Container::raw, 0, mib}, "", "", ""},
+      {"mbr", mbr, "", mib, {Container::raw, 0, mib}, "", "", ""},
+      {"fixed vhd", bootSector(), vhdFooter(2), mib, {Container::fixed_vhd, 0, mib - 512}, "", "", ""},
+      {"hdi", hdiHeader(4096, 2), "", 4096 + 2 * 16 * 63 * 512,
+       {Container::hdi, 4096, 2 * 16 * 63 * 512}, "", "", ""},
+      {"hdi cut short", hdiHeader(4096, 2), "", 4096 + 512, {Container::raw, 0, 4096 + 512}, "", "", ""},
+      {"hdx", hdx, "", 40 + 1000 * 512, {Container::hdx, 40, 1000 * 512}, "", "", ""},
+      {"dynamic vhd", vhdFooter(3), vhdFooter(3), mib, {Container::dynamic_vhd, 0, 0}, "vpc", "", ""},
+      {"differencing vhd", vhdFooter(4), vhdFooter(4), mib, {Container::differencing_vhd, 0, 0},
+       "vpc", "reads without its parent", "reads without its parent"},
+      {"qcow2", std::string("QFI\xfb\0\0\0\3", 8) + std::string(504, '\0'), "", mib,
+       {Container::qcow2, 0, 0}, "qcow2", "", ""},
+      {"qcow", std::string("QFI\xfb\0\0\0\1", 8) + std::string(504, '\0'), "", mib,
+       {Container::qcow, 0, 0}, "qcow", "", ""},
+      {"vdi", vdi, "", mib, {Container::vdi, 0, 0}, "vdi", "", ""},
+      {"vmdk sparse", "KDMV" + std::string(508, '\0'), "", mib, {Container::vmdk, 0, 0}, "vmdk", "", ""},
+      {"vmdk descriptor", "# Disk DescriptorFile\nversion=1\n", "", mib, {Container::vmdk, 0, 0},
+       "vmdk", "", ""},
+      {"bochs growing", std::string("Bochs Virtual HD Image\0\0", 24) + std::string(488, '\0'), "",
+       mib, {Container::bochs, 0, 0}, "bochs", "", "only reads"},
+      {"bochs sparse", std::string("\xce\x8a\x46\x02", 4) + std::string(508, '\0'), "", mib,
+       {Container::bochs_sparse, 0, 0}, "", "cannot read", "cannot read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Container found = classifyContainer(c.head, c.tail, 1 << 20);
-    EXPECT_EQ(found, c.expected);
-    const std::string why = refusal(found, "/vm/c.img");
-    if (*c.named == '\0') {
-      EXPECT_EQ(why, "");
-    } else {
-      EXPECT_NE(why.find(c.named), std::string::npos) << why;
-      EXPECT_NE(why.find("qemu-img convert"), std::string::npos) << why;
-      EXPECT_NE(why.find("-O raw /vm/c.img"), std::string::npos) << why;
+    const ContainerLayout found = classifyContainer(c.head, c.tail, c.size);
+    EXPECT_EQ(found.container, c.expected.container);
+    EXPECT_EQ(found.data_offset, c.expected.data_offset);
+    EXPECT_EQ(found.disk_bytes, c.expected.disk_bytes);
+    EXPECT_EQ(qemuFormat(found.container), c.format);
+    for (const bool to_write : {false, true}) {
+      const std::string why = refusal(found.container, "/vm/c.img", to_write);
+      const std::string expected = to_write ? c.refused_writing : c.refused_always;
+      if (expected.empty()) {
+        EXPECT_EQ(why, "");
+      } else {
+        EXPECT_NE(why.find(expected), std::string::npos) << why;
+        EXPECT_EQ(why.rfind("/vm/c.img is a ", 0), 0u) << why;
+      }
     }
   }
-  EXPECT_EQ(diskBytes(Container::fixed_vhd, 1000 * 512), 999u * 512);
-  EXPECT_EQ(diskBytes(Container::raw, 1000 * 512), 1000u * 512);
 }
 
 // A disk of `sectors` with an MBR whose entries are (type, first sector,

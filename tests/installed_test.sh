@@ -14,6 +14,9 @@ for expected in CHECKS.RLE FRAME.RLE; do
 done
 [ -s "$prefix/share/man/man1/rotela.1.gz" ] || { echo "no man page installed"; exit 1; }
 [ -s "$prefix/share/man/man1/rotela-logo.1.gz" ] || { echo "no rotela-logo man page installed"; exit 1; }
+for program in rotela rotela-logo; do
+  [ -s "$prefix/share/bash-completion/completions/$program" ] || { echo "no bash completion for $program installed"; exit 1; }
+done
 checked=$("$prefix/bin/rotela-logo" check "$prefix/drive/WINDOWS/RLE/RLE.ZIP" || true)
 [[ "$checked" == *"5 logos checked: 1 with problems"* ]] || { echo "installed rotela-logo did not check the demo drive"; exit 1; }
 echo "installed rotela rotated the demo drive"

@@ -138,7 +138,7 @@ TEST_F(LogoDrive, CheckNamesEachBrokenMemberAndPassesAGoodArchive) {
   writeFile(work / "bz/BZIP.RLE", *readFile(work / "CHECKS.RLE"));
   const std::string bzip = work / "bzip.zip";
   ASSERT_EQ(
-      runProcess({hostProgram("7z", "p7zip-full"), "a", "-tzip", "-mm=BZip2", bzip, "BZIP.RLE"},
+      runProcess({hostProgram("7z", "p7zip-full"), "a", "-tzip", "-mm=Deflate64", bzip, "BZIP.RLE"},
                  {work / "bz", {}, ""})
           .exit_status,
       0);
@@ -148,8 +148,9 @@ TEST_F(LogoDrive, CheckNamesEachBrokenMemberAndPassesAGoodArchive) {
                                      ": PICTURE.RLE: not a BMP file: it is a PNG picture",
                                      ": NINELETTR.RLE: its name is not 8.3",
                                      ": FRAME.RLE: its name differs only in case from frame.rle",
-                                     ": BZIP.RLE: it is compressed with BZip2, and PKUNZIP "
-                                     "extracts only stored and deflated members",
+                                     ": BZIP.RLE: it is compressed with Defl64, and PKUNZIP "
+                                     "extracts only Stored, Shrunk, Reduced, Imploded, "
+                                     "Deflated and BZip2 members",
                                      "6 logos checked: 5 with problems"}) {
     EXPECT_NE(broken.output.find(expected), std::string::npos) << expected << "\n" << broken.output;
   }

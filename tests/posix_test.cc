@@ -104,8 +104,15 @@ TEST(PosixTemporaryFile, WithoutUnnamedFilesTheNamedOneIsGoneAtOnce) {
   EXPECT_NE(fcntl(file.get(), F_GETFD) & FD_CLOEXEC, 0);
 }
 
-posix::ChildEnd shell(const std::string& script, posix::ChildIo io = {}) {
-  return posix::spawnAndWait("/bin/sh", {"sh", "-c", script}, io);
+posix::ChildEnd shell(const std::string& script, posix::ChildIo io = {},
+                      std::vector<std::string> environment = {}, bool own_group = false) {
+  posix::ChildProgram child;
+  child.path = "/bin/sh";
+  child.arguments = {"sh", "-c", script};
+  child.environment = std::move(environment);
+  child.io = io;
+  child.own_process_group = own_group;
+  return posix::runChild(child);
 }
 
 TEST(PosixSpawn, TellsHowTheChildEnded) {
@@ -122,6 +129,53 @@ TEST(PosixSpawn, TellsHowTheChildEnded) {
   EXPECT_EQ(readFile(folder / "out"), "to the file\n");
 }
 
+// The child gets this program's environment with its own entries set over it,
+// and this program's own environment stays as it was.
+TEST(PosixSpawn, GivesTheChildItsOwnEntriesAndItsOwnGroupWhenAsked) {
+  ASSERT_EQ(setenv("ROTELA_SPAWN_KEPT", "kept", 1), 0);
+  ASSERT_EQ(setenv("ROTELA_SPAWN_SET", "mine", 1), 0);
+  const TempDir folder;
+  FileDescriptor out =
+      posix::openFile(AT_FDCWD, (folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+  const std::string script =
+      "echo $ROTELA_SPAWN_KEPT $ROTELA_SPAWN_SET $ROTELA_SPAWN_NEW; "
+      "[ \"$(ps -o pgid= -p $$ | tr -d ' ')\" = $$ ] && echo own || echo shared";
+  EXPECT_EQ(shell(script, {STDIN_FILENO, out.get()},
+                  {"ROTELA_SPAWN_SET=child", "ROTELA_SPAWN_NEW=new"}, true)
+                .exit_status,
+            0);
+  EXPECT_EQ(shell(script, {STDIN_FILENO, out.get()}).exit_status, 0);
+  EXPECT_EQ(readFile(folder / "out"), "kept child new\nown\nkept mine\nshared\n");
+  EXPECT_STREQ(getenv("ROTELA_SPAWN_SET"), "mine");
+  EXPECT_EQ(getenv("ROTELA_SPAWN_NEW"), nullptr);
+}
+
+TEST(PosixPath, EmptyEntriesFollowTheShellOrAreSkipped) {
+  using posix::EmptyPathEntry;
+  const struct {
+    const char* path;
+    EmptyPathEntry empty;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {nullptr, EmptyPathEntry::working_directory, {"/usr/bin", "/bin"}},
+      {"", EmptyPathEntry::working_directory, {"."}},
+      {"", EmptyPathEntry::skipped, {}},
+      {"/a::/b:", EmptyPathEntry::working_directory, {"/a", ".", "/b", "."}},
+      {"/a::/b:", EmptyPathEntry::skipped, {"/a", "/b"}},
+      {":/a", EmptyPathEntry::working_directory, {".", "/a"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::pathFolders(c.path, c.empty), c.folders) << (c.path ? c.path : "(unset)");
+  }
+  const TempDir folder;
+  writeFile(folder / "tool", "#!/bin/sh\n");
+  writeFile(folder / "plain", "");
+  ASSERT_EQ(chmod((folder / "tool").c_str(), 0755), 0);
+  EXPECT_EQ(posix::findOnPath("tool", {"/no/such", folder.path()}), folder / "tool");
+  EXPECT_EQ(posix::findOnPath("plain", {folder.path()}), "");
+  EXPECT_EQ(posix::findOnPath("missing", {folder.path()}), "");
+}
+
 TEST(PosixSpawn, AnIgnoredSigchldDoesNotHideTheStatus) {
   ASSERT_NE(signal(SIGCHLD, SIG_IGN), SIG_ERR);
   EXPECT_EQ(shell("exit 1").exit_status, 1);
@@ -130,8 +184,12 @@ TEST(PosixSpawn, AnIgnoredSigchldDoesNotHideTheStatus) {
 }
 
 TEST(PosixSpawn, EveryFailedCallIsRaisedNotSuccess) {
-  EXPECT_EQ(raisedBy([] { (void)posix::spawnAndWait("/no/such/program", {"x"}); }),
+  posix::ChildProgram missing;
+  missing.path = "/no/such/program";
+  missing.arguments = {"x"};
+  EXPECT_EQ(raisedBy([&] { (void)posix::runChild(missing); }),
             std::make_pair(std::string("posix_spawn"), ENOENT));
+  EXPECT_THROW((void)posix::runChild(missing), posix::StartError);
   ReplacedCalls replaced;
   // A host that reaps the child itself, as with SIGCHLD ignored.
   replaced->waitpid = [](pid_t child, int* status, int options) {
@@ -141,6 +199,7 @@ TEST(PosixSpawn, EveryFailedCallIsRaisedNotSuccess) {
   };
   EXPECT_EQ(raisedBy([] { (void)shell("exit 1"); }),
             std::make_pair(std::string("waitpid"), ECHILD));
+  EXPECT_THROW((void)shell("exit 1"), posix::WaitError);
   replaced->adddup2 = [](posix_spawn_file_actions_t*, int, int) { return EBADF; };
   EXPECT_EQ(raisedBy([] {
               (void)shell("exit 0", {STDIN_FILENO, 99});

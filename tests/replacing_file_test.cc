@@ -8,8 +8,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -57,6 +60,35 @@ TEST(ReplacingFile, CommitPutsTheWholeFileInPlaceWithTheOldPermissions) {
   ASSERT_EQ(stat((dir / "WIN.COM").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"WIN.COM"});
+}
+
+// A user who gave another user rights on the file (a POSIX ACL) or tagged it
+// (an extended attribute) keeps both once it is replaced.
+TEST(ReplacingFile, CommitKeepsTheAclAndExtendedAttributes) {
+  TempDir dir;
+  const std::string path = dir / "RLE.ZIP";
+  test::writeFile(path, "old");
+  chmod(path.c_str(), 0640);
+  if (setxattr(path.c_str(), "user.origin", "emulator", 8, 0) != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+  }
+  const auto acl = [&] { return test::runProcess({"/usr/bin/getfacl", "-cp", path}, {}).output; };
+  if (test::runProcess({"/usr/bin/setfacl", "-m", "u:nobody:rw-,g::r--", path}, {}).exit_status !=
+      0) {
+    GTEST_SKIP() << "setfacl (package acl) cannot set an ACL here";
+  }
+  const std::string before = acl();
+  ASSERT_NE(before.find("user:nobody:rw-"), std::string::npos) << before;
+  {
+    ReplacingFile file(hostFileName(path));
+    file.write("new");
+    file.commit();
+  }
+  EXPECT_EQ(test::readFile(path), "new");
+  EXPECT_EQ(acl(), before);
+  char value[16] = {};
+  EXPECT_EQ(getxattr(path.c_str(), "user.origin", value, sizeof value), 8);
+  EXPECT_STREQ(value, "emulator");
 }
 
 TEST(ReplacingFile, DroppedOrRefusedItLeavesTheFolderAsItWas) {

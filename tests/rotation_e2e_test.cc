@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/legacy_encoders.h"
 #include "support/test_support.h"
 
 namespace rotela::test {
@@ -132,6 +133,35 @@ TEST_F(RotationE2E, LogoDirectoryOnAnotherDrive) {
             "\\windows\\WIN.COM > nul\n");
   EXPECT_EQ(comment(d / "Logos/Rle.Zip"), "ONE.RLE \n");
   EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('1', 100)));
+}
+
+// Archives of 1989 to 1993: imploded (both ways PKZIP 1.x wrote it) and
+// shrunk logos are installed in turn, and the comment rewrites keep them.
+TEST_F(RotationE2E, LogosOfPkzipsDayAreInstalled) {
+  std::string pattern;
+  for (int row = 0; pattern.size() < 40000; ++row) {
+    pattern += std::string(static_cast<std::size_t>(20 + row % 37), static_cast<char>(row % 16));
+  }
+  const std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> made = {
+      {"A.RLE", 6, 6}, {"B.RLE", 6, 0}, {"C.RLE", 1, 0}};
+  std::vector<StoredMember> members;
+  std::vector<std::string> logos;
+  for (const auto& [name, method, flags] : made) {
+    logos.push_back(image(name[0], 4000) + pattern);
+    const std::string& logo = logos.back();
+    members.push_back({name, method, flags, method == 6 ? implode(logo, flags) : shrink(logo),
+                       crc32Of(logo), static_cast<std::uint32_t>(logo.size())});
+  }
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  writeFile(archive, zipOf(members));
+  for (std::size_t run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(rotela({"{*}"}).exit_status, 0);
+    EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), logos[run % 3]));
+    EXPECT_EQ(comment(archive), std::get<0>(made[run % 3]) + " \n");
+  }
+  EXPECT_EQ(runProcess({hostProgram("unzip", "unzip"), "-tq", archive}, {".", {}, ""}).exit_status,
+            0);
 }
 
 TEST_F(RotationE2E, MemberThatCannotBeExtractedIsNotInstalled) {
@@ -314,6 +344,38 @@ TEST_F(RotationE2E, MissingLogoCodeLeavesWinComAndTheCommentAsTheyWere) {
   EXPECT_EQ(comment(archive), "B.RLE \n");
 }
 
+// A comment that PKZIP could not write is read back and found wanting: the
+// status file and standard error say so, standard output is the run's own.
+TEST_F(RotationE2E, CommentNotRecordedIsSaidSo) {
+  const std::string archive = drive_ / "windows/rle/rle.zip";
+  zip(archive, {{"a.rle", image('a', 100)}, {"b.rle", image('b', 200)}});
+  writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
+  const std::string status = logs_ / "status";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string output;
+  } cases[] = {
+      {"read-only archive", {}, ""},
+      {"no folder for the pipe's file", {{"TMPDIR", logs_ / "none"}},
+       "Intermediate file error during pipe\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chmod(archive.c_str(), c.env.empty() ? 0444 : 0644);
+    std::map<std::string, std::string> env = c.env;
+    env.emplace("ROTELA_STATUS", status);
+    const ProcessResult run = rotela({"{*}"}, env);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(readFile(status), "installed-unrecorded A.RLE\n");
+    EXPECT_NE(run.errors.find("rotela: the comment of " + archive + " does not name A.RLE"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(joined(readFile(drive_ / "windows/win.com"), image('a', 100)));
+    EXPECT_EQ(comment(archive), "");
+  }
+}
+
 TEST_F(RotationE2E, UnknownSoundSettingIsWarnedOfAndTheDefaultUsed) {
   writeFile(drive_ / "windows/WINCOM.SAV", kFirstWinCom);
   const ProcessResult result = rotela({"{*}"}, {{"ROTELA_SOUND", "beep"}});
@@ -335,6 +397,7 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
     std::string line;
+    int outcome_status;  // under ROTELA_EXIT_STATUS=outcome
   };
   const std::string archive = drive_ / "windows/rle/rle.zip";
   const Case cases[] = {
@@ -344,25 +407,25 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
        },
        {"{*}"},
        {},
-       "installed A.RLE\n"},
+       "installed A.RLE\n", 0},
       {"not rebuilt",
        [&] { std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO"); },
        {"{*}"},
        {},
-       "not-rebuilt A.RLE\n"},
-      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n"},
-      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n"},
-      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n"},
+       "not-rebuilt A.RLE\n", 1},
+      {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n", 1},
+      {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n", 1},
+      {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n", 1},
       {"no WIN.COM",
        [&] { std::filesystem::remove(drive_ / "windows/win.com"); },
        {"{*}"},
        {},
-       "win-com-missing\n"},
+       "win-com-missing\n", 1},
       {"no WIN.CNF",
        [&] { std::filesystem::remove(drive_ / "windows/system/win.cnf"); },
        {"{*}"},
        {},
-       "win-cnf-missing\n"},
+       "win-cnf-missing\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +433,10 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
     std::map<std::string, std::string> env = c.env;
     env.emplace("ROTELA_STATUS", status);
     EXPECT_EQ(rotela(c.args, env).exit_status, 0);
+    EXPECT_EQ(readFile(status), c.line);
+    // The same run again, which ends the same way, for a launcher.
+    env.emplace("ROTELA_EXIT_STATUS", "outcome");
+    EXPECT_EQ(rotela(c.args, env).exit_status, c.outcome_status);
     EXPECT_EQ(readFile(status), c.line);
   }
   // A status file that cannot be written is said so; the run is the same.

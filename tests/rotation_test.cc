@@ -52,7 +52,7 @@ TEST_F(RotationTest, InstallsTheNextNameAndReportsTheOversizeOnes) {
   EXPECT_EQ(run("\\logos"), 0);
   EXPECT_EQ(afterBanner(),
             "BIG     .RLE filesize of  50000  greater than 47608: skipping\r\n"
-            "LOGOS/HU.RLE name not usable in a command line: skipping\r\n"
+            "LOGOS/HU.RLE filesize of  47609  greater than 47608: skipping\r\n"
             "X|Y     .RLE name not usable in a command line: skipping\r\n");
   EXPECT_EQ(runner_.commands,
             (std::vector<std::string>{
@@ -91,7 +91,8 @@ TEST_F(RotationTest, FiftyNamesAreKeptAndTheRestDropped) {
 }
 
 // WIN.COM that is not the three files joined: the comment goes back to what it
-// was, so the next run tries the same logo again.
+// was, so the next run tries the same logo again, unless the image could not
+// be extracted at all; then the comment moves past it.
 TEST_F(RotationTest, LogoNotRebuiltIntoWinComIsNotInstalled) {
   struct Case {
     const char* name;
@@ -100,8 +101,7 @@ TEST_F(RotationTest, LogoNotRebuiltIntoWinComIsNotInstalled) {
     std::string logo, restore;
   };
   const Case cases[] = {
-      {"image not extracted", "Searching ZIP: RLE.ZIP - B.RLE \r\n", false, true, "C.RLE",
-       "ECHO B.RLE | PKZIP -Z \\windows\\rle\\RLE > nul"},
+      {"image not extracted", "Searching ZIP: RLE.ZIP - B.RLE \r\n", false, true, "C.RLE", ""},
       {"copy did nothing", "Searching ZIP: RLE.ZIP - B.RLE \r\n", true, false, "C.RLE",
        "ECHO B.RLE | PKZIP -Z \\windows\\rle\\RLE > nul"},
       {"no comment before", "", true, false, "A.RLE", "PKZIP -Z \\windows\\rle\\RLE < nul > nul"},
@@ -115,8 +115,10 @@ TEST_F(RotationTest, LogoNotRebuiltIntoWinComIsNotInstalled) {
     rebuilds_ = c.rebuilds;
     EXPECT_EQ(run("{*}"), 0);
     EXPECT_EQ(output_.bytes, "<alert>WIN.COM not rebuilt -- " + c.logo + " not installed\r\n");
-    ASSERT_EQ(runner_.commands.size(), 5u);
-    EXPECT_EQ(runner_.commands[4], c.restore);
+    ASSERT_EQ(runner_.commands.size(), c.restore.empty() ? 4u : 5u);
+    if (!c.restore.empty()) {
+      EXPECT_EQ(runner_.commands[4], c.restore);
+    }
     EXPECT_EQ(test::readFile(drive_ / "WINDOWS/WIN.COM"), "com");
     EXPECT_FALSE(test::exists(drive_ / c.logo));
     EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
@@ -145,6 +147,14 @@ TEST_F(RotationTest, LogoDirWithInterpreterSyntaxIsRefusedBeforeAnyCommand) {
   EXPECT_EQ(run("{*}\\x>y"), 0);
   EXPECT_EQ(output_.bytes, "<alert>Logo directory not usable -- check command line = \\X>Y\\\r\n");
   EXPECT_TRUE(runner_.commands.empty());
+}
+
+// The interpreter takes a tab for a blank, so it adds no syntax: the directory
+// is listed as it is, and a listing without members ends the run.
+TEST_F(RotationTest, TabBeforeTheLogoDirIsKept) {
+  EXPECT_EQ(run("{*}\tlogos"), 0);
+  EXPECT_EQ(output_.bytes, "<alert>No RLE's found -- check command line = \\\tLOGOS\\\r\n");
+  EXPECT_EQ(runner_.commands, (std::vector<std::string>{"pkunzip -v \\\tLOGOS\\rle.zip > temp.$$$"}));
 }
 
 TEST_F(RotationTest, FailureWhileReadingTheListingStillLetsTheFinishRemoveIt) {

@@ -228,8 +228,12 @@ TEST(TerminalScreen, KeyInTheFirstPauseStartsTheSecondCycleAndStaysForTheShell) 
     EXPECT_EQ(result.count("modes"), 1u);
     // The whole alert took about 1.5 s instead of 2.2 s.
     EXPECT_LT(std::stoi(result["ms"]), 2000);
-    // The key was not echoed while the pause watched for it.
-    for (const std::string& row : window.rows()) EXPECT_EQ(row.find('q'), std::string::npos) << row;
+    // The key was not echoed while the pause watched for it. (The note on
+    // standard error names the drive's temporary folder, which may hold a q.)
+    for (const std::string& row : window.rows()) {
+      if (row.starts_with("rotela: ")) continue;
+      EXPECT_EQ(row.find('q'), std::string::npos) << row;
+    }
     break;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "app/failure_trap.h"
 #include "app/stage_table.h"
+#include "rotation/outcome.h"
 
 namespace rotela {
 
@@ -38,7 +39,7 @@ int runRotation(Run& run, int fatal_fd) {
       if (fatal) {
         fatalReport(fatal_fd, *fatal, failure.code(), label);
         try {
-          run.outcome = "fatal " + errorOutcome(*fatal, label);
+          run.outcome = outcomeLine(Outcome::fatal, errorOutcome(*fatal, label));
         } catch (const std::bad_alloc&) {
           run.outcome.clear();
         }

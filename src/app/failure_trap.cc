@@ -18,15 +18,15 @@ Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& pol
   if (policy.report) generalReport(run, code, label);
   if (policy.report) {
     run.outcome = errorOutcome(code, label);
-  } else if (!policy.message.key.empty()) {
-    run.outcome = Text(policy.message.key);
+  } else if (policy.message.outcome) {
+    run.outcome = outcomeLine(*policy.message.outcome);
   }
   return policy.then;
 }
 
 Text errorOutcome(ErrorCode code, Label label) {
-  return "error " + std::to_string(static_cast<int>(code)) + " at " +
-         std::to_string(static_cast<int>(label));
+  return outcomeLine(Outcome::error, std::to_string(static_cast<int>(code)) + " at " +
+                                         std::to_string(static_cast<int>(label)));
 }
 
 void generalReport(Run& run, ErrorCode code, Label label) {

@@ -18,7 +18,7 @@ constexpr std::string_view kUsage =
     "image it names; it holds WINDOWS\\WIN.COM, WINDOWS\\SYSTEM\\WIN.CNF,\n"
     "WINDOWS\\SYSTEM\\VGALOGO.LGO and WINDOWS\\RLE\\RLE.ZIP.\n"
     "Settings: DOSDRIVE, DOSDRIVE_C..., DOSDRIVE_C_PARTITION..., COMSPEC, ROTELA_SOUND,\n"
-    "ROTELA_STATUS, ROTELA_LOCK_WAIT, ROTELA_DEBUG.\n"
+    "ROTELA_STATUS, ROTELA_EXIT_STATUS, ROTELA_LOCK_WAIT, ROTELA_DEBUG.\n"
     "See rotela(1).\n";
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "app/driver.h"
+#include "app/exit_status.h"
+#include "app/failure_trap.h"
 #include "app/help.h"
 #include "app/status_file.h"
 #include "console/diagnostic.h"
@@ -20,6 +23,7 @@
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
+#include "rotation/outcome.h"
 
 extern char** environ;
 
@@ -61,7 +65,7 @@ std::chrono::milliseconds lockWait() {
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
-int rotate(const Text& tail, std::string& outcome) {
+int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -82,7 +86,7 @@ int rotate(const Text& tail, std::string& outcome) {
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, tail};
   const char drive = files.drives().currentDrive();
-  const DriveLock lock(files.drives(), lockWait(), [drive] {
+  const DriveLock lock(files.drives(), lock_wait, [drive] {
     diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
   });
   int status = 0;
@@ -90,7 +94,7 @@ int rotate(const Text& tail, std::string& outcome) {
     run.alert();
     console.printText(std::string("Drive ") + drive + ":");
     console.printLine(" in use by another run -- nothing changed");
-    run.outcome = "drive-in-use";
+    run.outcome = outcomeLine(Outcome::drive_in_use);
   } else {
     status = runRotation(run, STDOUT_FILENO);
   }
@@ -98,28 +102,48 @@ int rotate(const Text& tail, std::string& outcome) {
   return status;
 }
 
+// The program once the trap is armed; `label` is the finish's once the rotation is over.
+int runArmed(int argc, char** argv, Label& label) {
+  if (const std::optional<std::string> help = helpRequest(argc, argv)) {
+    return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
+  }
+  const bool outcome_status = wantsOutcomeStatus(std::getenv("ROTELA_EXIT_STATUS"));
+  const Text tail = commandTail(argc, argv);
+  std::string outcome;
+  bool rotated = false;
+  const std::chrono::milliseconds lock_wait = lockWait();
+  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&] {
+    rotated = true;
+    const int ended = rotate(tail, lock_wait, outcome);
+    label = Label::finish;
+    return ended;
+  });
+  label = Label::finish;
+  // An image drive that was refused, or whose new image could not be put in
+  // place, is as it was: whatever the run said, nothing was installed.
+  if (status == image::kImageFailureStatus)
+    outcome = outcomeLine(rotated ? Outcome::image_not_written : Outcome::image_refused);
+  if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
+    writeStatusFile(path, outcome);
+  }
+  return outcome_status ? outcomeExitStatus(outcome, status) : status;
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
   posix::keepStandardDescriptors();
-  if (const std::optional<std::string> help = helpRequest(argc, argv)) {
-    return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
+  // The failure trap is armed before anything else: memory that runs out
+  // outside the stage table (the drive, the helpers, the status line) ends in
+  // the fatal report as it would inside, never in an abort.
+  Label label = Label::start;
+  try {
+    return runArmed(argc, argv, label);
+  } catch (const std::bad_alloc&) {
+    fatalReport(STDOUT_FILENO, ErrorCode::out_of_string_space, ErrorCode::out_of_string_space,
+                label);
+    return kFatalExitStatus;
   }
-  const Text tail = commandTail(argc, argv);
-  std::string outcome;
-  bool rotated = false;
-  const int status = image::runOnImageDrive(logoDirOf(tail), [&] {
-    rotated = true;
-    return rotate(tail, outcome);
-  });
-  // An image drive that was refused, or whose new image could not be put in
-  // place, is as it was: whatever the run said, nothing was installed.
-  if (status == image::kImageFailureStatus)
-    outcome = rotated ? "image-not-written" : "image-refused";
-  if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
-    writeStatusFile(path, outcome);
-  }
-  return status;
 }
 
 }  // namespace rotela

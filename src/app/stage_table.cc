@@ -12,7 +12,8 @@
 namespace rotela {
 namespace {
 
-constexpr Message kBackupFailed{"backup-failed", "Unexpected error saving WIN.COM to WINCOM.SAV"};
+// The run goes on after it, so a later step says how the run ended.
+constexpr Message kBackupFailed{std::nullopt, "Unexpected error saving WIN.COM to WINCOM.SAV"};
 
 // Whatever the code, a failure at 50 or 125 stops the run with its message,
 // and one at 100 only means that there is no backup yet.

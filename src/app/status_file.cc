@@ -4,15 +4,13 @@
 
 #include "console/diagnostic.h"
 #include "dos/dos_error.h"
-#include "dos/replacing_file.h"
+#include "dos/user_file.h"
 
 namespace rotela {
 
 void writeStatusFile(const char* host_path, std::string_view outcome) {
   try {
-    ReplacingFile file(hostFileName(host_path));
-    file.write(std::string(outcome) + "\n");
-    file.commit();
+    writeUserFile(host_path, std::string(outcome) + "\n");
   } catch (const Failure& failure) {
     diagnose("cannot write the status file " + std::string(host_path) + ": " +
              std::string(errorMessage(failure.code())));

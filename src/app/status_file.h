@@ -5,8 +5,9 @@
 
 namespace rotela {
 
-/// Writes `outcome` and a line end as the whole of the host file `host_path`,
-/// put in place only when whole. A failure is noted on standard error and
+/// Writes `outcome` and a line end as the whole of what host path `host_path`
+/// names (writeUserFile: a regular file put in place only when whole, a
+/// device or FIFO written in place). A failure is noted on standard error and
 /// changes nothing else.
 void writeStatusFile(const char* host_path, std::string_view outcome);
 

@@ -41,8 +41,10 @@ Text columns(std::string_view size, std::string_view method, std::string_view co
              std::string_view ratio, std::string_view date, std::string_view time,
              std::string_view crc, char mark) {
   Text line = padLeft(size, kSizeColumns);
-  line += "  " + padRight(method, 7);
-  line += "  " + padLeft(compressed, kSizeColumns);
+  // DOS PKUNZIP's method names take 8 columns and one blank: the sizes and
+  // the name stay in their columns.
+  line += "  " + padRight(method, 8);
+  line += " " + padLeft(compressed, kSizeColumns);
   line += "  " + padLeft(ratio, 5);
   line += "  " + padRight(date, 8);
   line += "  " + padRight(time, 5);
@@ -91,9 +93,9 @@ Text methodName(std::uint16_t method) {
     case 2:
     case 3:
     case 4:
-    case 5: return "Reduced";
-    case 6: return "Implode";
-    case 8: return "Deflate";
+    case 5: return "Reduced" + std::to_string(method - 1);
+    case 6: return "Imploded";
+    case 8: return "Deflated";
     case 9: return "Defl64";
     case 12: return "BZip2";
     case 14: return "LZMA";
@@ -155,7 +157,7 @@ Text columnHeading() {
 }
 
 Text columnRule() {
-  return columns("-------", "-------", "-------", "-----", "--------", "-----", "--------", ' ') +
+  return columns("-------", "--------", "-------", "-----", "--------", "-----", "--------", ' ') +
          "----";
 }
 

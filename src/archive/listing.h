@@ -45,7 +45,8 @@ struct ListingTotals {
 /// reads as about the same number.
 [[nodiscard]] Text formatSize(std::uint64_t bytes, std::size_t width = kSizeColumns);
 
-/// The short name of a ZIP compression method, at most 7 characters.
+/// The name of a ZIP compression method as DOS PKUNZIP showed it ("Reduced3",
+/// "Imploded"), at most 8 characters.
 [[nodiscard]] Text methodName(std::uint16_t method);
 
 /// The space saved, as a percentage right-aligned in 5 columns ("  54%").

@@ -14,6 +14,7 @@
 
 #include "archive/archive_error.h"
 #include "archive/comment_only_copy.h"
+#include "archive/member_data.h"
 #include "archive/member_name.h"
 #include "archive/zip_fields.h"
 #include "archive/zip_writer.h"
@@ -32,6 +33,9 @@ constexpr std::size_t kLocalHeaderBytes = 30;
 constexpr std::string_view kLocalHeaderSignature("PK\x03\x04", 4);
 
 unzFile handle(void* unzip) { return static_cast<unzFile>(unzip); }
+
+// minizip opens a member's data only in the methods it decodes itself.
+bool readByMinizip(std::uint16_t method) { return method == 0 || method == Z_DEFLATED; }
 
 DosTime localTime(std::time_t when) {
   std::tm parts{};
@@ -64,55 +68,19 @@ void nameTheLocalZone() {
 
 // The message for a member whose data does not have the size that the
 // archive's directory states.
-Text sizeLie(const Text& name, std::uint64_t stated, std::string_view more_or_fewer) {
-  return "Cannot extract " + name + ": its data holds " + Text(more_or_fewer) + " bytes than the " +
-         std::to_string(stated) + " its directory states";
+Text sizeLie(const Text& name, const Text& data, std::uint64_t stated,
+             std::string_view more_or_fewer) {
+  return "Cannot extract " + name + ": " + data + " holds " + Text(more_or_fewer) +
+         " bytes than the " + std::to_string(stated) + " its directory states";
 }
-
-// Inflates a raw deflate stream fed piece by piece, handing out what it makes.
-class Inflater {
- public:
-  Inflater() {
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  }
-  ~Inflater() { inflateEnd(&stream_); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  /// Feeds `input`; false when the data is damaged.
-  template <typename Out>
-  bool feed(std::string_view input, Out out) {
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream_.avail_in = static_cast<uInt>(input.size());
-    while (!ended_ && stream_.avail_in > 0) {
-      stream_.next_out = reinterpret_cast<Bytef*>(buffer_);
-      stream_.avail_out = sizeof buffer_;
-      const int result = inflate(&stream_, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return false;
-      const std::size_t made = sizeof buffer_ - stream_.avail_out;
-      if (made > 0) out(std::string_view(buffer_, made));
-      if (result == Z_STREAM_END) ended_ = true;
-      if (result == Z_BUF_ERROR && made == 0) break;
-    }
-    return true;
-  }
-  [[nodiscard]] bool ended() const { return ended_; }
-  /// Thrown to stop the reading once the data has ended.
-  struct Ended {};
-
- private:
-  z_stream stream_{};
-  bool ended_ = false;
-  char buffer_[64 * 1024];
-};
 
 }  // namespace
 
 Text refusalToExtract(const MemberRecord& member) {
   if (member.encrypted) return "it is encrypted";
-  if (member.method != 0 && member.method != Z_DEFLATED) {
-    return "it is compressed with " + methodName(member.method) +
-           ", and PKUNZIP extracts only stored and deflated members";
+  if (!decodesMethod(member.method)) {
+    return "it is compressed with " + methodName(member.method) + ", and PKUNZIP extracts only " +
+           Text(kMethodsExtracted) + " members";
   }
   return {};
 }
@@ -258,7 +226,7 @@ std::uint64_t ZipArchive::dataStart(std::uint64_t index, const DirectoryEntry& e
                                     std::string* local_extra) const {
   unzFile unzip = handle(unzip_.get());
   unz64_file_pos place{positions_.at(index), index};
-  int result = unzGoToFilePos64(unzip, &place);
+  int result = readByMinizip(entry.method) ? unzGoToFilePos64(unzip, &place) : UNZ_BADZIPFILE;
   if (result == UNZ_OK) result = unzOpenCurrentFile2(unzip, nullptr, nullptr, 1);
   if (result == UNZ_OK) {
     const std::uint64_t at = unzGetCurrentFileZStreamPos64(unzip);
@@ -273,9 +241,11 @@ std::uint64_t ZipArchive::dataStart(std::uint64_t index, const DirectoryEntry& e
     unzCloseCurrentFile(unzip);
     return at;
   }
-  // minizip finds no local header where a Zip64 field holds its place: it is
-  // looked for there, and taken when it names the member.
-  if (!entry.header_at_in_zip64) giveUp("Cannot read " + entry.name + ": " + damaged(result));
+  // minizip finds no local header where a Zip64 field holds its place, nor
+  // for a method it does not read: it is looked for there, and taken when it
+  // names the member.
+  if (!entry.header_at_in_zip64 && readByMinizip(entry.method))
+    giveUp("Cannot read " + entry.name + ": " + damaged(result));
   const std::uint64_t header_at = entry.header_at;
   std::string header(kLocalHeaderBytes, '\0');
   readExactly(header_at, header);
@@ -343,38 +313,44 @@ void ZipArchive::readMember(std::uint64_t index,
     giveUp("Cannot extract " + name + ": " + refusal);
   }
   const std::uint64_t stated = record.size_bytes;
+  // Each refusal of the data names its method, as DOS PKUNZIP would show it.
+  const Text data = "its " + methodName(record.method) + " data";
   if (record.method == 0 && record.compressed_bytes != stated) {
-    giveUp(sizeLie(name, stated, record.compressed_bytes > stated ? "more" : "fewer"));
+    giveUp(sizeLie(name, data, stated, record.compressed_bytes > stated ? "more" : "fewer"));
   }
-  // The stored data is read as it is and inflated here, so that data which
-  // inflates to more than the directory states is seen before any is kept.
-  const std::uint64_t at = dataStart(index, entry(index), nullptr);
+  // The data is decoded here, not by minizip, so that data which decodes to
+  // more than the directory states is seen before any is kept.
+  const DirectoryEntry found = entry(index);
+  const std::uint64_t at = dataStart(index, found, nullptr);
   std::uint64_t total = 0;
   uLong crc = crc32(0, nullptr, 0);
-  const auto out = [&](std::string_view bytes) {
+  const DataSink out = [&](std::string_view bytes) {
     total += bytes.size();
-    if (total > stated) giveUp(sizeLie(name, stated, "more"));
+    if (total > stated) giveUp(sizeLie(name, data, stated, "more"));
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     sink(bytes);
   };
-  if (record.method == 0) {
-    readAt(at, record.compressed_bytes, out);
-  } else {
-    Inflater inflater;
-    // Deflate data ends itself: what follows its end is no concern of this member.
-    try {
-      readAt(at, record.compressed_bytes, [&](std::string_view piece) {
-        if (!inflater.feed(piece, out)) {
-          giveUp("Cannot extract " + name + ": its compressed data is damaged");
-        }
-        if (inflater.ended()) throw Inflater::Ended();
-      });
-    } catch (const Inflater::Ended&) {
+  std::uint64_t next_at = at;
+  std::uint64_t left = record.compressed_bytes;
+  std::string buffer;
+  const DataPieces in = [&]() -> std::string_view {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, 64 * 1024));
+    buffer.clear();
+    if (wanted > 0) {
+      readAt(next_at, wanted, [&buffer](std::string_view piece) { buffer = piece; });
     }
-    if (!inflater.ended()) giveUp("Cannot extract " + name + ": its compressed data is cut short");
+    next_at += wanted;
+    left -= wanted;
+    return buffer;
+  };
+  try {
+    decodeMemberData(record.method, found.flags, stated, in, out);
+  } catch (const DataError& error) {
+    giveUp("Cannot extract " + name + ": " + data + " is " +
+           (error.fault == DataFault::damaged ? "damaged" : "cut short"));
   }
-  if (total < stated) giveUp(sizeLie(name, stated, "fewer"));
-  if (crc != record.crc) giveUp("Cannot extract " + name + ": its data fails the CRC-32 check");
+  if (total < stated) giveUp(sizeLie(name, data, stated, "fewer"));
+  if (crc != record.crc) giveUp("Cannot extract " + name + ": " + data + " fails the CRC-32 check");
 }
 
 void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {

@@ -38,8 +38,8 @@ class ZipArchive {
   [[nodiscard]] std::optional<Text> comment() const;
 
   /// Hands the data of member `index` to `sink` piece by piece. Gives up when
-  /// it cannot be read whole: encrypted, a method other than stored or
-  /// deflated, damaged data, more or fewer bytes than the directory states, or
+  /// it cannot be read whole: encrypted, a method PKUNZIP does not decode
+  /// (see decodesMethod), damaged data, more or fewer bytes than the directory states, or
   /// a wrong CRC-32 (found at its end, so `sink` may have had some of it).
   void readMember(std::uint64_t index, const std::function<void(std::string_view)>& sink) const;
 
@@ -94,7 +94,7 @@ class ZipArchive {
 };
 
 /// Why PKUNZIP does not extract `member` whatever its data: it is encrypted, or
-/// compressed with a method other than stored or deflated. Empty when it may.
+/// compressed with a method it does not decode. Empty when it may.
 [[nodiscard]] Text refusalToExtract(const MemberRecord& member);
 
 /// The longest archive comment there is room for.

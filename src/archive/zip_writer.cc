@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "archive/archive_error.h"
+#include "archive/member_data.h"
 #include "archive/zip_fields.h"
 #include "dos/dos_error.h"
 #include "posix/io.h"
@@ -16,6 +17,23 @@ constexpr int kMemoryLevel = 8;  // zlib's default
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
+constexpr std::string_view kLocalSignature("PK\x03\x04", 4);
+constexpr std::string_view kCentralSignature("PK\x01\x02", 4);
+constexpr std::uint64_t kLocalMethodAt = 8;
+constexpr std::uint64_t kCentralMethodAt = 10;
+constexpr std::uint64_t kCentralEntryBytes = 46;
+
+// The methods minizip writes a member in; others are copied as stored.
+bool writtenByMinizip(int method) { return method == 0 || method == Z_DEFLATED; }
+
+// Reads `size` bytes of what was written at `at`; false when they cannot be read.
+bool readBack(int fd, char* bytes, std::size_t size, std::uint64_t at) {
+  try {
+    return posix::readAt(fd, bytes, size, at) == size;
+  } catch (const posix::SystemError&) {
+    return false;
+  }
+}
 
 zip_fileinfo fileInfoAt(std::time_t when) {
   zip_fileinfo info{};
@@ -70,9 +88,10 @@ void ZipWriter::checkCopyable(const StoredHeader& header) const {
   if (header.name.find('\0') != std::string::npos) {
     giveUp("Cannot copy a member of " + shown_name_ + ": its name holds a NUL byte");
   }
-  if (header.method != 0 && header.method != Z_DEFLATED) {
+  if (header.method < 0 || header.method > 0xFFFF ||
+      !decodesMethod(static_cast<std::uint16_t>(header.method))) {
     giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
-           ": it is compressed with a method other than stored or deflated");
+           ": it is compressed with a method other than " + Text(kMethodsExtracted));
   }
   // Such a member's password check byte is its time's, not its CRC's, while
   // the descriptor flag says so; the copy drops the flag, and with it the password.
@@ -93,12 +112,15 @@ void ZipWriter::beginRaw(const StoredHeader& header) {
                         ? 1
                         : 0;
   // The copy has its sizes in its local header, so it needs no data descriptor.
+  // Flag bits 1 and 2 (Implode's dictionary and trees) stay as they were.
   const uLong flags = header.flags & ~kDataDescriptorFlag;
+  const int method = writtenByMinizip(header.method) ? header.method : 0;
+  header_at_ = stream_.end();
   if (zipOpenNewFileInZip4_64(zip_, header.name.c_str(), &header.info, local.data(),
                               static_cast<uInt>(local.size()), central.data(),
                               static_cast<uInt>(central.size()),
                               header.comment.empty() ? nullptr : header.comment.c_str(),
-                              header.method, 0, 1, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY,
+                              method, 0, 1, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY,
                               nullptr, 0, header.made_by, flags, zip64) != ZIP_OK) {
     failed("copy " + header.name);
   }
@@ -114,6 +136,27 @@ void ZipWriter::endRaw(const StoredHeader& header) {
   if (zipCloseFileInZipRaw64(zip_, header.size_bytes, header.crc) != ZIP_OK) {
     failed("copy " + header.name);
   }
+  if (!writtenByMinizip(header.method)) {
+    const auto method = static_cast<std::uint16_t>(header.method);
+    putMethodBack(header_at_ + kLocalMethodAt, kLocalMethodAt, kLocalSignature, method);
+    put_back_.push_back({members_, method});
+  }
+  ++members_;
+}
+
+void ZipWriter::putMethodBack(std::uint64_t at, std::uint64_t to_method,
+                              std::string_view signature, std::uint16_t method) {
+  char bytes[2] = {};
+  std::string seen(signature.size(), '\0');
+  if (!readBack(fd_, seen.data(), seen.size(), at - to_method) || seen != signature ||
+      !readBack(fd_, bytes, 2, at) || bytes[0] != 0 || bytes[1] != 0) {
+    failed("copy its members");
+  }
+  bytes[0] = static_cast<char>(method & 0xFF);
+  bytes[1] = static_cast<char>(method >> 8);
+  if (posix::retryOnInterrupt([&] { return pwrite(fd_, bytes, 2, static_cast<off_t>(at)); }) != 2) {
+    raiseFailure(errorFromErrno(errno));
+  }
 }
 
 void ZipWriter::finish(std::string_view comment) {
@@ -121,9 +164,26 @@ void ZipWriter::finish(std::string_view comment) {
   // minizip takes the comment as a C string and writes it last: a placeholder
   // of its length goes in first, the real bytes (NULs and all) over it.
   const std::string placeholder(comment.size(), 'x');
+  const std::uint64_t directory_at = stream_.end();
   const int closed = zipClose(zip_, comment.empty() ? nullptr : placeholder.c_str());
   zip_ = nullptr;
   if (closed != ZIP_OK || stream_.failure()) failed("end it");
+  // The directory's entries of the members copied as stored get their method back.
+  std::uint64_t entry_at = directory_at;
+  std::uint64_t member = 0;
+  for (const PutBack& back : put_back_) {
+    for (; member <= back.member; ++member) {
+      char entry[kCentralEntryBytes];
+      if (!readBack(fd_, entry, sizeof entry, entry_at)) failed("end it");
+      const std::string_view fields(entry, sizeof entry);
+      if (member == back.member) {
+        putMethodBack(entry_at + kCentralMethodAt, kCentralMethodAt, kCentralSignature,
+                      back.method);
+      }
+      entry_at += kCentralEntryBytes + littleEndian(fields, 28, 2) + littleEndian(fields, 30, 2) +
+            littleEndian(fields, 32, 2);
+    }
+  }
   if (comment.empty()) return;
   const auto at = static_cast<off_t>(stream_.end() - comment.size());
   std::size_t done = 0;

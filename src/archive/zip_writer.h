@@ -1,5 +1,7 @@
 // A new ZIP archive written with minizip into a file that replaces another
-// only once it is whole (a ReplacingFile's descriptor).
+// only once it is whole (a ReplacingFile's descriptor). Members copied in a
+// method minizip does not write (Shrink, Reduce, Implode, BZip2) go in as
+// stored, and their method is put back into their headers.
 #pragma once
 
 #include <minizip/zip.h>
@@ -8,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/zip_io.h"
 #include "dos/text.h"
@@ -43,7 +46,7 @@ class ZipWriter {
   void addDeflated(const std::string& name, std::string_view bytes, std::time_t when);
 
   /// Gives up, naming the member, when `header` is of one that cannot be
-  /// copied: a NUL in its name, a method other than stored or deflated, or
+  /// copied: a NUL in its name, a method PKUNZIP does not decode, or
   /// encryption that depends on its data descriptor.
   void checkCopyable(const StoredHeader& header) const;
   /// Starts a member copied as it is stored (see checkCopyable); its data
@@ -57,11 +60,22 @@ class ZipWriter {
 
  private:
   [[noreturn]] void failed(const Text& what);
+  // Writes `method` over the 0 at `at` (a header's method field), once the
+  // header's signature is seen `to_method` bytes before it.
+  void putMethodBack(std::uint64_t at, std::uint64_t to_method, std::string_view signature,
+                     std::uint16_t method);
 
   int fd_;
   Text shown_name_;
   ZipStream stream_;
   zipFile zip_ = nullptr;
+  std::uint64_t members_ = 0;
+  std::uint64_t header_at_ = 0;  // the local header of the member being copied
+  struct PutBack {
+    std::uint64_t member;
+    std::uint16_t method;
+  };
+  std::vector<PutBack> put_back_;  // the members written as stored, in order
 };
 
 }  // namespace rotela::archive

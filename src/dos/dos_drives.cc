@@ -16,6 +16,7 @@
 #include "dos/dos_error.h"
 #include "dos/text.h"
 #include "posix/beneath.h"
+#include "posix/process_info.h"
 
 namespace rotela {
 namespace {
@@ -201,7 +202,7 @@ DosDrives DosDrives::fromEnvironment() {
     std::fprintf(stderr,
                  "%s: the working directory cannot be read (%s), and it is drive %c:'s "
                  "folder; set DOSDRIVE_%c\n",
-                 program_invocation_short_name, std::strerror(errno), current, current);
+                 std::string(posix::programName()).c_str(), std::strerror(errno), current, current);
   }
   return DosDrives(current, std::move(folders), std::move(working));
 }
@@ -315,7 +316,12 @@ std::optional<HostName> DosDrives::resolveOnce(std::string_view dos_path, bool u
   const char drive = takeDrive(dos_path);
   const std::vector<std::string_view> parts = splitComponents(dos_path);
   if (!parts.empty()) {
-    if (auto device = deviceName(parts.back())) return HostName{*device, {}, true, false};
+    if (auto device = deviceName(parts.back())) {
+      HostName name;
+      name.kind = *device;
+      name.exists = true;
+      return name;
+    }
   }
 
   HostName name;

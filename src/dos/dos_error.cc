@@ -23,6 +23,11 @@ void raiseHostFailure(const char* call, ErrorCode missing) {
   raiseHostFailure(posix::SystemError(call, errno), missing);
 }
 
+void raiseHostFailure(const char* call, int folder, std::string_view path, ErrorCode missing) {
+  const int error_number = errno;
+  raiseHostFailure(posix::SystemError(call, error_number, posix::pathAt(folder, path)), missing);
+}
+
 std::string_view errorMessage(ErrorCode code) {
   switch (code) {
     case ErrorCode::illegal_function_call: return "Illegal function call";

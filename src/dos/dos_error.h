@@ -59,6 +59,10 @@ class Failure : public std::exception {
                                    ErrorCode missing = ErrorCode::file_not_found);
 /// Raises the code of the host call `call` that has just failed with errno.
 [[noreturn]] void raiseHostFailure(const char* call, ErrorCode missing = ErrorCode::file_not_found);
+/// The same for a call given `path` below the folder open as `folder`, or, with
+/// `path` empty, given the descriptor `folder` itself; the debug line names it.
+[[noreturn]] void raiseHostFailure(const char* call, int folder, std::string_view path,
+                                   ErrorCode missing = ErrorCode::file_not_found);
 
 /// The message text of `code`, as the fatal report and the helpers print it.
 [[nodiscard]] std::string_view errorMessage(ErrorCode code);

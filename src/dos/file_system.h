@@ -2,6 +2,7 @@
 // that tests can swap in their own.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -15,6 +16,19 @@ class InputFile {
   virtual ~InputFile() = default;
   /// Reads up to `size` bytes into `buffer`; 0 at the end. Raises device_io_error on a fault.
   [[nodiscard]] virtual std::size_t read(char* buffer, std::size_t size) = 0;
+  /// Reads the last `size` bytes of the file (all of it when it is shorter)
+  /// into `buffer` and gives how many. A file that can seek reads only those;
+  /// this form reads through the rest, for files that cannot.
+  [[nodiscard]] virtual std::size_t readLast(char* buffer, std::size_t size) {
+    std::string kept;
+    char piece[4096];
+    while (const std::size_t got = read(piece, sizeof piece)) {
+      kept.append(piece, got);
+      if (kept.size() > size) kept.erase(0, kept.size() - size);
+    }
+    std::copy(kept.begin(), kept.end(), buffer);
+    return kept.size();
+  }
 };
 
 /// A file open for writing. The destructor closes it quietly if `close` was not called.

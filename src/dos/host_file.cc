@@ -24,11 +24,13 @@ int openIn(const HostName& name, int flags, mode_t mode = 0) {
 FileDescriptor replaceLink(const HostName& name) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (::unlinkat(name.folder->get(), name.entry.c_str(), 0) != 0 && errno != ENOENT) {
-      raiseHostFailure("unlinkat");
+      raiseHostFailure("unlinkat", name.folder->get(), name.entry);
     }
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0) return FileDescriptor(fd);
-    if (errno != EEXIST) raiseHostFailure("openat", ErrorCode::path_not_found);
+    if (errno != EEXIST) {
+      raiseHostFailure("openat", name.folder->get(), name.entry, ErrorCode::path_not_found);
+    }
   }
   raiseFailure(ErrorCode::permission_denied);
 }
@@ -41,7 +43,7 @@ FileDescriptor openExisting(const HostName& name, int flags) {
   const int fd = openBeneath(name.root->get(), name.relative, flags);
   if (fd >= 0) return FileDescriptor(fd);
   if (errno == EXDEV) raiseFailure(ErrorCode::path_file_access_error);
-  raiseHostFailure("openBeneath");
+  raiseHostFailure("openBeneath", name.root->get(), name.relative);
 }
 
 bool isReadOnly(const HostName& name, const struct stat& st) {
@@ -53,10 +55,12 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
   if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
   struct stat st {};
   if (::fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) raiseHostFailure("fstatat");
+    if (errno != ENOENT) raiseHostFailure("fstatat", name.folder->get(), name.entry);
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0) return FileDescriptor(fd);
-    if (errno != EEXIST) raiseHostFailure("openat", ErrorCode::path_not_found);
+    if (errno != EEXIST) {
+      raiseHostFailure("openat", name.folder->get(), name.entry, ErrorCode::path_not_found);
+    }
     return replaceLink(name);  // made meanwhile: whatever it is, it is replaced
   }
   if (S_ISLNK(st.st_mode)) {
@@ -72,16 +76,16 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
   if (S_ISREG(st.st_mode) && isReadOnly(name, st)) raiseFailure(ErrorCode::path_file_access_error);
   const int fd = openIn(name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | (append ? O_APPEND : 0));
   if (fd < 0 && errno == ELOOP) return append ? openForWriting(name, append) : replaceLink(name);
-  if (fd < 0) raiseHostFailure("openat", ErrorCode::path_not_found);
+  if (fd < 0) raiseHostFailure("openat", name.folder->get(), name.entry, ErrorCode::path_not_found);
   FileDescriptor file(fd);
-  if (fstat(file.get(), &st) != 0) raiseHostFailure("fstat");
+  if (fstat(file.get(), &st) != 0) raiseHostFailure("fstat", file.get(), "");
   if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
     // Another name shares this file, perhaps outside the drive: it keeps its bytes.
     if (append) raiseFailure(ErrorCode::path_file_access_error);
     return replaceLink(name);
   }
   if (!append && S_ISREG(st.st_mode) && ::ftruncate(file.get(), 0) != 0) {
-    raiseHostFailure("ftruncate");
+    raiseHostFailure("ftruncate", file.get(), "");
   }
   return file;
 }

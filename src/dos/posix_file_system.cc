@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dos/dos_error.h"
@@ -10,6 +11,7 @@
 #include "dos/host_path_hint.h"
 #include "dos/scratch_files.h"
 #include "posix/io.h"
+#include "posix/system_calls.h"
 
 namespace rotela {
 namespace {
@@ -24,6 +26,17 @@ class DescriptorInput final : public InputFile {
   std::size_t read(char* buffer, std::size_t size) override {
     try {
       return posix::readSome(descriptor_.get(), buffer, size);
+    } catch (const posix::SystemError& error) {
+      raiseFailure(ErrorCode::device_io_error, error);
+    }
+  }
+  std::size_t readLast(char* buffer, std::size_t size) override {
+    const off_t end = posix::systemCalls().lseek(descriptor_.get(), 0, SEEK_END);
+    if (end < 0) return InputFile::readLast(buffer, size);  // a pipe or a device
+    const auto end_at = static_cast<std::uint64_t>(end);
+    const std::uint64_t from = end_at - std::min<std::uint64_t>(end_at, size);
+    try {
+      return posix::readAt(descriptor_.get(), buffer, static_cast<std::size_t>(end_at - from), from);
     } catch (const posix::SystemError& error) {
       raiseFailure(ErrorCode::device_io_error, error);
     }

@@ -13,7 +13,10 @@
 #include "dos/host_file.h"
 #include "dos/posix_file_system.h"
 #include "posix/ending_signals.h"
+#include "posix/extended_attributes.h"
 #include "posix/files.h"
+#include "posix/io.h"
+#include "posix/process_info.h"
 #include "posix/temporary_file.h"
 
 namespace rotela {
@@ -85,6 +88,15 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   if (exists && fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
     // Keeping the owner needs privileges we may lack; the data matters more.
   }
+  // After the owner and mode: the ACL that comes with the attributes sets the
+  // group bits of the mode again, to its mask.
+  if (exists) {
+    for (const std::string& lost :
+         posix::copyExtendedAttributes(folder_->get(), destination_.c_str(), fd_.get())) {
+      posix::writeQuietly(STDERR_FILENO, std::string(posix::programName()) + ": " + destination_ +
+                                             " loses " + lost + "\n");
+    }
+  }
 }
 
 ReplacingFile::~ReplacingFile() { removeTemporary(); }
@@ -104,7 +116,7 @@ bool ReplacingFile::linkUnnamed() {
   if (linkat(AT_FDCWD, self.c_str(), folder, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
-  if (errno != EEXIST) raiseHostFailure("linkat");
+  if (errno != EEXIST) raiseHostFailure("linkat", folder, destination_);
   // An old one is replaced by a rename from a temporary name; only a kill
   // between the two steps leaves that name behind, with the whole new file.
   for (;;) {
@@ -113,12 +125,12 @@ bool ReplacingFile::linkUnnamed() {
       temporary_ = std::move(name);
       return false;
     }
-    if (errno != EEXIST) raiseHostFailure("linkat");
+    if (errno != EEXIST) raiseHostFailure("linkat", folder, name);
   }
 }
 
 void ReplacingFile::commit() {
-  if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync");
+  if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync", fd_.get(), "");
   // A signal that ends the program waits until the new file has its place, so
   // it never leaves the whole new file behind under its temporary name.
   const posix::EndingSignalsHeld held;
@@ -133,7 +145,10 @@ void ReplacingFile::commit() {
   }
   if (!in_place &&
       ::renameat(folder_->get(), temporary_.c_str(), folder_->get(), destination_.c_str()) != 0) {
-    raiseHostFailure("renameat");
+    const int error_number = errno;
+    raiseHostFailure(posix::SystemError("renameat", error_number,
+                                        posix::pathAt(folder_->get(), temporary_),
+                                        posix::pathAt(folder_->get(), destination_)));
   }
   temporary_.clear();
 }

@@ -1,22 +1,19 @@
 #include "image/disk_image.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/dos_drives.h"
-#include "dos/dos_error.h"
-#include "dos/replacing_file.h"
-#include "image/container_format.h"
-#include "image/image_copy.h"
 #include "image/image_error.h"
 #include "image/image_in_use.h"
+#include "image/zip_names.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
-#include "posix/temporary_file.h"
 
 namespace rotela::image {
 namespace {
@@ -24,7 +21,7 @@ namespace {
 constexpr std::size_t kHeadBytes = 4096;
 constexpr std::size_t kTailBytes = 512;
 
-// What the image holds there; less where it ends sooner, none where it cannot be read.
+// What the file holds there; less where it ends sooner, none where it cannot be read.
 std::string readAt(int fd, std::uint64_t offset, std::size_t length) {
   std::string bytes(length, '\0');
   try {
@@ -41,80 +38,87 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A file of our own without a name, beside the image where the host allows
-// (so that a clone can share its blocks), else in the temporary folder.
-FileDescriptor unnamedFileNear(const std::string& folder) {
-  try {
-    return posix::unnamedTemporaryFile(folder, ".rotela-partition-");
-  } catch (const posix::SystemError&) {
-    try {
-      return posix::unnamedTemporaryFile(posix::temporaryFolder(), ".rotela-partition-");
-    } catch (const posix::SystemError& error) {
-      throw ImageError(std::string("cannot make a scratch file for the partition: ") +
-                       error.what());
-    }
-  }
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// For the tests of a death between two steps of the journal:
+// ROTELA_TEST_KILL_AT names the step after which the run is killed.
+void killPoint(const char* step) {
+  const char* at = std::getenv("ROTELA_TEST_KILL_AT");
+  if (at && std::strcmp(at, step) == 0) raise(SIGKILL);
+}
+
 }  // namespace
 
-DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use)
+DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
+                     std::chrono::milliseconds lock_wait, std::string_view program)
     : path_(std::move(path)) {
-  image_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  fd_ = image_.get();
-  if (fd_ < 0) throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
-  if (fstat(fd_, &opened_) != 0) throw ImageError("cannot read " + path_);
-  // A link to the image is followed: the new image goes beside the file itself.
   if (char* real = realpath(path_.c_str(), nullptr)) {
     real_path_ = real;
     std::free(real);
   } else {
     real_path_ = path_;
   }
-  // The image is replaced by rename, so both the file and its folder must be writable.
-  if (use == Use::rotate && (access(path_.c_str(), W_OK) != 0 || (opened_.st_mode & 0222) == 0)) {
+  journal_ = journalPath(real_path_);
+  // A journal is rolled back even by a reader, so both must be able to write.
+  const bool journalled = access(journal_.c_str(), F_OK) == 0;
+  const bool writable = use == Use::rotate || journalled;
+  image_.reset(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+  if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    if (journalled) {
+      throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
+                       "), and is read-only, so it cannot be rolled back: make it writable "
+                       "(chmod u+w) and run rotela on it");
+    }
     throw ImageError(path_ +
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
   }
-  if (use == Use::rotate && access(folderOf(real_path_).c_str(), W_OK) != 0) {
-    throw ImageError("the folder of " + path_ +
-                     " is read-only: the new image is made beside "
-                     "the old one, so that folder must be writable");
+  if (!image_.valid()) throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
+  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
+  // Without write permission a file is read-only, even to root.
+  if (writable && (opened_.st_mode & 0222) == 0) {
+    throw ImageError(path_ +
+                     " is read-only, so Rotela leaves it as it is; make it writable "
+                     "(chmod u+w) to rotate its logo");
   }
-  if (use == Use::rotate) claimImage(fd_, path_);
+  if (writable && access(folderOf(real_path_).c_str(), W_OK) != 0) {
+    throw ImageError("the folder of " + path_ +
+                     " is read-only: Rotela keeps its journal beside the image while it "
+                     "writes, so that folder must be writable");
+  }
+  lockImage(image_.get(), writable, lock_wait, path_);
+  if (use == Use::rotate) refuseIfInUse(image_.get(), path_);
 
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
-  const std::string head = readAt(fd_, 0, kHeadBytes);
-  const std::string tail = size >= kTailBytes ? readAt(fd_, size - kTailBytes, kTailBytes) : "";
-  const Container container = classifyContainer(head, tail, size);
-  if (const std::string why = refusal(container, path_); !why.empty()) throw ImageError(why);
-  const std::uint64_t disk = diskBytes(container, size);
-  where_ =
-      findFatVolume([&](std::uint64_t at, std::size_t length) { return readAt(fd_, at, length); },
-                    disk, partition, path_);
-  if (use == Use::read) {
-    volume_.emplace(fd_, where_.offset_bytes, path_);
-    return;
-  }
-  if (where_.offset_bytes == 0) {
-    volume_.emplace(fd_, 0, path_);
+  const std::string head = readAt(image_.get(), 0, kHeadBytes);
+  const std::string tail = size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
+  layout_ = classifyContainer(head, tail, size);
+  if (const std::string why = refusal(layout_.container, path_, writable); !why.empty())
+    throw ImageError(why);
+  folder_.emplace("rotela-image-", program);
+  if (isRawKind(layout_.container)) {
+    disk_ = rawDisk(image_.get(), layout_.data_offset, layout_.disk_bytes, path_);
   } else {
-    // fsck.fat checks only a whole file, so the partition gets one of its own.
-    scratch_ = unnamedFileNear(folderOf(real_path_));
-    scratch_fd_ = scratch_.get();
-    CopyProgress progress("reading partition " + std::to_string(where_.partition) + " of " + path_,
-                          STDERR_FILENO);
-    copyRange(fd_, where_.offset_bytes, where_.size_bytes, scratch_fd_, 0,
-              "a scratch copy of the partition", &progress);
-    volume_.emplace(scratch_fd_, 0,
-                    path_ + " (partition " + std::to_string(where_.partition) + ")");
+    disk_ = qemuDisk(real_path_, qemuFormat(layout_.container), writable, folder_->fd(), path_);
   }
+  if (journalled) rollBackIfJournalled(program);
+  // Our own server may touch the file as it opens it: the image is as found from here.
+  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
+
+  where_ = findFatVolume(
+      [&](std::uint64_t at, std::size_t length) {
+        if (at >= disk_->sizeBytes()) return std::string();
+        return disk_->read(at, std::min<std::uint64_t>(length, disk_->sizeBytes() - at));
+      },
+      disk_->sizeBytes(), partition, path_);
+  const std::string label =
+      where_.partition == 0 ? path_ : path_ + " (partition " + std::to_string(where_.partition) + ")";
+  shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
+  volume_.emplace(shadow_->fd(), 0, label);
+  if (use == Use::read) return;
   try {
     volume_->check();
   } catch (const ImageError& error) {
@@ -123,16 +127,58 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use)
   }
 }
 
-void DiskImage::apply(const FatTools& target, const std::vector<Change>& changes) const {
-  for (const Change& change : changes) {
-    if (change.host_path.empty()) {
-      target.remove(change.fat_path);
-    } else {
-      target.copyIn(change.host_path, change.fat_path);
-      target.restoreAttributes(change.fat_path, change.was);
-    }
+JournalIdentity DiskImage::identity() const {
+  return {static_cast<std::uint64_t>(opened_.st_dev), static_cast<std::uint64_t>(opened_.st_ino),
+          disk_->sizeBytes(), static_cast<std::uint32_t>(layout_.container)};
+}
+
+void DiskImage::rollBackIfJournalled(std::string_view program) {
+  const std::optional<FoundJournal> found = readJournal(journal_);
+  if (!found) return;
+  const std::string who(program);
+  if (!found->whole) {
+    // Cut short, so the run died before its first write: the image is as it was.
+    removeJournal(journal_);
+    std::fprintf(stderr, "%s: removed the unfinished journal %s of a run that was killed before it changed %s\n",
+                 who.c_str(), journal_.c_str(), path_.c_str());
+    return;
   }
-  target.check();
+  if (!(found->identity == identity())) {
+    throw ImageError(journal_ + " is the journal of another image than " + path_ +
+                     " (it was replaced or copied since): Rotela leaves both as they are; "
+                     "remove the journal if the image is known to be sound");
+  }
+  rollBack(found->records);
+  removeJournal(journal_);
+  std::fprintf(stderr, "%s: rolled %s back to the state before a run that was killed (journal %s)\n",
+               who.c_str(), path_.c_str(), journal_.c_str());
+}
+
+void DiskImage::rollBack(const std::vector<JournalRecord>& records) {
+  // Old bytes written again are the same bytes: a rollback cut short is done again.
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    disk_->write(records[i].offset, records[i].bytes);
+    if (i == 0) killPoint("rollback-record");
+  }
+  disk_->flush();
+}
+
+void DiskImage::fetch(const std::vector<std::vector<std::string>>& paths,
+                      std::size_t archive_index) {
+  shadow_->fetch(paths);
+  if (archive_index >= paths.size()) return;
+  std::vector<std::vector<std::string>> members;
+  const std::string copy = "/proc/self/fd/" + std::to_string(folder_->fd()) + "/archive.zip";
+  for (const std::string& archive : shadow_->fileBytes(paths[archive_index])) {
+    const FileDescriptor file(::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file.valid() || !posix::writeQuietly(file.get(), archive)) {
+      throw ImageError("cannot keep a copy of the logo archive of " + path_ +
+                       " in the temporary folder: " + std::strerror(errno));
+    }
+    for (const std::string& name : zipMemberBaseNames(copy)) members.push_back({name});
+  }
+  unlink(copy.c_str());
+  shadow_->fetch(members);
 }
 
 void DiskImage::refuseIfChanged() const {
@@ -146,31 +192,70 @@ void DiskImage::refuseIfChanged() const {
 
 void DiskImage::writeBack(const std::vector<Change>& changes) {
   if (changes.empty()) return;
-  refuseIfChanged();
   const std::string failed = "; " + path_ + " is left as it was";
+  std::vector<Patch> patches;
   try {
-    if (scratch_fd_ >= 0) apply(*volume_, changes);
-    ReplacingFile next(hostFileName(real_path_));
-    CopyProgress progress("copying " + path_, STDERR_FILENO);
-    copyRange(fd_, 0, static_cast<std::uint64_t>(opened_.st_size), next.descriptor(), 0,
-              "the new image beside " + path_, &progress);
-    if (scratch_fd_ >= 0) {
-      copyRange(scratch_fd_, 0, where_.size_bytes, next.descriptor(), where_.offset_bytes,
-                "the new image beside " + path_, nullptr);
-    } else {
-      apply(FatTools(next.descriptor(), 0, "the new image of " + path_), changes);
+    for (const Change& change : changes) {
+      if (change.host_path.empty()) {
+        volume_->remove(change.fat_path);
+      } else {
+        volume_->copyIn(change.host_path, change.fat_path);
+        volume_->restoreAttributes(change.fat_path, change.was);
+      }
     }
-    // A write while the copy was made would be lost under the new image.
+    volume_->check();
+    patches = shadow_->patches();
     refuseIfChanged();
-    next.commit();
   } catch (const ImageError& error) {
     throw ImageError(error.what() + failed);
-  } catch (const Failure& failure) {
-    const std::string why = failure.code() == ErrorCode::disk_full
-                                ? "the disk is full"
-                                : std::string(errorMessage(failure.code()));
-    throw ImageError("cannot put the new image in place of " + path_ + ": " + why + failed);
   }
+  if (!patches.empty()) putInPlace(patches);
+}
+
+void DiskImage::putInPlace(const std::vector<Patch>& patches) {
+  const std::string failed = "; " + path_ + " is left as it was";
+  std::vector<JournalRecord> records;
+  for (const Patch& patch : patches) {
+    if (!patch.old_bytes.empty())
+      records.push_back({where_.offset_bytes + patch.offset, patch.old_bytes});
+  }
+  try {
+    writeJournal(journal_, identity(), records);
+  } catch (const ImageError& error) {
+    throw ImageError(error.what() + failed);
+  }
+  killPoint("journal-written");
+  try {
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+      disk_->write(where_.offset_bytes + patches[i].offset, patches[i].bytes);
+      if (i == 0) killPoint("first-patch-written");
+    }
+    killPoint("patches-written");
+    disk_->flush();
+    killPoint("flushed");
+    // The image must now hold what fsck.fat found clean in the shadow.
+    for (const Patch& patch : patches) {
+      if (disk_->read(where_.offset_bytes + patch.offset, patch.bytes.size()) != patch.bytes)
+        throw ImageError("what was written to " + path_ + " does not read back the same");
+    }
+    killPoint("checked");
+  } catch (const ImageError& error) {
+    try {
+      rollBack(records);
+      removeJournal(journal_);
+    } catch (const ImageError& again) {
+      throw ImageError(std::string(error.what()) + "; rolling back failed too (" + again.what() +
+                       "): the next run rolls it back from " + journal_);
+    }
+    throw ImageError(error.what() + failed);
+  }
+  try {
+    removeJournal(journal_);
+  } catch (const ImageError& error) {
+    // The new state is whole: a journal left only puts back the old one next time.
+    std::fprintf(stderr, "rotela: %s\n", error.what());
+  }
+  killPoint("journal-removed");
 }
 
 }  // namespace rotela::image

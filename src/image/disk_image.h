@@ -1,14 +1,23 @@
-// One disk image held for a run: checked, claimed, its FAT file system found.
+// One disk image held for a run: checked, locked, its FAT file system found
+// and copied, as far as the run needs it, into a private shadow that mtools
+// works on; what the run changed goes back in place under a rollback journal.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "image/block_device.h"
+#include "image/container_format.h"
 #include "image/fat_volume.h"
+#include "image/journal.h"
 #include "image/mtools.h"
+#include "image/private_folder.h"
+#include "image/shadow.h"
 #include "image/staging.h"
 #include "posix/file_descriptor.h"
 
@@ -22,35 +31,49 @@ class DiskImage {
     read,    ///< only to be read: none of those checks, nothing is written
   };
 
-  /// Opens the image at `path` and refuses, with ImageError, one of a
-  /// container that cannot be changed in place or without a FAT file system
-  /// (or without `partition`); to rotate, also one that is read-only, in use
-  /// or not clean.
-  DiskImage(std::string path, std::optional<int> partition, Use use = Use::rotate);
+  /// Opens the image at `path` and waits (up to `lock_wait`) for the runs
+  /// that hold it. Rolls back, saying so on standard error (as `program`),
+  /// the write-back of a run that died. Refuses, with ImageError, one in a
+  /// container that cannot be used so, one without a FAT file system (or
+  /// without `partition`), and, to rotate, one that is read-only, in use or
+  /// not clean.
+  DiskImage(std::string path, std::optional<int> partition, Use use,
+            std::chrono::milliseconds lock_wait, std::string_view program);
   DiskImage(const DiskImage&) = delete;
   DiskImage& operator=(const DiskImage&) = delete;
 
-  /// The file system to stage from.
+  /// Reads into the shadow the files at `paths` (name components, each name
+  /// matched by the short or the long name without regard to case) and the
+  /// root's files named like the members of the ZIP archive at
+  /// `paths[archive_index]`. The staging may copy out only these: anything
+  /// else reads as zeros.
+  void fetch(const std::vector<std::vector<std::string>>& paths, std::size_t archive_index);
+
+  /// The file system to stage from: the shadow.
   [[nodiscard]] const FatTools& volume() const { return *volume_; }
 
-  /// Puts `changes` into a new image beside the old one, checks it and
-  /// renames it over the old one; nothing when there are none. Raises
-  /// ImageError, leaving the old image as it was and no new one behind.
+  /// Applies `changes` to the shadow, checks it with fsck.fat, and writes the
+  /// bytes that differ into the image in place under a journal; nothing when
+  /// there are none. Raises ImageError, leaving the image as it was.
   void writeBack(const std::vector<Change>& changes);
 
  private:
-  void apply(const FatTools& target, const std::vector<Change>& changes) const;
-  // Raises ImageError when the image is no longer the file that was opened.
+  void rollBackIfJournalled(std::string_view program);
+  void rollBack(const std::vector<JournalRecord>& records);
+  [[nodiscard]] JournalIdentity identity() const;
   void refuseIfChanged() const;
+  void putInPlace(const std::vector<Patch>& patches);
 
   std::string path_;       // as the setting names it, for messages
   std::string real_path_;  // the file itself, links followed
+  std::string journal_;
   FileDescriptor image_;
-  FileDescriptor scratch_;  // a partition's own copy, to check and change
-  int fd_ = -1;             // their numbers; -1 for none
-  int scratch_fd_ = -1;
   struct stat opened_ {};
+  ContainerLayout layout_;
+  std::optional<PrivateFolder> folder_;
+  std::unique_ptr<BlockDevice> disk_;
   FatVolume where_;
+  std::optional<Shadow> shadow_;
   std::optional<FatTools> volume_;
 };
 

@@ -17,6 +17,9 @@
 namespace rotela::image {
 namespace {
 
+// A reader waits as long as a run would by default.
+constexpr std::chrono::milliseconds kReadLockWait = std::chrono::seconds(60);
+
 // runFiles puts RLE.ZIP, when it is on this drive, after the five fixed files.
 constexpr std::size_t kArchiveIndex = 5;
 
@@ -39,15 +42,17 @@ std::optional<DriveImage> currentDriveImage() {
 }
 
 int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage::Use use,
-                 const std::function<int()>& run) {
+                 std::chrono::milliseconds lock_wait, const std::function<int()>& run) {
   const std::optional<DriveImage> found = currentDriveImage();
   if (!found) return run();
   try {
     const std::string setting = found->key + "_PARTITION";
-    DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use);
+    DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use,
+                    lock_wait, program);
     const std::string path = found->path;
-    Staging staging(image.volume(), runFiles(logo_dir, found->drive), kArchiveIndex,
-                    path.substr(path.rfind('/') + 1));
+    const std::vector<std::vector<std::string>> files = runFiles(logo_dir, found->drive);
+    image.fetch(files, kArchiveIndex);
+    Staging staging(image.volume(), files, kArchiveIndex, path.substr(path.rfind('/') + 1));
     // The children (the interpreter, the archive tools) read the drive from here too.
     setenv(found->key.c_str(), staging.drive().c_str(), 1);
     const int status = run();
@@ -69,13 +74,14 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
 
 }  // namespace
 
-int runOnImageDrive(std::string_view logo_dir, const std::function<int()>& rotate) {
-  return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, rotate);
+int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
+                    const std::function<int()>& rotate) {
+  return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, lock_wait, rotate);
 }
 
 int readFromImageDrive(std::string_view logo_dir, std::string_view program,
                        const std::function<int()>& read) {
-  return onImageDrive(logo_dir, program, DiskImage::Use::read, read);
+  return onImageDrive(logo_dir, program, DiskImage::Use::read, kReadLockWait, read);
 }
 
 }  // namespace rotela::image

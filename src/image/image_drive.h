@@ -1,8 +1,9 @@
 // A drive that is a FAT disk image: each run works on a private folder staged
-// from the image, and what it changed goes into a new image that takes the
-// old one's place only when it is whole and checked.
+// from the image, and what it changed goes back into the image in place,
+// under a rollback journal, only once it is checked.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -12,11 +13,13 @@ namespace rotela::image {
 inline constexpr int kImageFailureStatus = 1;
 
 /// When the current drive's DOSDRIVE_x names a regular file, takes it as a
-/// disk image: refuses one that cannot be used, stages the files that a run
-/// with `logo_dir` can touch, points DOSDRIVE_x at them for this program and
-/// its children, runs `rotate` and writes back what it changed. Otherwise just
-/// runs `rotate`. Messages go to standard error; gives the exit status.
-[[nodiscard]] int runOnImageDrive(std::string_view logo_dir, const std::function<int()>& rotate);
+/// disk image: waits up to `lock_wait` for other runs on it, refuses one that
+/// cannot be used, stages the files that a run with `logo_dir` can touch,
+/// points DOSDRIVE_x at them for this program and its children, runs `rotate`
+/// and writes back what it changed. Otherwise just runs `rotate`. Messages go
+/// to standard error; gives the exit status.
+[[nodiscard]] int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
+                                  const std::function<int()>& rotate);
 
 /// The same for a program that only reads the drive (`program` names it in
 /// messages): the files are staged from the image, which is neither checked

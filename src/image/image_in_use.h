@@ -1,19 +1,27 @@
 // Whether another program is using an image: an emulator that runs from it, or
-// another rotela run that is changing it.
+// another rotela run on it, for which a run waits as on a folder drive.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace rotela::image {
 
-/// Holds an image for one run: an exclusive flock on `fd` (so another rotela
-/// run, or a program that flocks, is refused), after checking that no other
-/// process holds an fcntl lock on it (QEMU's) or, as far as /proc shows, has it
-/// open. Raises ImageError, ending in "stop the emulator first", when one does.
-void claimImage(int fd, const std::string& label);
+/// Takes a flock on the image open as `fd`: exclusive to change it, shared to
+/// read it. While other rotela runs hold it, waits up to `longest_wait`, with
+/// a note on standard error after a second; raises ImageError when the wait
+/// ends in vain, or at once when a program other than rotela holds it.
+void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
+               const std::string& label);
 
-/// The processes other than this one that have the file open as `fd` open,
-/// as "name (pid N)", of those that /proc lets this user see.
-[[nodiscard]] std::string otherHolders(int fd);
+/// Checks that no other process holds an fcntl lock on the image (QEMU's) or,
+/// as far as /proc shows, has it open, other rotela runs (which wait for the
+/// flock) aside. Raises ImageError, ending in "stop the emulator first".
+void refuseIfInUse(int fd, const std::string& label);
+
+/// The first process other than this one that /proc shows with the file open
+/// as `fd` open, as "name (pid N)", leaving out rotela runs unless
+/// `with_rotela`; empty for none.
+[[nodiscard]] std::string otherHolder(int fd, bool with_rotela);
 
 }  // namespace rotela::image

@@ -8,7 +8,12 @@ namespace {
 
 // No user or system configuration, no check of the geometry (partitions and
 // superfloppies rarely match a drive table), and no questions.
-const std::vector<std::string> kMtoolsEnvironment = {"MTOOLSRC=/dev/null", "MTOOLS_SKIP_CHECK=1"};
+// Made on first use, not before main, where an allocation that fails could
+// not be reported.
+const std::vector<std::string>& mtoolsEnvironment() {
+  static const std::vector<std::string> entries = {"MTOOLSRC=/dev/null", "MTOOLS_SKIP_CHECK=1"};
+  return entries;
+}
 
 std::string mtoolsPath(const std::string& path) { return "::/" + path; }
 
@@ -31,7 +36,7 @@ std::string FatTools::imageArgument() const {
 
 std::string FatTools::mtools(const std::string& what, std::vector<std::string> argv) const {
   argv.insert(argv.begin() + 1, {"-i", imageArgument()});
-  const ToolResult result = runTool(argv, kMtoolsEnvironment, fd_);
+  const ToolResult result = runTool(argv, mtoolsEnvironment(), fd_);
   if (result.exit_status != 0) {
     throw ImageError("cannot " + what + " in " + label_ + ": " + firstLine(result.errors) +
                      (result.exit_status < 0 && result.errors.empty()

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
@@ -16,22 +18,19 @@
 namespace rotela::image {
 namespace {
 
-std::string onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string folders = path && *path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= folders.size();) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-    start = end + 1;
-    const std::string candidate = folder + "/" + name;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
+// The Debian package that brings each host tool that image drives run.
+constexpr std::pair<std::string_view, std::string_view> kToolPackages[] = {
+    {"mattrib", "mtools"},      {"mcopy", "mtools"},     {"mdel", "mtools"},
+    {"mdeltree", "mtools"},     {"mdir", "mtools"},      {"minfo", "mtools"},
+    {"mmd", "mtools"},          {"mrd", "mtools"},       {"mren", "mtools"},
+    {"fsck.fat", "dosfstools"}, {"qemu-img", "qemu-utils"}, {"qemu-nbd", "qemu-utils"},
+};
+
+std::string notFound(const std::string& name) {
+  for (const auto& [tool, package] : kToolPackages) {
+    if (name == tool) return name + " not found: apt-get install " + std::string(package);
   }
-  return "";
+  return name + " not found on PATH";
 }
 
 std::string readBack(int fd) {
@@ -41,15 +40,6 @@ std::string readBack(int fd) {
   while (const std::size_t got = posix::readSome(fd, buffer, sizeof buffer))
     text.append(buffer, got);
   return text;
-}
-
-// The tool's settings go into this program's environment: the rotation's
-// children never run mtools, so they are none the worse for them.
-void setEnvironment(const std::vector<std::string>& env) {
-  for (const std::string& entry : env) {
-    const std::size_t equals = entry.find('=');
-    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-  }
 }
 
 // Lets one descriptor live through the tool's exec, for the time of one run.
@@ -73,12 +63,11 @@ class KeptOpen {
 ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    int keep_fd) {
   ToolResult result;
-  const std::string program = onPath(argv[0]);
+  const std::string program = posix::findOnPath(argv[0], posix::pathFolders(std::getenv("PATH")));
   if (program.empty()) {
-    result.errors = argv[0] + ": not found on PATH";
+    result.errors = notFound(argv[0]);
     return result;
   }
-  setEnvironment(env);
   try {
     const FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     const FileDescriptor output =
@@ -88,7 +77,12 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
     posix::ChildEnd end;
     {
       const KeptOpen kept(keep_fd);
-      end = posix::spawnAndWait(program, argv, {nothing.get(), output.get(), errors.get()});
+      posix::ChildProgram tool;
+      tool.path = program;
+      tool.arguments = argv;
+      tool.environment = env;
+      tool.io = {nothing.get(), output.get(), errors.get()};
+      end = posix::runChild(tool);
     }
     result.output = readBack(output.get());
     result.errors = readBack(errors.get());

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <new>
+
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
 #include "dos/posix_file_system.h"
 #include "interpreter/command_parser.h"
 #include "interpreter/messages.h"
 #include "interpreter/pipeline.h"
+#include "posix/io.h"
 #include "posix/standard_descriptors.h"
 
 namespace rotela::interpreter {
@@ -38,8 +41,9 @@ constexpr std::string_view kHelp[] = {
     "Exit status: 0, or 1 when the command failed.",
 };
 
-int runInterpreter(int argc, char** argv) {
-  posix::keepStandardDescriptors();
+namespace {
+
+int interpret(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "/?") {
     for (std::string_view line : kHelp) writeLine(STDOUT_FILENO, line);
     return 0;
@@ -63,6 +67,19 @@ int runInterpreter(int argc, char** argv) {
     writeLine(STDOUT_FILENO, dosMessage(failure.code()));
   }
   return 1;
+}
+
+}  // namespace
+
+int runInterpreter(int argc, char** argv) {
+  posix::keepStandardDescriptors();
+  try {
+    return interpret(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // As COMMAND.COM says it, without asking for more memory.
+    (void)posix::writeQuietly(STDOUT_FILENO, "Insufficient memory\r\n");
+    return 1;
+  }
 }
 
 }  // namespace rotela::interpreter

@@ -124,11 +124,15 @@ int runProgram(const std::string& path, std::string_view tail, StageIo io) {
   std::vector<std::string> arguments{path};
   for (const Text& argument : programArguments(tail)) arguments.push_back(cp437ToUtf8(argument));
   try {
-    const posix::ChildEnd end = posix::spawnAndWait(path, arguments, {io.input_fd, io.output_fd});
+    posix::ChildProgram program;
+    program.path = path;
+    program.arguments = std::move(arguments);
+    program.io = {io.input_fd, io.output_fd};
+    const posix::ChildEnd end = posix::runChild(program);
     return end.exited ? end.exit_status : 1;
-  } catch (const posix::SystemError& error) {
-    if (std::string_view(error.call()) != "waitpid")
-      throw refusal(error, "Bad command or file name");
+  } catch (const posix::StartError& error) {
+    throw refusal(error, "Bad command or file name");
+  } catch (const posix::WaitError& error) {
     posix::showFailure(error, "exit status 1");
     return 1;
   }

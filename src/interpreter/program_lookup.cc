@@ -11,6 +11,7 @@
 #include "dos/text.h"
 #include "interpreter/drive_paths.h"
 #include "posix/own_folder.h"
+#include "posix/spawn.h"
 
 namespace rotela::interpreter {
 namespace {
@@ -47,15 +48,12 @@ std::vector<std::string> programFolders(const char* path_value) {
   // Without its own folder, the tools are not looked for anywhere else near.
   std::vector<std::string> folders;
   if (std::optional<std::string> own = ownFolder()) folders.push_back(std::move(*own));
-  const std::string_view path = path_value ? path_value : "";
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string_view::npos) end = path.size();
-    // An empty entry would mean the working directory, which is the DOS
-    // drive's and no place to run programs from.
-    if (end > start) folders.emplace_back(path.substr(start, end - start));
-    start = end + 1;
+  // Unlike the shell, an empty entry is not the working directory, which is
+  // the DOS drive's and no place to run programs from; nor is an unset PATH
+  // any folder of the host's.
+  if (!path_value) return folders;
+  for (std::string& folder : posix::pathFolders(path_value, posix::EmptyPathEntry::skipped)) {
+    folders.push_back(std::move(folder));
   }
   return folders;
 }

@@ -17,4 +17,33 @@ inline constexpr std::size_t kMaxLineBytes = 32766;
 /// What marks the comment line, in any case; no other line may hold it.
 inline constexpr std::string_view kCommentMarker = "SEARCHING ZIP:";
 
+/// The column where a member line's method name starts: one word, up to the
+/// next blank.
+inline constexpr std::size_t kMethodColumn = 10;
+/// The column just before the name: "*" for an encrypted member, else a blank.
+inline constexpr std::size_t kEncryptedColumn = 61;
+inline constexpr char kEncryptedMark = '*';
+
+/// A method as a member line names it, and the name a message gives it.
+struct ListedMethod {
+  std::string_view listed;
+  std::string_view full;
+  bool extracted;  ///< whether PKUNZIP extracts members of it
+};
+
+/// The methods the listing names. The rotation skips a member whose method is
+/// listed here as not extracted, or is a number ("#N") of one this table does
+/// not know; a blank method field (another tool's listing) is taken.
+inline constexpr ListedMethod kListedMethods[] = {
+    {"Stored", "Stored", true},      {"Shrunk", "Shrunk", true},
+    {"Reduced", "Reduced", true},    {"Reduced1", "Reduced1", true},
+    {"Reduced2", "Reduced2", true},  {"Reduced3", "Reduced3", true},
+    {"Reduced4", "Reduced4", true},  {"Implode", "Implode", true},
+    {"Imploded", "Imploded", true},  {"Deflate", "Deflate", true},
+    {"Deflated", "Deflated", true},  {"BZip2", "BZip2", true},
+    {"Defl64", "Deflate64", false},  {"LZMA", "LZMA", false},
+    {"Zstd", "Zstandard", false},    {"XZ", "XZ", false},
+    {"PPMd", "PPMd", false},
+};
+
 }  // namespace rotela

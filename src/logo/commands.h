@@ -1,9 +1,12 @@
-// The subcommands of rotela-logo. Each takes the arguments after its own name
-// and gives the exit status; a failure is raised as LogoError or UsageError.
+// The subcommands of rotela-logo, as one table that main walks and the usage
+// text is made from. Each handler takes the arguments after its own name and
+// gives the exit status; a failure is raised as LogoError or UsageError.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rotela::logo {
@@ -16,13 +19,36 @@ class UsageError : public std::runtime_error {
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
+/// What a command does with the DOS drive, so that main can give it the files
+/// of a drive that is a disk image before the handler runs.
+enum class DriveUse {
+  none,            ///< host files only
+  reads,           ///< reads the drive's files, the logos in \windows\rle\ among them
+  reads_logo_dir,  ///< reads them, the logos in the folder its first operand names
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;  ///< its operands and options, after the name
+  std::string_view summary;   ///< what it does, in lines of at most 74 characters
+  DriveUse drive;
+  int (*run)(const Arguments& args);
+};
+
+/// Every command, in the order the usage text lists them.
+[[nodiscard]] std::span<const Command> commandTable();
+
+/// The row of the command called `name`, or null.
+[[nodiscard]] const Command* findCommand(std::string_view name);
+
+/// The usage text of the program, made from the table.
+[[nodiscard]] std::string usageText();
+
 int runMake(const Arguments& args);
 int runShow(const Arguments& args);
 int runCheck(const Arguments& args);
 int runAdd(const Arguments& args);
 int runCurrent(const Arguments& args);
-
-/// The usage text of the program.
-[[nodiscard]] std::string usageText();
+int runSheet(const Arguments& args);
 
 }  // namespace rotela::logo

@@ -7,7 +7,7 @@
 
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
-#include "dos/replacing_file.h"
+#include "dos/user_file.h"
 #include "logo/bmp.h"
 
 namespace rotela::logo {
@@ -23,9 +23,7 @@ std::string readHostFile(const std::string& path) {
 
 void writeHostFile(const std::string& path, std::string_view bytes) {
   try {
-    ReplacingFile file(hostFileName(path));
-    file.write(bytes);
-    file.commit();
+    writeUserFile(path, bytes);
   } catch (const Failure& failure) {
     throw LogoError(path + ": cannot write it: " + std::string(errorMessage(failure.code())));
   }

@@ -1,7 +1,6 @@
 // rotela-logo: makes, checks, shows and adds Windows 3.1 startup logos.
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "archive/archive_error.h"
 #include "dos/dos_error.h"
@@ -12,35 +11,45 @@
 #include "logo/options.h"
 #include "rotation/command_line.h"
 
+#ifndef ROTELA_VERSION
+#define ROTELA_VERSION "3.1"
+#endif
+
 namespace rotela::logo {
 namespace {
+
+bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 int run(int argc, char** argv) {
   const Arguments all(argv + 1, argv + argc);
   if (all.empty()) throw UsageError("no command given");
-  const std::string& command = all.front();
-  if (command == "--help" || command == "-h" || command == "help") {
+  const std::string& name = all.front();
+  if (asksForHelp(name) || name == "help") {
     std::fputs(usageText().c_str(), stdout);
     return 0;
   }
-  static const std::map<std::string, int (*)(const Arguments&)> kCommands = {
-      {"make", runMake}, {"show", runShow}, {"check", runCheck}, {"add", runAdd}, {"current", runCurrent}};
-  const auto found = kCommands.find(command);
-  if (found == kCommands.end()) throw UsageError("no command \"" + command + "\"");
+  if (name == "--version") {
+    std::fputs("rotela-logo " ROTELA_VERSION "\n", stdout);
+    return 0;
+  }
+  const Command* command = findCommand(name);
+  if (!command) throw UsageError("no command \"" + name + "\"");
   const Arguments rest(all.begin() + 1, all.end());
   for (const std::string& arg : rest) {
-    if (arg == "--help" || arg == "-h") {
+    if (asksForHelp(arg)) {
       std::fputs(usageText().c_str(), stdout);
       return 0;
     }
   }
-  if (command != "current" && command != "check") return found->second(rest);
+  if (command->drive == DriveUse::none) return command->run(rest);
   // On a drive that is a disk image, the files are read from a copy of them.
-  const std::vector<std::string> operands = parseArguments(rest, {}, {}).operands;
-  const std::string logo_dir =
-      command == "current" && !operands.empty() ? upperCase(operands[0]) : std::string();
+  std::string logo_dir;
+  if (command->drive == DriveUse::reads_logo_dir) {
+    const std::vector<std::string> operands = parseArguments(rest, {}, {}).operands;
+    if (!operands.empty()) logo_dir = upperCase(operands[0]);
+  }
   return image::readFromImageDrive(normaliseLogoDir(logo_dir), "rotela-logo",
-                                   [&] { return found->second(rest); });
+                                   [&] { return command->run(rest); });
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ std::size_t memberToShow(const LogoArchive& archive, const std::string& path,
   return 0;
 }
 
+std::vector<std::string> hostEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
 }  // namespace
 
 int runShow(const Arguments& args) {
@@ -72,13 +78,15 @@ int runShow(const Arguments& args) {
   if (!isatty(STDOUT_FILENO)) {
     throw LogoError("standard output is not a terminal: give -o OUT.PNG to write the picture");
   }
+  TerminalBox box;
   winsize size{};
-  int columns = 80, rows = 24;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
-    columns = size.ws_col;
-    rows = size.ws_row - 1;
+    box.columns = size.ws_col;
+    box.rows = size.ws_row - 1;  // the line after the drawing
+    box.cell_width_px = size.ws_xpixel / size.ws_col;
+    box.cell_height_px = size.ws_ypixel / size.ws_row;
   }
-  const std::string drawing = terminalDrawing(picture, columns, rows);
+  const std::string drawing = terminalDrawing(picture, box, hostEnvironment());
   std::fwrite(drawing.data(), 1, drawing.size(), stdout);
   return 0;
 }

@@ -21,7 +21,7 @@ namespace posix {
 FileDescriptor openFile(int folder, const char* path, int flags, mode_t mode) {
   const int fd =
       retryOnInterrupt([&] { return systemCalls().openat(folder, path, flags | O_CLOEXEC, mode); });
-  if (fd < 0) raiseSystemError("openat");
+  if (fd < 0) raiseSystemErrorAt("openat", folder, path);
   return FileDescriptor(fd);
 }
 

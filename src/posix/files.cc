@@ -10,7 +10,7 @@ void changeMode(int fd, mode_t mode) {
 }
 
 void removeName(int folder, const char* path) {
-  if (systemCalls().unlinkat(folder, path, 0) != 0) raiseSystemError("unlinkat");
+  if (systemCalls().unlinkat(folder, path, 0) != 0) raiseSystemErrorAt("unlinkat", folder, path);
 }
 
 }  // namespace rotela::posix

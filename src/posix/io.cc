@@ -25,6 +25,17 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t at) {
   return done;
 }
 
+void writeAt(int fd, std::string_view bytes, std::uint64_t at) {
+  while (!bytes.empty()) {
+    const ssize_t put = retryOnInterrupt(
+        [&] { return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)); });
+    if (put < 0) raiseSystemError("pwrite");
+    if (put == 0) raiseSystemError("pwrite", ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    at += static_cast<std::uint64_t>(put);
+  }
+}
+
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put =

@@ -26,6 +26,10 @@ auto retryOnInterrupt(Call call) -> decltype(call()) {
 /// sooner; gives how many. Raises SystemError("pread").
 [[nodiscard]] std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t at);
 
+/// Writes all of `bytes` at offset `at` of `fd`; raises SystemError("pwrite"),
+/// with ENOSPC for a write that takes nothing.
+void writeAt(int fd, std::string_view bytes, std::uint64_t at);
+
 /// Writes all of `bytes`; raises SystemError("write"), with ENOSPC for a
 /// write that takes nothing.
 void writeAll(int fd, std::string_view bytes);

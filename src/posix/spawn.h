@@ -1,10 +1,14 @@
-// Starting a program as a child and waiting for it to end.
+// Starting a program as a child and waiting for it to end, and finding a
+// program on PATH.
 #pragma once
 
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "posix/system_error.h"
 
 namespace rotela::posix {
 
@@ -15,6 +19,15 @@ struct ChildIo {
   int error_fd = STDERR_FILENO;
 };
 
+/// A program to run as a child.
+struct ChildProgram {
+  std::string path;                      ///< the program's host path
+  std::vector<std::string> arguments;    ///< the first is the program's own name
+  std::vector<std::string> environment;  ///< "KEY=value" entries over this program's own
+  ChildIo io;
+  bool own_process_group = false;  ///< in a process group of its own, away from the terminal's
+};
+
 /// How a child ended.
 struct ChildEnd {
   bool exited = false;  ///< false when a signal ended it
@@ -22,13 +35,39 @@ struct ChildEnd {
   int signal = 0;       ///< when a signal ended it
 };
 
-/// Runs the host program `path` with `arguments` (the first is its own name)
-/// and this program's environment, and waits for it. An inherited ignore of
-/// SIGCHLD, under which the host reaps children unseen, is set back to the
-/// default first, so that the child's end can be seen. Raises SystemError
-/// naming the call that failed: a child that cannot be started or waited for
+/// The child could not be started: nothing ran.
+class StartError : public SystemError {
+ public:
+  using SystemError::SystemError;
+};
+
+/// The child was started, but its end could not be seen.
+class WaitError : public SystemError {
+ public:
+  using SystemError::SystemError;
+};
+
+/// Runs `child` and waits for it to end. An inherited ignore of SIGCHLD, under
+/// which the host reaps children unseen, is set back to the default first, so
+/// that the child's end can be seen. Raises StartError or WaitError (naming
+/// the call and the program): a child that cannot be started or waited for
 /// never reads as one that succeeded.
-[[nodiscard]] ChildEnd spawnAndWait(const std::string& path,
-                                    const std::vector<std::string>& arguments, ChildIo io = {});
+[[nodiscard]] ChildEnd runChild(const ChildProgram& child);
+
+/// What an empty entry of PATH stands for.
+enum class EmptyPathEntry {
+  working_directory,  ///< the shell's rule
+  skipped,
+};
+
+/// The folders of the PATH value `path_value` in order; "/usr/bin:/bin" when
+/// it is unset (nullptr). An empty value is one empty entry.
+[[nodiscard]] std::vector<std::string> pathFolders(
+    const char* path_value, EmptyPathEntry empty = EmptyPathEntry::working_directory);
+
+/// The host path of the program `name` (a regular file that may be run) in
+/// the first of `folders` that has it; "" when none has.
+[[nodiscard]] std::string findOnPath(std::string_view name,
+                                     const std::vector<std::string>& folders);
 
 }  // namespace rotela::posix

@@ -31,9 +31,10 @@ FileDescriptor unnamedTemporaryFile(const std::string& folder, std::string_view 
   if (std::optional<FileDescriptor> unnamed = openUnnamedAt(AT_FDCWD, folder.c_str())) {
     return std::move(*unnamed);
   }
-  std::string path = folder + "/" + std::string(prefix) + "XXXXXX";
+  const std::string pattern = folder + "/" + std::string(prefix) + "XXXXXX";
+  std::string path = pattern;
   FileDescriptor file(mkostemp(path.data(), O_CLOEXEC));
-  if (!file.valid()) raiseSystemError("mkostemp");
+  if (!file.valid()) raiseSystemErrorAt("mkostemp", AT_FDCWD, pattern);
   removeName(AT_FDCWD, path.c_str());
   return file;
 }

@@ -6,6 +6,7 @@
 #include "rotation/command_line.h"
 #include "rotation/file_note.h"
 #include "rotation/listing_reader.h"
+#include "rotation/outcome.h"
 #include "rotation/size_field.h"
 
 namespace rotela {
@@ -39,6 +40,11 @@ ListingLine readListingLine(std::string_view line) {
   result.entry = field + Text(kRleMarker);
   result.size = readSizeField(line.substr(0, kSizeColumns));
   result.cut = rle - (kNameColumn - 1) > kNameFieldBytes;
+  if (line.size() >= kMethodColumn) {
+    const std::string_view method = line.substr(kMethodColumn - 1);
+    result.method = Text(method.substr(0, method.find(' ')));
+  }
+  result.encrypted = line[kEncryptedColumn - 1] == kEncryptedMark;
   return result;
 }
 
@@ -68,9 +74,38 @@ std::string_view unusableReason(const ListingLine& line) {
   return {};
 }
 
+Text unextractableReason(const ListingLine& line) {
+  if (line.encrypted) return " is encrypted: skipping";
+  const std::string_view method = line.method;
+  if (method.empty()) return {};
+  for (const ListedMethod& known : kListedMethods) {
+    if (!sameIgnoringCase(known.listed, method)) continue;
+    if (known.extracted) return {};
+    return " is compressed with " + Text(known.full) + ": skipping";
+  }
+  // The listing writes a method it has no name for as its number.
+  if (method.size() > 1 && method[0] == '#' &&
+      method.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+    return " is compressed with method " + Text(method.substr(1)) + ": skipping";
+  }
+  return {};  // not a name the listing writes: nothing is known against it
+}
+
+MemberFate memberFate(const ListingLine& line) {
+  if (line.size > kMaxLogoSize) return {MemberFate::Kind::oversize, {}};
+  if (const std::string_view reason = unusableReason(line); !reason.empty()) {
+    return {MemberFate::Kind::skipped, Text(reason)};
+  }
+  if (Text reason = unextractableReason(line); !reason.empty()) {
+    return {MemberFate::Kind::skipped, std::move(reason)};
+  }
+  return {};
+}
+
 bool logoDirHoldsSyntax(std::string_view logo_dir) {
   for (char c : logo_dir) {
-    if (static_cast<unsigned char>(c) < 32 || c == '<' || c == '>' || c == '|' || c == '"')
+    if ((static_cast<unsigned char>(c) < 32 && c != '\t') || c == '<' || c == '>' || c == '|' ||
+        c == '"')
       return true;
   }
   return false;
@@ -86,12 +121,39 @@ Next listArchive(Run& run) {
     run.alert();
     run.host.console.printText("Logo directory not usable -- check command line = ");
     run.host.console.printLine(run.logo_dir);
-    run.outcome = "logo-dir-unusable";
+    run.outcome = outcomeLine(Outcome::logo_dir_unusable);
     return Next::finish;
   }
   run.host.files.removeOnEndingSignal("TEMP.$$$");
   run.command(listingCommand(run.logo_dir));
   return Next::stage;
+}
+
+LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Text& last_logo,
+                        Console* report) {
+  const ListingLine line = readListingLine(text);
+  if (line.kind == ListingLine::Kind::comment) {
+    last_logo = line.last_logo;
+    return LineUse::comment;
+  }
+  if (line.kind != ListingLine::Kind::member) return LineUse::other;
+  const MemberFate fate = memberFate(line);
+  if (fate.kind != MemberFate::Kind::taken) {
+    if (report) {
+      report->printText(line.entry);
+      if (fate.kind == MemberFate::Kind::skipped) {
+        report->printLine(fate.reason);
+      } else {
+        report->printText(" filesize of ");
+        report->printNumber(line.size);
+        report->printLine(" greater than 47608: skipping");
+      }
+    }
+    return LineUse::skipped;
+  }
+  if (logo_names.size() >= kMaxLogoCount) return LineUse::skipped;
+  logo_names.push_back(line.entry);
+  return LineUse::logo;
 }
 
 Next readCatalogue(Run& run) {
@@ -102,28 +164,7 @@ Next readCatalogue(Run& run) {
     while (!listing.atEnd()) {
       listing.readLine(text);
       upperCaseInPlace(text);
-      const ListingLine line = readListingLine(text);
-      if (line.kind == ListingLine::Kind::comment) {
-        run.last_logo = line.last_logo;
-        continue;
-      }
-      if (line.kind != ListingLine::Kind::member) continue;
-      if (const std::string_view reason = unusableReason(line); !reason.empty()) {
-        if (!run.quiet) {
-          console.printText(line.entry);
-          console.printLine(reason);
-        }
-        continue;
-      }
-      if (line.size <= kMaxLogoSize && run.logo_names.size() < kMaxLogoCount) {
-        run.logo_names.push_back(line.entry);
-      }
-      if (line.size > kMaxLogoSize && !run.quiet) {
-        console.printText(line.entry);
-        console.printText(" filesize of ");
-        console.printNumber(line.size);
-        console.printLine(" greater than 47608: skipping");
-      }
+      (void)takeListingLine(text, run.logo_names, run.last_logo, run.quiet ? nullptr : &console);
     }
   }
   if (!run.logo_names.empty()) return Next::stage;
@@ -131,7 +172,7 @@ Next readCatalogue(Run& run) {
   run.alert();
   console.printText("No RLE's found -- check command line = ");
   console.printLine(run.logo_dir);
-  run.outcome = "no-rles";
+  run.outcome = outcomeLine(Outcome::no_rles);
   return Next::finish;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "listing/listing_format.h"
 #include "rotation/run.h"
@@ -25,6 +26,11 @@ struct ListingLine {
   float size = 0;
   /// Whether the name field was longer than 8 and cut: the entry names no member.
   bool cut = false;
+  /// The method name of the line's method column (one word from column 10),
+  /// as upper-cased as the line; empty when the column is blank.
+  Text method{};
+  /// Whether the column before the name holds the encrypted mark.
+  bool encrypted = false;
 };
 
 /// Reads one upper-cased line: a comment line holds "SEARCHING ZIP:" and a dash
@@ -42,12 +48,46 @@ struct ListingLine {
 /// entry's name; a DOS device name reads the keyboard or writes nowhere.
 [[nodiscard]] std::string_view unusableReason(const ListingLine& line);
 
+/// Why PKUNZIP cannot extract the member of a member line whatever its data,
+/// as the end of its console message, from what the line shows: the encrypted
+/// mark, or a method that it does not extract. Empty when it may extract it.
+[[nodiscard]] Text unextractableReason(const ListingLine& line);
+
+/// What a run does with a member line, decided in this order: a member larger
+/// than kMaxLogoSize is reported with its size whatever its name; one that
+/// fits is skipped when unusableReason or unextractableReason gives a reason;
+/// the rest are taken while there is room.
+struct MemberFate {
+  enum class Kind { taken, oversize, skipped };
+  Kind kind = Kind::taken;
+  /// For a skipped member, the end of its message (" is encrypted: skipping").
+  Text reason{};
+};
+[[nodiscard]] MemberFate memberFate(const ListingLine& line);
+
 /// Whether a logo directory holds a character that the interpreter reads as
-/// syntax (redirection, pipe, quote, a control code).
+/// syntax (redirection, pipe, quote, a control code other than the tab, which
+/// the interpreter takes for a blank).
 [[nodiscard]] bool logoDirHoldsSyntax(std::string_view logo_dir);
 
 /// The listing command line for `logo_dir`.
 [[nodiscard]] Text listingCommand(std::string_view logo_dir);
+
+/// What a run made of one listing line.
+enum class LineUse {
+  other,    ///< neither the comment line nor a member line
+  comment,  ///< the comment line: `last_logo` is set from it
+  logo,     ///< a member line whose entry joins `logo_names`
+  skipped,  ///< a member line left out (reported on the console, or beyond the 50)
+};
+
+/// Takes one upper-cased listing line as a run does: the comment line sets
+/// `last_logo`; a member line's entry joins `logo_names` when memberFate
+/// takes it and fewer than 50 are held. A skipped line's
+/// message goes to `report` (none when quiet). The one rule for the rotation
+/// and for every tool that predicts it.
+LineUse takeListingLine(std::string_view line, std::vector<Text>& logo_names, Text& last_logo,
+                        Console* report);
 
 /// Label 200: normalises the logo directory and lists the archive into
 /// "temp.$$$"; refuses a directory that holds interpreter syntax.

@@ -3,6 +3,8 @@
 #include "console/diagnostic.h"
 #include "rotation/catalogue.h"
 #include "rotation/file_note.h"
+#include "rotation/outcome.h"
+#include "rotation/recorded_comment.h"
 #include "rotation/windows_files.h"
 
 namespace rotela {
@@ -31,6 +33,15 @@ bool isThere(FileSystem& files, std::string_view name) {
     return failure.code() != ErrorCode::file_not_found &&
            failure.code() != ErrorCode::path_not_found;
   }
+}
+
+// Says on standard error that the comment does not name the chosen logo,
+// which the run relied on: PKZIP's own message went to the null device.
+void noteUnrecorded(const Run& run, std::string_view archive) {
+  diagnose("the comment of " + run.host.files.hostPathHint(archive) + " does not name " +
+           run.chosen_logo +
+           " after PKZIP -Z (a read-only archive or folder, a full disk, no room for the "
+           "pipe's file, or PKZIP stopped), so the next run does not go on past it");
 }
 
 }  // namespace
@@ -63,30 +74,37 @@ bool winComIsJoined(FileSystem& files, std::string_view chosen_logo) {
   return *win_com == joined;
 }
 
-Next installLogo(Run& run) {
-  if (isThere(run.host.files, run.chosen_logo)) {
-    // The user's own file of that name would be overwritten, then deleted.
-    run.alert();
-    run.host.console.printText(run.chosen_logo);
-    run.host.console.printLine(" is already in the current directory -- not installed");
-    run.outcome = "namesake " + run.chosen_logo;
-    return Next::finish;
-  }
-  run.host.files.removeOnEndingSignal(run.chosen_logo);
-  for (const Text& command : installCommands(run.chosen_logo, run.logo_dir)) run.command(command);
+namespace {
+
+// The three command lines of the installation, and what follows from the WIN.COM they made.
+Next rebuildWinCom(Run& run) {
+  const std::array<Text, 3> commands = installCommands(run.chosen_logo, run.logo_dir);
+  run.command(commands[0]);
+  const Text archive = run.logo_dir + "rle.zip";
+  const bool recorded = commentNames(run.host.files, archive, run.chosen_logo);
+  run.command(commands[1]);
+  run.command(commands[2]);
   if (winComIsJoined(run.host.files, run.chosen_logo)) {
     run.host.files.remove(run.chosen_logo);
-    run.outcome = "installed " + run.chosen_logo;
+    run.outcome =
+        outcomeLine(recorded ? Outcome::installed : Outcome::installed_unrecorded, run.chosen_logo);
+    if (!recorded) noteUnrecorded(run, archive);
     return Next::finish;
   }
-  // The comment already names the logo that is not in WIN.COM: the next run
-  // must try it again, not go on past it.
-  const std::string_view previous = trimBoth(run.last_logo);
-  const Text restore = restoreCommentCommand(previous, run.logo_dir);
-  if (!logoDirHoldsSyntax(previous) && restore.size() <= kMaxCommandBytes) {
-    run.command(restore);
+  if (!isThere(run.host.files, run.chosen_logo)) {
+    // The member could not be extracted (damaged data, say): the comment
+    // moves past it, so that one member never pins the rotation.
+    if (!recorded) noteUnrecorded(run, archive);
   } else {
-    diagnose("the previous comment cannot go into a command line; it was not put back");
+    // The image was there and WIN.COM still not rebuilt (VGALOGO.LGO
+    // missing, a full disk): the next run must try the same logo again.
+    const std::string_view previous = trimBoth(run.last_logo);
+    const Text restore = restoreCommentCommand(previous, run.logo_dir);
+    if (!logoDirHoldsSyntax(previous) && restore.size() <= kMaxCommandBytes) {
+      run.command(restore);
+    } else {
+      diagnose("the previous comment cannot go into a command line; it was not put back");
+    }
   }
   for (const std::string_view piece :
        {kWinCnfPath, kLogoCodePath, std::string_view(run.chosen_logo)})
@@ -100,8 +118,35 @@ Next installLogo(Run& run) {
   run.host.console.printText("WIN.COM not rebuilt -- ");
   run.host.console.printText(run.chosen_logo);
   run.host.console.printLine(" not installed");
-  run.outcome = "not-rebuilt " + run.chosen_logo;
+  run.outcome = outcomeLine(Outcome::not_rebuilt, run.chosen_logo);
   return Next::finish;
+}
+
+}  // namespace
+
+Next installLogo(Run& run) {
+  if (isThere(run.host.files, run.chosen_logo)) {
+    // The user's own file of that name would be overwritten, then deleted.
+    run.alert();
+    run.host.console.printText(run.chosen_logo);
+    run.host.console.printLine(" is already in the current directory -- not installed");
+    run.outcome = outcomeLine(Outcome::namesake, run.chosen_logo);
+    return Next::finish;
+  }
+  run.host.files.removeOnEndingSignal(run.chosen_logo);
+  // From here on the image in the current directory is this run's own: a
+  // failure that leaves the stage removes it, or every later run would stop at
+  // it as at a user's file of that name.
+  try {
+    return rebuildWinCom(run);
+  } catch (...) {
+    try {
+      run.host.files.remove(run.chosen_logo);
+    } catch (...) {
+      // The failure in hand is the one to report.
+    }
+    throw;
+  }
 }
 
 }  // namespace rotela

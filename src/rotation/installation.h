@@ -27,8 +27,11 @@ inline constexpr std::string_view kLogoCodePath = "\\windows\\system\\vgalogo.lg
 /// chosen image's name is already in the current directory; else runs the
 /// three command lines, checks the rebuild, deletes the extracted image from
 /// the current directory, then goes on to the finish.
-/// When WIN.COM is not the three files joined, puts the previous comment
-/// back and says that the logo was not installed.
+/// Reads the comment back after its write: an installed logo that it does
+/// not name is "installed-unrecorded", noted on standard error. When WIN.COM
+/// is not the three files joined, says that the logo was not installed and,
+/// unless the image could not be extracted at all, puts the previous comment
+/// back.
 Next installLogo(Run& run);
 
 }  // namespace rotela

@@ -27,13 +27,16 @@ Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo) {
   return names[count > 1 ? 1 : 0];
 }
 
+Text chooseFromCatalogue(std::vector<Text>& logo_names, Text last_logo) {
+  stripLogoNames(logo_names);
+  sortLogoNames(logo_names);  // moves names only: nothing here can fail under label 16000
+  keepEachNameOnce(logo_names);
+  return chooseNextLogo(logo_names, last_logo);
+}
+
 Next orderAndChoose(Run& run) {
-  stripLogoNames(run.logo_names);
-  sortLogoNames(run.logo_names);  // moves names only: nothing here can fail under label 16000
-  keepEachNameOnce(run.logo_names);
   // `last_logo` stays as the comment read, for a failed rebuild to put back.
-  Text last_logo = run.last_logo;
-  run.chosen_logo = chooseNextLogo(run.logo_names, last_logo);
+  run.chosen_logo = chooseFromCatalogue(run.logo_names, run.last_logo);
   return Next::stage;
 }
 

@@ -23,6 +23,12 @@ void keepEachNameOnce(std::vector<Text>& sorted_names);
 /// name. `last_logo` is left in its normalised form.
 [[nodiscard]] Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo);
 
+/// The entry a run installs from the catalogue `logo_names` (as read, in
+/// listing order) after `last_logo` (as the comment gives it): strips, sorts
+/// and keeps each name once in `logo_names`, then chooses. The one rule for
+/// the rotation and for every tool that predicts it.
+[[nodiscard]] Text chooseFromCatalogue(std::vector<Text>& logo_names, Text last_logo);
+
 /// Label 300: strip, sort, keep each name once and choose.
 Next orderAndChoose(Run& run);
 

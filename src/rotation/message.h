@@ -1,13 +1,16 @@
 // A message that ends a run, with the name that scripts know it by.
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "rotation/outcome.h"
 
 namespace rotela {
 
 struct Message {
-  /// A short lower-case name without blanks, as the status file writes it.
-  std::string_view key;
+  /// How the run ended, as the status file says it.
+  std::optional<Outcome> outcome;
   /// The line shown on the console, byte for byte.
   std::string_view text;
   /// The DOS path of the file whose absence the message reports, if any: a

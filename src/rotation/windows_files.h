@@ -17,9 +17,9 @@ inline constexpr std::string_view kBackupCommand =
 
 /// The stops when WIN.CNF or WIN.COM cannot be opened, whatever the reason.
 inline constexpr Message kWinCnfMissing{
-    "win-cnf-missing", "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!", kWinCnfPath};
-inline constexpr Message kWinComMissing{"win-com-missing", "Cannot find WIN.COM -- aborting!",
-                                        kWinComPath};
+    Outcome::win_cnf_missing, "Cannot find \\WINDOWS\\SYSTEM\\WIN.CNF -- aborting!", kWinCnfPath};
+inline constexpr Message kWinComMissing{Outcome::win_com_missing,
+                                        "Cannot find WIN.COM -- aborting!", kWinComPath};
 
 /// Opens the file for reading and closes it at once; raises the opening's code.
 void probeFile(FileSystem& files, std::string_view dos_path);

@@ -19,9 +19,12 @@ std::optional<std::string> comspec(char* const* environment) {
 
 void PosixCommandRunner::run(std::string_view command_text) {
   try {
-    (void)posix::spawnAndWait(interpreter_, {interpreter_, "/C", cp437ToUtf8(command_text)});
+    posix::ChildProgram interpreter;
+    interpreter.path = interpreter_;
+    interpreter.arguments = {interpreter_, "/C", cp437ToUtf8(command_text)};
+    (void)posix::runChild(interpreter);
   } catch (const posix::SystemError& error) {
-    if (std::string_view(error.call()) == "posix_spawn") {
+    if (dynamic_cast<const posix::StartError*>(&error)) {
       // No interpreter found at all has no path to name; the note says where it looked.
       diagnose("cannot start the command interpreter" +
                (interpreter_.empty() ? std::string() : " " + interpreter_) + ": " +

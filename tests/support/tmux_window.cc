@@ -32,6 +32,19 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The colour of one of the 256 of xterm: the 16 of the VGA, a 6x6x6 cube, 24 greys.
+int rgbOf256(int index) {
+  static const int kVga[16] = {0x000000, 0xaa0000, 0x00aa00, 0xaa5500, 0x0000aa, 0xaa00aa,
+                               0x00aaaa, 0xaaaaaa, 0x555555, 0xff5555, 0x55ff55, 0xffff55,
+                               0x5555ff, 0xff55ff, 0x55ffff, 0xffffff};
+  if (index < 0 || index > 255) return -1;
+  if (index < 16) return kVga[index];
+  if (index >= 232) return 0x010101 * (8 + 10 * (index - 232));
+  const int level[6] = {0, 95, 135, 175, 215, 255};
+  const int cube = index - 16;
+  return level[cube / 36] << 16 | level[cube / 6 % 6] << 8 | level[cube % 6];
+}
+
 // Applies one SGR sequence's parameters to the colours in force.
 void applyColours(const std::string& parameters, Cell& colours) {
   std::vector<int> codes;
@@ -43,18 +56,36 @@ void applyColours(const std::string& parameters, Cell& colours) {
     const int code = codes[i];
     if (code == 0) {
       colours.foreground = colours.background = 0;
+      colours.foreground_rgb = colours.background_rgb = -1;
+      colours.reverse = false;
+    } else if (code == 7 || code == 27) {
+      colours.reverse = code == 7;
     } else if (code == 39) {
       colours.foreground = 0;
+      colours.foreground_rgb = -1;
     } else if (code == 49) {
       colours.background = 0;
+      colours.background_rgb = -1;
     } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
       colours.foreground = code;
+      colours.foreground_rgb = rgbOf256(code % 10 + (code >= 90 ? 8 : 0));
     } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
       colours.background = code;
+      colours.background_rgb = rgbOf256(code % 10 + (code >= 100 ? 8 : 0));
     } else if (code == 38 || code == 48) {
-      // 256 colours or RGB: not the console's; skip their arguments.
-      if (i + 1 < codes.size()) i += codes[i + 1] == 5 ? 2 : 4;
+      // 256 colours or RGB: not the console's.
+      int rgb = -1;
+      if (i + 2 < codes.size() && codes[i + 1] == 5) {
+        rgb = rgbOf256(codes[i + 2]);
+        i += 2;
+      } else if (i + 4 < codes.size() && codes[i + 1] == 2) {
+        rgb = codes[i + 2] << 16 | codes[i + 3] << 8 | codes[i + 4];
+        i += 4;
+      } else {
+        i = codes.size();
+      }
       (code == 38 ? colours.foreground : colours.background) = -1;
+      (code == 38 ? colours.foreground_rgb : colours.background_rgb) = rgb;
     }
   }
 }
@@ -87,7 +118,8 @@ std::string TmuxWindow::tmux(const std::vector<std::string>& args) const {
 
 std::vector<std::string> TmuxWindow::rows() const { return lines(tmux({"capture-pane", "-p"})); }
 
-std::vector<std::vector<Cell>> TmuxWindow::cells() const {
+std::vector<std::vector<Cell>> TmuxWindow::cells(bool keep_trailing_blanks) const {
+  if (keep_trailing_blanks) return parseColouredRows(tmux({"capture-pane", "-p", "-e", "-N"}));
   return parseColouredRows(tmux({"capture-pane", "-p", "-e"}));
 }
 
@@ -133,7 +165,9 @@ std::vector<std::vector<Cell>> parseColouredRows(const std::string& capture) {
       }
       const auto lead = static_cast<unsigned char>(line[at]);
       const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      row.push_back({line.substr(at, size), colours.foreground, colours.background});
+      Cell cell = colours;
+      cell.glyph = line.substr(at, size);
+      row.push_back(cell);
       at += size;
     }
   }

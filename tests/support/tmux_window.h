@@ -16,6 +16,11 @@ struct Cell {
   std::string glyph;  ///< UTF-8
   int foreground = 0;
   int background = 0;
+  /// The same colours as 0xRRGGBB however they were given (codes of 16
+  /// colours as the VGA palette, of 256 as xterm's), or -1 for the terminal's own.
+  int foreground_rgb = -1;
+  int background_rgb = -1;
+  bool reverse = false;  ///< shown in reverse video: the colours swapped
 };
 
 class TmuxWindow {
@@ -29,8 +34,9 @@ class TmuxWindow {
 
   /// The rows of the screen as text, trailing blanks left off.
   [[nodiscard]] std::vector<std::string> rows() const;
-  /// The rows of the screen as cells with their colours, trailing blanks left off.
-  [[nodiscard]] std::vector<std::vector<Cell>> cells() const;
+  /// The rows of the screen as cells with their colours, trailing blanks left
+  /// off unless `keep_trailing_blanks` (blanks in a colour are trailing too).
+  [[nodiscard]] std::vector<std::vector<Cell>> cells(bool keep_trailing_blanks = false) const;
   /// Types `keys` (tmux key names) into the window.
   void sendKeys(const std::string& keys) const;
   /// A format of the window's pane, such as "#{pane_tty}" or "#{window_bell_flag}".

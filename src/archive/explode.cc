@@ -1,0 +1,112 @@
+// Implode: literals and (distance, length) pairs into a 4 or 8 KiB
+// dictionary, coded with Shannon-Fano trees that lead the data.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "archive/bit_input.h"
+#include "archive/member_data.h"
+#include "archive/output_window.h"
+
+namespace rotela::archive {
+namespace {
+
+constexpr std::uint16_t kEightKFlag = 0x0002;
+constexpr std::uint16_t kThreeTreesFlag = 0x0004;
+constexpr int kMaxCodeBits = 16;
+
+[[noreturn]] void damaged() { throw DataError{DataFault::damaged}; }
+
+// A Shannon-Fano tree as a table indexed by the next bits of the data (the
+// first in the lowest bit): each entry the value and its code's length, 0
+// where no code begins so.
+class Tree {
+ public:
+  /// Reads the tree of `values` (64 or 256) codes: a count of bytes less one,
+  /// then bytes that each give a run of values (high 4 bits, less one) and
+  /// their code length (low 4 bits, less one).
+  Tree(BitInput& bits, std::size_t values) {
+    std::vector<std::uint8_t> lengths;
+    lengths.reserve(values);
+    const std::uint32_t bytes = bits.take(8) + 1;
+    for (std::uint32_t i = 0; i < bytes; ++i) {
+      const std::uint32_t byte = bits.take(8);
+      const std::uint32_t run = (byte >> 4) + 1;
+      if (lengths.size() + run > values) damaged();
+      lengths.insert(lengths.end(), run, static_cast<std::uint8_t>((byte & 15) + 1));
+    }
+    if (lengths.size() != values) damaged();
+    build(lengths);
+  }
+
+  /// The next value; the data is damaged where no code matches.
+  std::uint32_t read(BitInput& bits) const {
+    const std::uint16_t entry = table_[bits.peek(bits_)];
+    if (entry == 0) damaged();
+    bits.skip(entry >> 8);
+    return entry & 0xFF;
+  }
+
+ private:
+  // The codes as they are made from the lengths: the values sorted by length
+  // (ties in their order), the longest given 0, each shorter one above the
+  // last by the last one's share of 2^16; the code is read from its top bit.
+  void build(const std::vector<std::uint8_t>& lengths) {
+    std::vector<std::uint16_t> order(lengths.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint16_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return lengths[a] < lengths[b]; });
+    bits_ = *std::max_element(lengths.begin(), lengths.end());
+    table_.assign(std::size_t{1} << bits_, 0);
+    std::uint32_t code = 0;
+    std::uint32_t step = 0;
+    for (std::size_t i = order.size(); i-- > 0;) {
+      code += step;
+      const int length = lengths[order[i]];
+      step = 1u << (kMaxCodeBits - length);
+      if (code + step > (1u << kMaxCodeBits)) damaged();  // more codes than there is room for
+      // The code's top `length` bits, first bit lowest, as the table is indexed.
+      std::uint32_t reversed = 0;
+      for (int bit = 0; bit < length; ++bit) {
+        reversed |= ((code >> (kMaxCodeBits - 1 - bit)) & 1u) << bit;
+      }
+      const auto entry = static_cast<std::uint16_t>((length << 8) | order[i]);
+      for (std::uint32_t at = reversed; at < table_.size(); at += 1u << length) table_[at] = entry;
+    }
+  }
+
+  std::vector<std::uint16_t> table_;
+  int bits_ = 0;
+};
+
+}  // namespace
+
+void explode(std::uint16_t flags, std::uint64_t size_bytes, const DataPieces& in,
+             const DataSink& sink) {
+  BitInput bits(in);
+  OutputWindow out(sink);
+  const bool literal_tree = (flags & kThreeTreesFlag) != 0;
+  const int low_distance_bits = (flags & kEightKFlag) != 0 ? 7 : 6;
+  const std::uint32_t minimum_match = literal_tree ? 3 : 2;
+  std::optional<Tree> literals;
+  if (literal_tree) literals.emplace(bits, 256);
+  const Tree lengths(bits, 64);
+  const Tree distances(bits, 64);
+  while (out.made() < size_bytes) {
+    out.pass();
+    if (bits.take(1) != 0) {
+      out.put(static_cast<std::uint8_t>(literals ? literals->read(bits) : bits.take(8)));
+      continue;
+    }
+    const std::uint32_t low = bits.take(low_distance_bits);
+    const std::uint32_t distance = (distances.read(bits) << low_distance_bits) | low;
+    std::uint32_t length = lengths.read(bits) + minimum_match;
+    if (length == 63 + minimum_match) length += bits.take(8);
+    out.copy(distance + 1, length);
+  }
+  out.flush();
+}
+
+}  // namespace rotela::archive

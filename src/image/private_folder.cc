@@ -1,0 +1,75 @@
+#include "image/private_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "image/image_error.h"
+#include "posix/temporary_file.h"
+
+namespace rotela::image {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder is made under this name, locked, and only then renamed, so that
+// no other run ever sees it unlocked under its own name. One killed before
+// the rename goes once it is old.
+constexpr std::string_view kNewPrefix = "rotela-new-";
+constexpr time_t kNewFolderSeconds = 60;
+
+void removeAbandoned(const std::string& parent, std::string_view prefix, std::string_view program) {
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(parent, error)) {
+    const std::string name = item.path().filename().string();
+    const bool made = name.starts_with(prefix) && name.size() == prefix.size() + 6;
+    if (!made && !name.starts_with(kNewPrefix)) continue;
+    FileDescriptor folder(
+        ::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!folder.valid() || flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat st {};
+    if (!made &&
+        (fstat(folder.get(), &st) != 0 || time(nullptr) - st.st_mtime < kNewFolderSeconds)) {
+      continue;
+    }
+    if (fs::remove_all(item.path(), error) != static_cast<std::uintmax_t>(-1) && made) {
+      std::fprintf(stderr, "%.*s: removed %s, left by a run that was killed\n",
+                   static_cast<int>(program.size()), program.data(), item.path().c_str());
+    }
+  }
+}
+
+}  // namespace
+
+PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program) {
+  const std::string parent = posix::temporaryFolder();
+  removeAbandoned(parent, prefix, program);
+  std::string made = parent + "/" + std::string(kNewPrefix) + "XXXXXX";
+  if (!mkdtemp(made.data())) {
+    throw ImageError("cannot make a private folder in the temporary folder " + parent +
+                     " (TMPDIR): " + std::strerror(errno));
+  }
+  folder_.reset(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  path_ = parent + "/" + std::string(prefix) + made.substr(made.size() - 6);
+  if (!folder_.valid() || flock(folder_.get(), LOCK_EX) != 0 ||
+      ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+    std::error_code ignored;
+    fs::remove_all(made, ignored);
+    throw ImageError("cannot make and lock a private folder in " + parent);
+  }
+}
+
+PrivateFolder::~PrivateFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+}  // namespace rotela::image

@@ -1,0 +1,32 @@
+// A private folder in the temporary folder for one run, locked while the run
+// lives, so that the next run can tell the folders that killed runs left.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "posix/file_descriptor.h"
+
+namespace rotela::image {
+
+class PrivateFolder {
+ public:
+  /// Removes the folders named `prefix` and six characters that no run holds
+  /// (saying so on standard error, as `program`), then makes and locks a new
+  /// one. Raises ImageError.
+  PrivateFolder(std::string_view prefix, std::string_view program);
+  /// Removes the folder and all in it.
+  ~PrivateFolder();
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+  /// The folder, open: "/proc/self/fd/N/NAME" reaches a file in it by a short path.
+  [[nodiscard]] int fd() const { return folder_.get(); }
+
+ private:
+  std::string path_;
+  FileDescriptor folder_;
+};
+
+}  // namespace rotela::image

@@ -1,0 +1,200 @@
+#include "image/shadow.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "image/image_error.h"
+#include "posix/io.h"
+#include "posix/system_error.h"
+#include "posix/temporary_file.h"
+
+namespace rotela::image {
+
+Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t volume_bytes,
+               int folder_fd, std::string label)
+    : disk_(disk), volume_offset_(volume_offset), label_(std::move(label)) {
+  layout_ = readFatLayout(disk_.read(volume_offset_, 512), label_);
+  if (layout_.volume_bytes > volume_bytes) {
+    throw ImageError(label_ + " is truncated: its FAT file system spans " +
+                     std::to_string(layout_.volume_bytes) + " bytes, but only " +
+                     std::to_string(volume_bytes) + " are there");
+  }
+  std::optional<FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
+  if (!file || ftruncate(file->get(), static_cast<off_t>(layout_.volume_bytes)) != 0) {
+    throw ImageError("cannot make a private copy of the file system of " + label_ +
+                     " in the temporary folder: " + std::strerror(errno));
+  }
+  file_ = std::move(*file);
+  metadata_ = disk_.read(volume_offset_, layout_.data_offset);
+  try {
+    posix::writeAt(file_.get(), metadata_, 0);
+  } catch (const posix::SystemError& error) {
+    throw ImageError("cannot keep the file system of " + label_ +
+                     " in the temporary folder: " + error.what());
+  }
+  readDirectories();
+}
+
+std::vector<std::uint32_t> Shadow::chain(std::uint32_t first) const {
+  std::vector<std::uint32_t> clusters;
+  const std::string_view fat = std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
+  for (std::uint32_t at = first; layout_.isCluster(at) && clusters.size() < layout_.clusters;
+       at = fatEntry(layout_, fat, at)) {
+    clusters.push_back(at);
+  }
+  return clusters;
+}
+
+void Shadow::readChain(std::uint32_t first) {
+  const std::vector<std::uint32_t> clusters = chain(first);
+  // One read for each run of neighbouring clusters.
+  for (std::size_t start = 0; start < clusters.size();) {
+    std::size_t end = start + 1;
+    while (end < clusters.size() && clusters[end] == clusters[end - 1] + 1) ++end;
+    if (clusters_.count(clusters[start])) {
+      start = end;
+      continue;
+    }
+    const std::uint64_t offset = layout_.clusterOffset(clusters[start]);
+    const std::string bytes =
+        disk_.read(volume_offset_ + offset, (end - start) * std::size_t{layout_.cluster_bytes});
+    try {
+      posix::writeAt(file_.get(), bytes, offset);
+    } catch (const posix::SystemError& error) {
+      throw ImageError("cannot keep the file system of " + label_ +
+                       " in the temporary folder: " + error.what());
+    }
+    for (std::size_t i = start; i < end; ++i)
+      clusters_[clusters[i]] = bytes.substr((i - start) * layout_.cluster_bytes, layout_.cluster_bytes);
+    start = end;
+  }
+}
+
+void Shadow::readDirectories() {
+  std::vector<std::uint32_t> pending;
+  if (layout_.type == FatType::fat32) {
+    pending.push_back(layout_.root_cluster);
+  } else {
+    directories_[0] = parseDirectory(
+        std::string_view(metadata_).substr(layout_.root_offset, layout_.root_bytes), layout_.type);
+    for (const DirectoryEntry& entry : directories_[0])
+      if (entry.is_directory) pending.push_back(entry.first_cluster);
+  }
+  while (!pending.empty()) {
+    const std::uint32_t first = pending.back();
+    pending.pop_back();
+    if (!layout_.isCluster(first) || directories_.count(first)) continue;
+    readChain(first);
+    std::string bytes;
+    for (const std::uint32_t cluster : chain(first)) bytes += clusters_.at(cluster);
+    directories_[first] = parseDirectory(bytes, layout_.type);
+    for (const DirectoryEntry& entry : directories_[first])
+      if (entry.is_directory) pending.push_back(entry.first_cluster);
+  }
+}
+
+void Shadow::walk(const std::vector<std::string>& path, const Visit& visit) const {
+  std::set<std::uint32_t> here = {layout_.type == FatType::fat32 ? layout_.root_cluster : 0};
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    std::set<std::uint32_t> next;
+    for (const std::uint32_t folder : here) {
+      const auto found = directories_.find(folder);
+      if (found == directories_.end()) continue;
+      for (const DirectoryEntry& entry : found->second) {
+        if (!entry.answersTo(path[i])) continue;
+        if (i + 1 == path.size()) {
+          visit(entry);
+        } else if (entry.is_directory) {
+          next.insert(entry.first_cluster);
+        }
+      }
+    }
+    here = std::move(next);
+  }
+}
+
+void Shadow::fetch(const std::vector<std::vector<std::string>>& paths) {
+  std::vector<std::uint32_t> files;
+  for (const std::vector<std::string>& path : paths) {
+    walk(path, [&](const DirectoryEntry& entry) {
+      if (!entry.is_directory) files.push_back(entry.first_cluster);
+    });
+  }
+  for (const std::uint32_t first : files) readChain(first);
+}
+
+std::vector<std::string> Shadow::fileBytes(const std::vector<std::string>& path) const {
+  std::vector<std::string> files;
+  walk(path, [&](const DirectoryEntry& entry) {
+    if (entry.is_directory) return;
+    std::string bytes;
+    for (const std::uint32_t cluster : chain(entry.first_cluster)) {
+      if (bytes.size() >= entry.size_bytes) break;
+      bytes += shadowBytes(layout_.clusterOffset(cluster), layout_.cluster_bytes);
+    }
+    if (bytes.size() > entry.size_bytes) bytes.resize(entry.size_bytes);
+    files.push_back(std::move(bytes));
+  });
+  return files;
+}
+
+std::string Shadow::shadowBytes(std::uint64_t offset, std::size_t length) const {
+  std::string bytes(length, '\0');
+  try {
+    bytes.resize(posix::readAt(file_.get(), bytes.data(), length, offset));
+  } catch (const posix::SystemError& error) {
+    throw ImageError("cannot read the private copy of " + label_ + ": " + error.what());
+  }
+  if (bytes.size() != length) throw ImageError("the private copy of " + label_ + " ends too soon");
+  return bytes;
+}
+
+std::vector<Patch> Shadow::patches() const {
+  std::vector<Patch> patches;
+  // Neighbours of one kind (in use before, or free) become one patch.
+  const auto add = [&](std::uint64_t offset, std::string bytes, std::string old_bytes) {
+    if (!patches.empty()) {
+      Patch& last = patches.back();
+      if (last.offset + last.bytes.size() == offset && last.old_bytes.empty() == old_bytes.empty()) {
+        last.bytes += bytes;
+        last.old_bytes += old_bytes;
+        return;
+      }
+    }
+    patches.push_back({offset, std::move(bytes), std::move(old_bytes)});
+  };
+  const std::string now = shadowBytes(0, metadata_.size());
+  for (std::uint64_t at = 0; at < now.size(); at += layout_.sector_bytes) {
+    if (now.compare(at, layout_.sector_bytes, metadata_, at, layout_.sector_bytes) != 0)
+      add(at, now.substr(at, layout_.sector_bytes), metadata_.substr(at, layout_.sector_bytes));
+  }
+  const std::string_view old_fat = std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
+  const std::string_view new_fat = std::string_view(now).substr(layout_.fat_offset, layout_.fat_bytes);
+  for (std::uint32_t cluster = 2; cluster < layout_.clusters + 2; ++cluster) {
+    const std::uint32_t was = fatEntry(layout_, old_fat, cluster);
+    const std::uint32_t is = fatEntry(layout_, new_fat, cluster);
+    if (is == 0) continue;  // free now: what it holds no longer matters
+    const std::uint64_t offset = layout_.clusterOffset(cluster);
+    if (was == 0) {
+      add(offset, shadowBytes(offset, layout_.cluster_bytes), "");
+      continue;
+    }
+    const auto read = clusters_.find(cluster);
+    if (read == clusters_.end()) {
+      if (is != was) {
+        throw ImageError("the run changed the FAT chain of a file of " + label_ +
+                         " that it never read, so nothing was written back");
+      }
+      continue;
+    }
+    std::string bytes = shadowBytes(offset, layout_.cluster_bytes);
+    if (bytes != read->second) add(offset, std::move(bytes), read->second);
+  }
+  return patches;
+}
+
+}  // namespace rotela::image

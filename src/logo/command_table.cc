@@ -1,0 +1,75 @@
+#include <array>
+
+#include "logo/commands.h"
+
+namespace rotela::logo {
+namespace {
+
+constexpr std::array kCommands = {
+    Command{"make", "PICTURE... [-o NAME.RLE] [--fill] [--blocks|--smooth] [--palette standard|adaptive]",
+            "Makes each picture (PNG, JPEG, GIF, BMP, WebP, TIFF, SVG, HEIC, AVIF,\n"
+            "JPEG XL, PPM, TGA or PSD) into a logo of at most 47,608 bytes, NAME.RLE\n"
+            "in this folder (or the file -o names, for one picture).\n"
+            "--fill crops the picture to cover the screen instead of letterboxing it.\n"
+            "--blocks scales in whole square blocks (the rule for pictures of at most\n"
+            "160x120); --smooth scales smoothly always.\n"
+            "--palette adaptive picks 16 colours for the picture; only right where\n"
+            "the display code loads the bitmap's own colour table.\n"
+            "--any-size keeps the most faithful rendering even when it is too large.",
+            DriveUse::none, runMake},
+    Command{"show", "FILE.RLE | RLE.ZIP [MEMBER] [-o OUT.PNG]",
+            "Writes the logo as PNG, or draws it on the terminal without -o.", DriveUse::none,
+            runShow},
+    Command{"check", "[RLE.ZIP | FILE.RLE...]",
+            "Checks every logo as Windows and rotela will meet it; without an\n"
+            "argument, the drive's \\windows\\rle\\rle.zip. One line a problem.",
+            DriveUse::reads, runCheck},
+    Command{"add", "RLE.ZIP PICTURE... [--fill] [--palette standard|adaptive]",
+            "Makes each picture into a logo (a good .RLE is taken as it is) and adds\n"
+            "it to the archive under an 8.3 name from the picture's, or replaces the\n"
+            "member of that name; makes the archive if there is none.",
+            DriveUse::none, runAdd},
+    Command{"current", "[LOGODIR]",
+            "The logo that the drive's WIN.COM holds, whether WIN.COM still ends with\n"
+            "it, and the one rotela installs next.",
+            DriveUse::reads_logo_dir, runCurrent},
+    Command{"sheet", "[RLE.ZIP] -o SHEET.png",
+            "Draws every logo of the archive (by default the drive's) at half size\n"
+            "with its name, the one installed and the one next framed, and those a\n"
+            "run skips dimmed, with the reason.",
+            DriveUse::reads, runSheet},
+};
+
+}  // namespace
+
+std::span<const Command> commandTable() { return kCommands; }
+
+const Command* findCommand(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: rotela-logo COMMAND [ARGUMENTS]\n"
+      "Makes, checks and shows Windows 3.1 startup logos (640x480, 16 colours, RLE4).\n\n";
+  for (const Command& command : kCommands) {
+    text.append("  ").append(command.name).append(" ").append(command.synopsis).append("\n");
+    for (std::string_view rest = command.summary; !rest.empty();) {
+      const std::size_t end = rest.find('\n');
+      text.append("      ").append(rest.substr(0, end)).append("\n");
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+  }
+  text +=
+      "  --version\n"
+      "      The version of rotela-logo.\n\n"
+      "The drive is found as rotela finds it (DOSDRIVE, DOSDRIVE_C, ...).\n"
+      "Exit status: 0 when all is well, 1 on a failure or a problem found, 2 for a\n"
+      "command line it cannot take.\n";
+  return text;
+}
+
+}  // namespace rotela::logo
