@@ -2,6 +2,8 @@
 // archive of logos, and the names it gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <regex>
 
@@ -282,6 +284,41 @@ TEST(LogoNames, ComeFromThePictureAsUsable83Names) {
     EXPECT_EQ(logoNameFor(picture), name) << picture;
     EXPECT_EQ(nameProblem(name), "") << name;
   }
+}
+
+}  // namespace
+}  // namespace rotela::logo
+
+namespace rotela::logo {
+namespace {
+
+TEST(LogoMaker, KeepsTheBlackOfAFlatLogosOutlinesFreeOfStrayColours) {
+  // Red and yellow discs in black rings of 10 pixels on white, edges smoothed
+  // over a pixel as a scaled-down drawing has them.
+  RgbImage flat(kLogoWidth, kLogoHeight);
+  std::vector<bool> black_around(flat.pixelCount());
+  auto ring = [](double distance, double inner, double outer) {
+    return std::clamp(std::min(distance - inner, outer - distance) + 0.5, 0.0, 1.0);
+  };
+  for (int y = 0; y < kLogoHeight; ++y) {
+    for (int x = 0; x < kLogoWidth; ++x) {
+      const double a = std::hypot(x - 220.0, y - 240.0), b = std::hypot(x - 450.0, y - 200.0);
+      const double edge = std::max(ring(a, 150, 160), ring(b, 100, 110));
+      const double fill = std::max(ring(a, -1, 150), ring(b, -1, 100)) * (1 - edge);
+      const bool red = a < 155;
+      const double paper[3] = {255, 255, 255}, inside[3] = {230, red ? 30.0 : 210.0, red ? 40.0 : 0.0};
+      for (int k = 0; k < 3; ++k) {
+        const double value = (1 - edge - fill) * paper[k] + fill * inside[k];
+        flat.rgb[(static_cast<std::size_t>(y) * kLogoWidth + x) * 3 + k] = static_cast<std::uint8_t>(value + 0.5);
+      }
+      black_around[static_cast<std::size_t>(y) * kLogoWidth + x] = ring(a, 152.5, 157.5) == 1 || ring(b, 102.5, 107.5) == 1;
+    }
+  }
+  const MadeLogo made = makeLogo(flat, MakeOptions{}, "flat.png");
+  const IndexedImage logo = decodeIndexedBmp(made.bytes);
+  int strays = 0;
+  for (std::size_t i = 0; i < logo.pixels.size(); ++i) strays += black_around[i] && logo.pixels[i] != 0;
+  EXPECT_EQ(strays, 0) << made.chosen.rendering.describe();
 }
 
 }  // namespace
