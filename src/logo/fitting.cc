@@ -27,6 +27,28 @@ void boxPass(const float* from, float* to, int count, std::size_t step, int widt
   }
 }
 
+// The same down the columns of `rows` rows of `stride` values, a whole row at
+// a time, so that memory is read in order.
+void boxDown(const float* from, float* to, std::size_t stride, int rows, int width) {
+  const int r = width / 2;
+  auto row = [&](int y) { return from + static_cast<std::size_t>(std::clamp(y, 0, rows - 1)) * stride; };
+  std::vector<float> sums(stride, 0.0f);
+  for (int d = -r; d <= r; ++d) {
+    const float* in = row(d);
+    for (std::size_t i = 0; i < stride; ++i) sums[i] += in[i];
+  }
+  const float scale = 1.0f / static_cast<float>(width);
+  for (int y = 0; y < rows; ++y) {
+    float* out = to + static_cast<std::size_t>(y) * stride;
+    const float* in = row(y + r + 1);
+    const float* gone = row(y - r);
+    for (std::size_t i = 0; i < stride; ++i) {
+      out[i] = sums[i] * scale;
+      sums[i] += in[i] - gone[i];
+    }
+  }
+}
+
 }  // namespace
 
 RgbImage gaussianBlur(const RgbImage& picture, double sigma) {
@@ -48,9 +70,7 @@ RgbImage gaussianBlur(const RgbImage& picture, double sigma) {
         boxPass(&a[at], &b[at], w, 3, width);
       }
     }
-    for (std::size_t column = 0; column < static_cast<std::size_t>(w) * 3; ++column) {
-      boxPass(&b[column], &a[column], h, static_cast<std::size_t>(w) * 3, width);
-    }
+    boxDown(b.data(), a.data(), static_cast<std::size_t>(w) * 3, h, width);
   }
   RgbImage out(w, h);
   for (std::size_t i = 0; i < n; ++i) out.rgb[i] = static_cast<std::uint8_t>(std::clamp(a[i] + 0.5f, 0.0f, 255.0f));
