@@ -21,6 +21,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   libvips-dev  # rotela-logo: pictures read, scaled and written; the sheet's names drawn with vips_text
   # the tests make one picture in every format with Debian's own converters
   imagemagick webp libheif-examples libjxl-tools libtiff-tools librsvg2-bin libimage-exiftool-perl
+  libgs-common  # colour profiles (ROMM RGB) for the test of ICC conversion
   fonts-dejavu-core  # a font for vips_text (through fontconfig) on a machine without one
   libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
 )

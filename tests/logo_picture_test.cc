@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logo/bmp.h"
 #include "support/test_support.h"
 
 namespace rotela::test {
@@ -129,6 +130,33 @@ TEST(LogoPictures, AnExifRotatedPhotographIsTheLogoOfThePhotographTurnedByHand) 
   ASSERT_EQ(logoTool({"make", "photo.jpg", "-o", "PHOTO.RLE"}, dir.path()).exit_status, 0);
   ASSERT_EQ(logoTool({"make", "turned.png", "-o", "TURNED.RLE"}, dir.path()).exit_status, 0);
   EXPECT_EQ(*readFile(dir / "PHOTO.RLE"), *readFile(dir / "TURNED.RLE"));
+}
+
+TEST(LogoPictures, AColourProfileIsTurnedIntoSrgb) {
+  const std::string icc = "/usr/share/color/icc/ghostscript";
+  if (!exists(icc + "/rommrgb.icc")) GTEST_SKIP() << "libgs-common's colour profiles are not installed";
+  TempDir dir;
+  ASSERT_EQ(runProcess({python(), "-c",
+                        "from PIL import Image, ImageDraw\n"
+                        "im = Image.new('RGB', (320, 240), (255, 255, 255)); d = ImageDraw.Draw(im)\n"
+                        "d.rectangle((0, 0, 159, 119), fill=(255, 0, 0)); d.rectangle((160, 0, 319, 119), fill=(0, 0, 255))\n"
+                        "d.rectangle((0, 120, 159, 239), fill=(128, 128, 128)); im.save('srgb.png')\n"},
+                       {dir.path(), {}, ""})
+                .exit_status,
+            0);
+  // The same colours as numbers of ROMM RGB, with that profile in the file.
+  const std::vector<std::vector<std::string>> converters = {
+      {"convert", "srgb.png", "-profile", icc + "/srgb.icc", "-profile", icc + "/rommrgb.icc", "romm.png"}};
+  CONVERT_ALL(dir.path(), converters);
+  ASSERT_EQ(logoTool({"make", "srgb.png", "-o", "SRGB.RLE"}, dir.path()).exit_status, 0);
+  ASSERT_EQ(logoTool({"make", "romm.png", "-o", "ROMM.RLE"}, dir.path()).exit_status, 0);
+  const std::vector<std::uint8_t> a = logo::decodeIndexedBmp(*readFile(dir / "SRGB.RLE")).pixels;
+  const std::vector<std::uint8_t> b = logo::decodeIndexedBmp(*readFile(dir / "ROMM.RLE")).pixels;
+  ASSERT_EQ(a.size(), b.size());
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) same += a[i] == b[i];
+  // A rounding here and there may tip a pixel of the dither, no more.
+  EXPECT_GT(static_cast<double>(same) / static_cast<double>(a.size()), 0.99);
 }
 
 std::string little(std::uint32_t value, int bytes) {
