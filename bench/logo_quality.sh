@@ -5,8 +5,11 @@
 #
 # Each picture is first fitted to 640x480 (ImageMagick; pictures of at most
 # 160x120 in whole blocks), and that reference is what every tool renders and
-# what the logos are measured against (bench/logo_measure.py: SSIM and PSNR
-# after a Gaussian blur of sigma 1.5, and SSIM without it).
+# what the logos are measured against (bench/logo_measure.py): SSIMb and PSNRb
+# are taken after a Gaussian blur of sigma 1.5 of both, as the eye sees a
+# dithered screen; the goals are judged on these. SSIM without the blur is
+# shown too: it counts a dither's grain as damage, so it favours the nearest
+# colour over any dithering.
 #
 # Usage: bench/logo_quality.sh [BUILD_DIR] [BASELINE_TOOL]
 #   BASELINE_TOOL: today's rotela-logo; without it, commit $baseline_commit is
@@ -97,16 +100,16 @@ if [ "${GIMP:-0}" = 1 ]; then
 fi
 
 ok=1
-printf '%-9s | %-28s | %-28s | %-32s | %s\n' picture "ours: bytes SSIMb PSNRb SSIM" "today's: bytes SSIMb PSNRb" "GIMP best fitting" "budget"
+printf '%-9s | %-28s | %-28s | %-34s | %s\n' picture "ours: bytes SSIMb PSNRb SSIM" "today's: bytes SSIMb PSNRb SSIM" "GIMP best fitting: bytes SSIMb PSNRb SSIM" "budget"
 for entry in "${pictures[@]}"; do
   read -r name _ <<<"$entry"
   made=$("$tool" make "$name.png" -o "$name-ours.RLE")
   "$baseline" make "$name.png" -o "$name-base.RLE" >/dev/null
   read -r _ ob os op oss < <($measure "$name.png" "$name-ours.RLE")
-  read -r _ bb bs bp _ < <($measure "$name.png" "$name-base.RLE")
+  read -r _ bb bs bp bss < <($measure "$name.png" "$name-base.RLE")
   # GIMP's most faithful output that fits (by blurred PSNR).
   gimp_line=$(awk -v n="$name" '$1 == n && $3 <= 47608' "$here/logo_gimp.txt" | sort -k5 -g | tail -1)
-  read -r _ gd gb gs gp _ <<<"${gimp_line:-x none 0 0 0 0}"
+  read -r _ gd gb gs gp gss <<<"${gimp_line:-x none 0 0 0 0}"
   verdict=""
   awk -v a="$os" -v b="$bs" 'BEGIN { exit !(a + 0.0005 >= b) }' || verdict+=" SSIM<today"
   awk -v a="$op" -v b="$bp" 'BEGIN { exit !(a + 0.005 >= b) }' || verdict+=" PSNR<today"
@@ -115,8 +118,8 @@ for entry in "${pictures[@]}"; do
   # The budget rule: a rendering held back by its run weight uses 90% or more.
   if [[ $made == *"run weight"* ]] && [ "$ob" -lt $((47608 * 9 / 10)) ]; then verdict+=" budget<90%"; fi
   [ -z "$verdict" ] || ok=0
-  printf '%-9s | %6d %.4f %6.2f %.4f | %6d %.4f %6.2f        | %-4s %6d %.4f %6.2f      | %3d%%%s\n' \
-    "$name" "$ob" "$os" "$op" "$oss" "$bb" "$bs" "$bp" "$gd" "$gb" "$gs" "$gp" $((ob * 100 / 47608)) "$verdict"
+  printf '%-9s | %6d %.4f %6.2f %.4f | %6d %.4f %6.2f %.4f | %-4s %6d %.4f %6.2f %.4f | %3d%%%s\n' \
+    "$name" "$ob" "$os" "$op" "$oss" "$bb" "$bs" "$bp" "$bss" "$gd" "$gb" "$gs" "$gp" "$gss" $((ob * 100 / 47608)) "$verdict"
 done
 
 # Speed and memory, best of 5, in the same run for both tools.
