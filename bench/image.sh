@@ -1,79 +1,135 @@
 #!/usr/bin/env bash
-# One rotation on an image drive, against the same rotation on a folder drive:
-# a 512 MB FAT32 image (and a 64 MB one, to see what grows with the size), on
-# each file system at hand: a tmpfs, the file system of TMPDIR (ext4 here, no
-# reflinks), and one with reflinks (XFS or Btrfs) where one is mounted at
-# REFLINK_DIR, or, as root with xfsprogs, a loop-mounted XFS made here.
-# Prints the median wall time of RUNS runs and the peak memory of the largest
-# process of the tree (rotela, or mtools and fsck.fat, which it runs).
+# Rotations on image drives, against the goals of the in-place write-back:
+#   - a full 2 GB image against a 32 MB one, interleaved, for raw, dynamic VHD
+#     and qcow2: the ratio of the medians (goal: at most 2);
+#   - a 32 MB raw image against the same rotation by hand with mtools, in
+#     place and unguarded (bench/image_by_hand.sh), over ROUNDS interleaved
+#     rounds (goal: at most 1.5);
+#   - the bytes written to the image and its journal in one rotation of each
+#     2 GB image, counted with strace (goal: under 8 MB);
+#   - a 1 GB image on a file system with 64 MB free (root: a tmpfs): it rotates.
+# The images live in TMPDIR (ext4 here, no reflinks), three quarters of each
+# a file of random data, so that they are data rather than holes; both
+# fsck.fat checks of each rotation are kept.
 #
 # Usage: bench/image.sh [BUILD_DIR]   (default: build, built by scripts/build.sh)
-# Settings: RUNS (5), REFLINK_DIR, TMPDIR.
+# Settings: RUNS (11, for the size ratios), ROUNDS (100, against mtools), TMPDIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-5}
+runs=${RUNS:-11}
+rounds=${ROUNDS:-100}
 build=${1:-build}
 [ "$build" = build ] && bash scripts/build.sh >/dev/null
 build=$(cd "$build" && pwd)
 export MTOOLS_SKIP_CHECK=1 ROTELA_SOUND=none
 work=$(mktemp -d)
-loop_mount=""
+small_fs=""
 cleanup() {
-  [ -n "$loop_mount" ] && umount "$loop_mount" 2>/dev/null
+  [ -n "$small_fs" ] && umount "$small_fs" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+echo "file system of the images: $(stat -f -c %T "$work") ($work)"
 
-# The places: name and folder.
-places=("tmpfs:$(mktemp -d /dev/shm/rotela-bench-XXXXXX)" "$(stat -f -c %T "$work"):$work")
-if [ -n "${REFLINK_DIR:-}" ]; then
-  places+=("reflink $(stat -f -c %T "$REFLINK_DIR"):$REFLINK_DIR")
-elif [ "$(id -u)" -eq 0 ] && command -v mkfs.xfs >/dev/null; then
-  truncate -s 1400M "$work/xfs.img"
-  mkfs.xfs -q -m reflink=1 "$work/xfs.img"
-  mkdir "$work/xfs"
-  if mount -o loop "$work/xfs.img" "$work/xfs" 2>/dev/null; then
-    loop_mount=$work/xfs
-    places+=("xfs (reflinks):$work/xfs")
-  fi
-fi
-trap 'cleanup; rm -rf "${places[0]#*:}"' EXIT
-
-# The drive: the demo drive's Windows files and logos, and a file that fills
-# most of the image, so that the image is data rather than holes.
+# A FAT image of SIZE MiB (FAT16 below 256 MiB, as DOS made them, FAT32 from
+# there) with the demo drive's Windows files and logos and a file of random
+# data that fills three quarters of it.
 make_image() {  # path, size in MiB
   rm -f "$1"
-  mkfs.fat -C -F 32 "$1" $(($2 * 1024)) >/dev/null
+  local bits=32
+  [ "$2" -lt 256 ] && bits=16
+  mkfs.fat -C -F "$bits" "$1" $(($2 * 1024)) >/dev/null
   mcopy -s -i "$1" "$build/demo-drive/WINDOWS" ::/
-  head -c $(($2 * 1024 * 1024 * 3 / 4)) /dev/urandom > "$work/filler"
-  mcopy -i "$1" "$work/filler" ::/FILLER.BIN
+  mmd -i "$1" ::/DATA
+  head -c $(($2 * 1024 * 1024 * 3 / 4)) /dev/urandom >"$work/filler"
+  mcopy -i "$1" "$work/filler" ::/DATA/FILLER.BIN
   rm "$work/filler"
 }
 
-# Median seconds and peak KiB of RUNS runs of rotela with DOSDRIVE_C=$1.
-measure() {
-  local times=() peak=0 line
-  for _ in $(seq "$runs"); do
-    line=$(DOSDRIVE_C=$1 /usr/bin/time -f "%e %M" "$build/bin/rotela" '{*}' 2>&1 >/dev/null | tail -1)
-    times+=("${line% *}")
-    [ "${line#* }" -gt "$peak" ] && peak=${line#* }
-  done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")" "$peak"
+seconds() {  # command...: wall seconds of one run
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo "scale=4; ($end - $start) / 1000000000" | bc
 }
+rotate() { DOSDRIVE_C=$1 "$build/bin/rotela" '{*}'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-18s %-10s %10s %12s\n' "file system" "drive" "median s" "peak KiB"
-for place in "${places[@]}"; do
-  name=${place%%:*}
-  folder=${place#*:}
-  rm -rf "$folder/drive" && cp -r "$build/demo-drive" "$folder/drive"
-  read -r seconds peak < <(measure "$folder/drive")
-  printf '%-18s %-10s %10s %12s\n' "$name" "folder" "$seconds" "$peak"
-  for size in 64 512; do
-    make_image "$folder/win31.img" "$size"
-    read -r seconds peak < <(measure "$folder/win31.img")
-    fsck.fat -n "$folder/win31.img" >/dev/null
-    printf '%-18s %-10s %10s %12s\n' "$name" "${size} MB" "$seconds" "$peak"
-    rm -f "$folder/win31.img"
-  done
-  rm -rf "$folder/drive"
+make_image "$work/small.img" 32
+make_image "$work/large.img" 2048
+for format in vpc qcow2; do
+  qemu-img convert -f raw -O "$format" "$work/small.img" "$work/small.$format"
+  qemu-img convert -f raw -O "$format" "$work/large.img" "$work/large.$format"
 done
+
+printf '\n%-12s %12s %12s %8s  %s\n' "format" "32 MB s" "2 GB s" "ratio" "(goal: at most 2)"
+for format in img vpc qcow2; do
+  : >"$work/t.small"
+  : >"$work/t.large"
+  for _ in $(seq "$runs"); do
+    seconds rotate "$work/small.$format" >>"$work/t.small"
+    seconds rotate "$work/large.$format" >>"$work/t.large"
+  done
+  small=$(median <"$work/t.small")
+  large=$(median <"$work/t.large")
+  name=$format
+  [ "$format" = img ] && name=raw
+  [ "$format" = vpc ] && name="dynamic VHD"
+  printf '%-12s %12s %12s %8s\n' "$name" "$small" "$large" "$(echo "scale=2; $large / $small" | bc)"
+  fsck.fat -n "$work/large.img" >/dev/null
+done
+
+# Against mtools by hand, on copies of one 32 MB image.
+cp "$work/small.img" "$work/hand.img"
+: >"$work/t.rotela"
+: >"$work/t.hand"
+for _ in $(seq "$rounds"); do
+  seconds rotate "$work/small.img" >>"$work/t.rotela"
+  seconds bash bench/image_by_hand.sh "$work/hand.img" >>"$work/t.hand"
+done
+rotela_s=$(median <"$work/t.rotela")
+hand_s=$(median <"$work/t.hand")
+printf '\n32 MB raw, %s rounds: rotela %s s, mtools by hand %s s, ratio %s (goal: at most 1.5)\n' \
+  "$rounds" "$rotela_s" "$hand_s" "$(echo "scale=2; $rotela_s / $hand_s" | bc)"
+
+# Bytes written to the image and its journal (the private copy is elsewhere).
+printf '\n%-12s %16s %16s  %s\n' "2 GB" "bytes written" "of it journal" "(goal: under 8 MB)"
+for format in img vpc qcow2; do
+  image=$work/large.$format
+  strace -f -qq -e trace=pwrite64,write,pwritev,pwritev2 -e signal=none -y -o "$work/trace" \
+    env DOSDRIVE_C="$image" "$build/bin/rotela" '{*}' >/dev/null 2>&1
+  read -r total journal < <(awk -v image="$image" '
+    match($0, /<[^>]*>/) {
+      path = substr($0, RSTART + 1, RLENGTH - 2)
+      n = $NF + 0
+      if (path == image) total += n
+      if (path == image ".rotela-journal") { total += n; journal += n }
+    }
+    END { print total + 0, journal + 0 }' "$work/trace")
+  name=$format
+  [ "$format" = img ] && name=raw
+  [ "$format" = vpc ] && name="dynamic VHD"
+  printf '%-12s %16s %16s\n' "$name" "$total" "$journal"
+done
+
+# A 1 GB image on a file system with 64 MB free.
+if [ "$(id -u)" -eq 0 ]; then
+  small_fs=$work/small-fs
+  mkdir "$small_fs"
+  make_image "$work/gb.img" 1024
+  used=$(du -B1M "$work/gb.img" | cut -f1)
+  if mount -t tmpfs -o size=$((used + 64))m rotela-bench "$small_fs"; then
+    cp "$work/gb.img" "$small_fs/win31.img"
+    rm "$work/gb.img"
+    free=$(df -B1M --output=avail "$small_fs" | tail -1)
+    if TMPDIR=$small_fs rotate "$small_fs/win31.img" >/dev/null 2>"$work/err" &&
+      fsck.fat -n "$small_fs/win31.img" >/dev/null; then
+      printf '\n1 GB image (%s MB of data) with %s MB free: rotates, fsck.fat -n clean\n' "$used" "${free// /}"
+    else
+      printf '\n1 GB image (%s MB of data) with %s MB free: FAILED: %s\n' "$used" "${free// /}" "$(cat "$work/err")"
+    fi
+  fi
+else
+  echo "(not root: the 1 GB image on a small file system is skipped)"
+fi

@@ -17,10 +17,10 @@ rounds=${ROUNDS:-3}
 runs=${RUNS:-100}
 
 # What the benchmark needs beyond the build: hyperfine, GNU time for peak memory,
-# strace for the time spent waiting for the disk.
+# strace for the time spent waiting for the disk, ImageMagick for a picture to make a logo of.
 bash scripts/install-deps.sh
 missing=()
-for package in hyperfine time strace; do
+for package in hyperfine time strace imagemagick; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
@@ -239,6 +239,22 @@ for mib in "${sizes[@]}"; do
   rm "$work/archive-$mib.zip"
 done
 
+# --- An imploded logo against the same logo deflated ----------------------------
+echo "bench: extracting an imploded logo" >&2
+# A logo of about 46 KB from blurred noise (rotela-logo keeps it under 47,608
+# bytes); the imploded member comes from the test-only imploder.
+convert -size 640x480 xc:gray -seed 2 +noise Random -blur 0x2.5 -normalize "$work/noise.png"
+"$build/bin/rotela-logo" make "$work/noise.png" -o "$work/NOISE.RLE" >/dev/null
+read -r logo_bytes imploded_bytes deflated_bytes imploded_us deflated_us implode_ratio < <(
+  "$build/bench/extract_bench" "$work/NOISE.RLE" 2000 "$work/LOGOS.ZIP" || true)
+# The same two extractions as whole PKUNZIP runs, in the work folder as C:.
+(cd "$work" && DOSDRIVE_C="$work" hyperfine -N --warmup 20 --runs 200 --style none \
+  --export-json "$results/extract.json" \
+  -n imploded "$helper/pkunzip LOGOS.ZIP IMPLODED.RLE" \
+  -n deflated "$helper/pkunzip LOGOS.ZIP DEFLATED.RLE" >/dev/null)
+pkunzip_ratio=$(python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.2f}')" \
+  "$(median imploded "$results/extract.json")" "$(median deflated "$results/extract.json")")
+
 # --- The table -----------------------------------------------------------------
 step_ms() { ms "$(median "$1" "$results"/steps-*.json)"; }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.2f}')" "$1" "$2"; }
@@ -270,6 +286,9 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
   for mib in "${sizes[@]}"; do
     echo "| PKZIP -Z, $mib MiB archive | $(ms "${zip_s[$mib]}") ms | ${zip_kib[$mib]} KiB |"
   done
+  echo "| extract a $logo_bytes-byte logo, imploded to $imploded_bytes (in-process) |" \
+    "$imploded_us us | |"
+  echo "| extract the same logo, deflated to $deflated_bytes (in-process) | $deflated_us us | |"
   echo
   echo "rotela / by_hand.sh = $(ratio "$rotela_s" "$hand_s") (goal: at most 0.85)"
   echo "rotela / by_hand.sh, 10,000 members = $(ratio "$big_rotela_s" "$big_hand_s") (goal: at most 0.40)"
@@ -277,4 +296,6 @@ ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2
     "$(ratio "$rotela_s" "$floor_static_s"))"
   echo "catalogue reader, 100,000 lines: ${listing_ms[100000]} ms (goal: under 50 ms);" \
     "peak memory ${listing_kib[10000]} KiB at 10,000 lines, ${listing_kib[1000000]} KiB at 1,000,000"
+  echo "imploded / deflated extraction = $implode_ratio in-process, $pkunzip_ratio as whole" \
+    "PKUNZIP runs (goal: at most 2.00)"
 } | tee "$results/results.md"

@@ -24,7 +24,7 @@ for zlib in static shared; do
   cmake --build "build-bench-zlib/$zlib" --target rotela command pkunzip pkzip demo_drive >/dev/null
   cp -R "build-bench-zlib/$zlib/demo-drive" "$work/drive-$zlib"
 done
-echo "--- the archive tools: $(ldd build-bench-zlib/shared/libexec/rotela/pkunzip | grep -o 'lib[a-z]*\.so' | xargs)" \
+echo "--- the archive tools: $(ldd build-bench-zlib/shared/libexec/rotela/pkunzip | grep -o '^\s*lib[a-z]*\.so' | xargs)" \
   "against $(file -b build-bench-zlib/static/libexec/rotela/pkunzip | grep -o 'static-pie linked')"
 hyperfine -N -w 50 -r 500 "build-bench-zlib/static/libexec/rotela/pkunzip /?" \
   "build-bench-zlib/shared/libexec/rotela/pkunzip /?" | grep -E 'Benchmark|Time'

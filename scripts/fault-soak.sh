@@ -4,8 +4,9 @@
 # 512 bytes through every file a run writes, and, where a small tmpfs can be
 # mounted (root with the right to mount), that file system filling up. Then the
 # same for image drives (tests/image_fault_test.cc): KILLS kills of runs on a
-# floppy image (each killed write-back rolled back by the next run), and a tmpfs
-# with room for the image and little more, on which it still rotates.
+# floppy image (each killed write-back rolled back by the next run), a tmpfs
+# with room for the image and little more, on which it still rotates, and a
+# file-size limit (ulimit -f, SIGXFSZ as the shell leaves it) every 16 KB to 2 MB.
 # Usage: scripts/fault-soak.sh [KILLS] [BUILD_DIR]   (BUILD_DIR: build, or build-asan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,9 +41,10 @@ start=$(date +%s)
 ROTELA_FAULT_KILLS=$kills ROTELA_FAULT_LIMIT_STEP_BYTES=512 ROTELA_FAULT_ROOM_STEP_BYTES=4096 \
   ROTELA_FAULT_FULL_FS=$full_fs "$build_dir/bin/fault_tests" | grep -E '^(kills|  left|file-size|full file|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
 status=${PIPESTATUS[0]}
-ROTELA_IMAGE_KILLS=$kills ROTELA_IMAGE_FULL_FS=$image_full_fs "$build_dir/bin/image_drive_tests" \
-  --gtest_filter='ImageKilled.*:ImageFullDisk.*' 2>/dev/null |
-  grep -E '^(image kills|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
+ROTELA_IMAGE_KILLS=$kills ROTELA_IMAGE_FULL_FS=$image_full_fs ROTELA_IMAGE_LIMIT_STEP_KB=16 \
+  "$build_dir/bin/image_drive_tests" \
+  --gtest_filter='ImageKilled.*:ImageFullDisk.*:ImageFileSizeLimit.*' 2>/dev/null |
+  grep -E '^(image kills|image file-size|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
 image_status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ] && status=$image_status
 echo "soak: $(( $(date +%s) - start )) s, exit status $status"

@@ -24,6 +24,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   libgs-common  # colour profiles (ROMM RGB) for the test of ICC conversion
   fonts-dejavu-core  # a font for vips_text (through fontconfig) on a machine without one
   libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
+  debhelper lintian  # scripts/package-test.sh: the Debian package built and checked
+  bash-completion  # where the completion goes (pkg-config), and its test
 )
 
 missing=()

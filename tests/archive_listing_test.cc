@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include "archive/listing.h"
+#include "archive/zip_archive.h"
 
 namespace rotela::archive {
 namespace {
@@ -94,6 +96,24 @@ TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
     EXPECT_EQ(line.substr(9, 9), Text(name) + Text(9 - name.size(), ' '));
     EXPECT_EQ(line.substr(18, kSizeColumns), "1234567");
     EXPECT_EQ(line.substr(kNameColumn - 1), "abc.rle");
+  }
+}
+
+// The rotation skips a member by the name its line shows: each name the
+// listing writes is one the rotation knows, and no method PKUNZIP extracts is
+// one the rotation would skip.
+TEST(ArchiveListingTest, MethodNamesAreTheOnesTheRotationJudges) {
+  for (unsigned method = 0; method <= 0xFFFF; ++method) {
+    const Text name = methodName(static_cast<std::uint16_t>(method));
+    const auto known = std::find_if(std::begin(kListedMethods), std::end(kListedMethods),
+                                    [&name](const ListedMethod& m) { return m.listed == name; });
+    if (known == std::end(kListedMethods)) {
+      EXPECT_EQ(name, "#" + std::to_string(method));
+      continue;
+    }
+    MemberRecord member;
+    member.method = static_cast<std::uint16_t>(method);
+    EXPECT_TRUE(known->extracted || !refusalToExtract(member).empty()) << name;
   }
 }
 

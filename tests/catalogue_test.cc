@@ -237,14 +237,13 @@ TEST(MemberFateTest, SizeThenNameThenExtraction) {
   } cases[] = {
       {"  100", "Stored", ' ', "A.RLE", Kind::taken, ""},
       {"  100", "Deflated", ' ', "A.RLE", Kind::taken, ""},
-      {"  100", "Deflate", ' ', "A.RLE", Kind::taken, ""},
       {"  100", "Shrunk", ' ', "A.RLE", Kind::taken, ""},
       {"  100", "Reduced3", ' ', "A.RLE", Kind::taken, ""},
       {"  100", "Imploded", ' ', "A.RLE", Kind::taken, ""},
       {"  100", "BZip2", ' ', "A.RLE", Kind::taken, ""},
       {"  100", "", ' ', "A.RLE", Kind::taken, ""},          // no method column at all
       {"  100", "Tokenize", ' ', "A.RLE", Kind::taken, ""},  // no name the listing writes
-      {"  100", "Deflate", '*', "A.RLE", Kind::skipped, " is encrypted: skipping"},
+      {"  100", "Deflated", '*', "A.RLE", Kind::skipped, " is encrypted: skipping"},
       {"  100", "Stored", '*', "A.RLE", Kind::skipped, " is encrypted: skipping"},
       {"  100", "Defl64", ' ', "A.RLE", Kind::skipped, " is compressed with Deflate64: skipping"},
       {"  100", "LZMA", ' ', "A.RLE", Kind::skipped, " is compressed with LZMA: skipping"},

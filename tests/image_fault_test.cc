@@ -254,6 +254,26 @@ TEST(ImageStaging, LeftFoldersGoButOneJustMadeStays) {
   EXPECT_TRUE(exists(tmp.path() + "/rotela-new-MAKING"));
 }
 
+// What killed runs left goes with the next run, which says so: a private
+// folder in the temporary folder, a whole copy of the image beside it.
+TEST(ImageLeftovers, GoWithTheNextRunWhichSaysSo) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir tmp;
+  fs::create_directories(tmp.path() + "/rotela-image-KILLED");
+  writeFile(tmp.path() + "/rotela-image-KILLED/qemu-nbd.err", "");
+  fs::copy_file(image.path(), image.folder() + "/.rotela-AbC123");
+  writeFile(image.folder() + "/.rotela-other", "not an image");
+  const ProcessResult result = runProcess(rotelaQuiet(), {".", runOn(image, tmp.path()).env, ""});
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  EXPECT_FALSE(exists(tmp.path() + "/rotela-image-KILLED"));
+  EXPECT_FALSE(exists(image.folder() + "/.rotela-AbC123"));
+  EXPECT_TRUE(exists(image.folder() + "/.rotela-other"));
+  EXPECT_NE(result.errors.find("removed " + tmp.path() + "/rotela-image-KILLED"), std::string::npos)
+      << result.errors;
+  EXPECT_NE(result.errors.find("removed " + image.folder() + "/.rotela-AbC123"), std::string::npos)
+      << result.errors;
+}
+
 // ------------------------------------------------------------------ full disk
 
 // A file-size limit below the image's size: its private copy cannot be made,

@@ -41,7 +41,8 @@ void putLittle(std::string& bytes, std::size_t at, std::uint64_t value, int leng
   for (int i = 0; i < length; ++i, value >>= 8) bytes[at + i] = static_cast<char>(value & 0xFF);
 }
 void putBig(std::string& bytes, std::size_t at, std::uint64_t value, int length) {
-  for (int i = length - 1; i >= 0; --i, value >>= 8) bytes[at + i] = static_cast<char>(value & 0xFF);
+  for (int i = length - 1; i >= 0; --i, value >>= 8)
+    bytes[at + i] = static_cast<char>(value & 0xFF);
 }
 
 // A VHD footer as Microsoft's VHD specification lays it out, for a disk of
@@ -49,17 +50,17 @@ void putBig(std::string& bytes, std::size_t at, std::uint64_t value, int length)
 std::string vhdFooter(std::uint32_t type, std::uint64_t data_offset, std::uint64_t disk_bytes) {
   std::string footer(512, '\0');
   footer.replace(0, 8, "conectix");
-  putBig(footer, 8, 2, 4);                 // features: reserved
-  putBig(footer, 12, 0x00010000, 4);       // format version
+  putBig(footer, 8, 2, 4);            // features: reserved
+  putBig(footer, 12, 0x00010000, 4);  // format version
   putBig(footer, 16, data_offset, 8);
-  footer.replace(28, 4, "rtst");           // creator application
+  footer.replace(28, 4, "rtst");  // creator application
   putBig(footer, 32, 0x00010000, 4);
   footer.replace(36, 4, "Wi2k");
-  putBig(footer, 40, disk_bytes, 8);       // original size
-  putBig(footer, 48, disk_bytes, 8);       // current size
-  putBig(footer, 56, 80, 2);               // cylinders
-  footer[58] = 2;                          // heads
-  footer[59] = 18;                         // sectors per track
+  putBig(footer, 40, disk_bytes, 8);  // original size
+  putBig(footer, 48, disk_bytes, 8);  // current size
+  putBig(footer, 56, 80, 2);          // cylinders
+  footer[58] = 2;                     // heads
+  footer[59] = 18;                    // sectors per track
   putBig(footer, 60, type, 4);
   for (int i = 0; i < 16; ++i) footer[68 + i] = static_cast<char>(0x40 + i);  // unique id
   std::uint32_t sum = 0;
@@ -76,9 +77,9 @@ std::string dynamicVhdByHand(const std::string& raw) {
   std::string header(1024, '\0');
   header.replace(0, 8, "cxsparse");
   putBig(header, 8, 0xFFFFFFFFFFFFFFFF, 8);  // no further data
-  putBig(header, 16, 1536, 8);              // the table's offset
+  putBig(header, 16, 1536, 8);               // the table's offset
   putBig(header, 24, 0x00010000, 4);
-  putBig(header, 28, 1, 4);                 // table entries
+  putBig(header, 28, 1, 4);  // table entries
   putBig(header, 32, kBlock, 4);
   std::uint32_t sum = 0;
   for (const unsigned char c : header) sum += c;
@@ -208,7 +209,8 @@ class Container {
     std::istringstream lines(info.output);
     for (std::string line; std::getline(lines, line);) {
       // A VMDK's content id changes with its first write; sizes on the host grow.
-      if (line.find("\"cid\"") != std::string::npos || line.find("actual-size") != std::string::npos ||
+      if (line.find("\"cid\"") != std::string::npos ||
+          line.find("actual-size") != std::string::npos ||
           line.find("dirty-flag") != std::string::npos)
         continue;
       kept += line + "\n";
@@ -227,7 +229,8 @@ class Container {
 
 std::optional<std::string> fileIn(const std::string& raw, const std::string& name) {
   TempDir out;
-  if (run({hostProgram("mcopy", "mtools"), "-n", "-i", raw, "::/" + name, out / "f"}).exit_status != 0)
+  if (run({hostProgram("mcopy", "mtools"), "-n", "-i", raw, "::/" + name, out / "f"}).exit_status !=
+      0)
     return std::nullopt;
   return readFile(out / "f");
 }
@@ -274,13 +277,13 @@ TEST(BochsGrowingImage, IsReadAndNotChanged) {
   const FatImage floppy(ImageLayout::floppy, driveFiles());
   TempDir dir;
   const std::string path = dir / "c.img";
-  const ProcessResult made =
-      run({hostProgram("bximage", "bximage"), "-q", "-func=convert", "-imgmode=growing",
-           floppy.path(), path});
+  const ProcessResult made = run({hostProgram("bximage", "bximage"), "-q", "-func=convert",
+                                  "-imgmode=growing", floppy.path(), path});
   ASSERT_EQ(made.exit_status, 0) << made.output << made.errors;
   const std::string before = readFile(path).value();
   const std::map<std::string, std::string> env = {{"DOSDRIVE_C", path}, {"ROTELA_SOUND", "none"}};
-  const ProcessResult current = runProcess({binaryDir() + "/rotela-logo", "current"}, {dir.path(), env, ""});
+  const ProcessResult current =
+      runProcess({binaryDir() + "/rotela-logo", "current"}, {dir.path(), env, ""});
   EXPECT_EQ(current.exit_status, 0) << current.errors;
   EXPECT_NE(current.output.find("Next: A.RLE"), std::string::npos) << current.output;
   const ProcessResult rotated = runProcess({binaryDir() + "/rotela", "{*}"}, {dir.path(), env, ""});

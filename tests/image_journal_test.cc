@@ -58,8 +58,8 @@ TEST(JournalFormat, ReadsBackWholeOrNotAtAll) {
 
 // Killed runs leave their private folders in a temporary folder of the test's own.
 ProcessResult rotela(const std::string& disk, const std::map<std::string, std::string>& more = {}) {
-  std::map<std::string, std::string> env = {{"DOSDRIVE_C", disk}, {"ROTELA_SOUND", "none"},
-                                            {"TMPDIR", disk.substr(0, disk.rfind('/'))}};
+  std::map<std::string, std::string> env = {
+      {"DOSDRIVE_C", disk}, {"ROTELA_SOUND", "none"}, {"TMPDIR", disk.substr(0, disk.rfind('/'))}};
   for (const auto& [key, value] : more) env[key] = value;
   TempDir elsewhere;
   return runProcess({binaryDir() + "/rotela", "{*}"}, {elsewhere.path(), env, ""});
@@ -86,9 +86,11 @@ struct Drive {
     std::string raw = path;
     if (qcow2) {
       raw = out / "raw.img";
-      tool({hostProgram("qemu-img", "qemu-utils"), "convert", "-U", "-f", "qcow2", "-O", "raw", path, raw});
+      tool({hostProgram("qemu-img", "qemu-utils"), "convert", "-U", "-f", "qcow2", "-O", "raw",
+            path, raw});
     }
-    if (tool({hostProgram("mcopy", "mtools"), "-n", "-i", raw, "::/" + name, out / "f"}).exit_status != 0)
+    if (tool({hostProgram("mcopy", "mtools"), "-n", "-i", raw, "::/" + name, out / "f"})
+            .exit_status != 0)
       return std::nullopt;
     return readFile(out / "f");
   }
@@ -102,8 +104,9 @@ TEST(JournalKilled, BetweenEveryPairOfStepsTheNextRunRollsBackAndRotates) {
   const struct Step {
     const char* name;
     bool rotated;  ///< the killed run's rotation stands
-  } steps[] = {{"journal-written", false}, {"first-patch-written", false}, {"patches-written", false},
-               {"flushed", false},         {"checked", false},             {"journal-removed", true}};
+  } steps[] = {{"journal-written", false}, {"first-patch-written", false},
+               {"patches-written", false}, {"flushed", false},
+               {"checked", false},         {"journal-removed", true}};
   for (const bool qcow2 : {false, true}) {
     for (const Step& step : steps) {
       SCOPED_TRACE(std::string(qcow2 ? "qcow2, " : "raw, ") + "killed after " + step.name);
@@ -184,7 +187,8 @@ TEST(JournalFullDisk, TheImageIsLeftAsItWas) {
     fs::copy_file(made.path(), path);
     // Fill up all but `room`.
     const std::string filler = mount_point / "filler";
-    tool({hostProgram("dd", "coreutils"), "if=/dev/zero", "of=" + filler, "bs=4096", "status=none"});
+    tool(
+        {hostProgram("dd", "coreutils"), "if=/dev/zero", "of=" + filler, "bs=4096", "status=none"});
     if (room > 0) fs::resize_file(filler, fs::file_size(filler) - room);
     const std::string before = readFile(path).value();
     TempDir tmp;  // the private copy goes elsewhere: only the journal meets the full disk

@@ -1,10 +1,12 @@
 // The rules of image drives as tables: which container a file is, where its
-// FAT file system lies, the partition setting, and which files a run stages.
+// FAT file system lies, the partition setting, which files a run stages, how
+// mdir's listing is read and which entry a DOS name meets.
 #include <gtest/gtest.h>
 
 #include "image/container_format.h"
 #include "image/fat_volume.h"
 #include "image/image_error.h"
+#include "image/mtools.h"
 #include "image/staging.h"
 
 namespace rotela::image {
@@ -252,6 +254,136 @@ TEST(RunFiles, StageTheWindowsFilesTheScratchFileAndTheArchiveOnThisDrive) {
     SCOPED_TRACE(c.logo_dir);
     EXPECT_EQ(runFiles(c.logo_dir, 'C'), c.expected);
   }
+}
+
+// mdir -f -a of the root and WINDOWS, as mtools 4.0 writes it.
+const std::string kListing =
+    " Volume in drive : has no label\n"
+    " Volume Serial Number is B5A3-7003\n"
+    "Directory for ::/\n"
+    "\n"
+    "WINDOWS      <DIR>     2026-12-21   4:30 \n"
+    "LOGOS_~1     <DIR>     2026-12-21   4:29  Logos[1]\n"
+    "        2 files                   0 bytes\n"
+    "\n"
+    "Directory for ::/WINDOWS\n"
+    "\n"
+    ".            <DIR>     2026-12-21   4:30 \n"
+    "..           <DIR>     2026-12-21   4:30 \n"
+    "WINXCOM              5 2026-12-21   4:30  wiN.cOm\n"
+    "WIN      COM    115621 2026-12-21  14:30 \n"
+    "LOG      001         7 2026-12-21   4:30  a long  name.001\n"
+    "        5 files             115 633 bytes\n"
+    "\n"
+    "Total files listed:\n"
+    "        7 files             115 633 bytes\n";
+
+TEST(MdirListing, ReadsBothNamesSizesAndFolders) {
+  const auto listed = parseListing(kListing, {"", "WINDOWS"}, "c.img");
+  ASSERT_EQ(listed.at("").size(), 2u);
+  EXPECT_TRUE(listed.at("")[1].is_directory);
+  EXPECT_EQ(listed.at("")[1].short_name, "LOGOS_~1");
+  EXPECT_EQ(listed.at("")[1].long_name, "Logos[1]");
+  const std::vector<FatEntry>& windows = listed.at("WINDOWS");
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[0].short_name, "WINXCOM");
+  EXPECT_EQ(windows[0].long_name, "wiN.cOm");
+  EXPECT_EQ(windows[1].short_name, "WIN.COM");
+  EXPECT_EQ(windows[1].long_name, "");
+  EXPECT_EQ(windows[1].size_bytes, 115621u);
+  EXPECT_FALSE(windows[1].is_directory);
+  EXPECT_EQ(windows[2].short_name, "LOG.001");
+  EXPECT_EQ(windows[2].long_name, "a long  name.001");
+  // mdir echoes a folder in the case it met it in before.
+  EXPECT_EQ(parseListing(kListing, {"", "windows"}, "c.img").at("windows").size(), 3u);
+}
+
+// A listing that is not whole is refused, never read as a folder with fewer files.
+TEST(MdirListing, RefusesAListingThatIsNotWhole) {
+  const auto cut = [&](const std::string& line) {
+    std::string text = kListing;
+    text.erase(text.find(line), line.size() + 1);
+    return text;
+  };
+  std::string miscounted = kListing;
+  miscounted.replace(miscounted.find("5 files"), 7, "6 files");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"cut after an entry", kListing.substr(0, kListing.find("LOG      001")), "summary is missing"},
+      {"an entry lost", cut("WIN      COM    115621 2026-12-21  14:30 "), "where its summary says"},
+      {"a count that differs", miscounted, "where its summary says"},
+      {"a folder not listed", kListing.substr(0, kListing.find("Directory for ::/WINDOWS")),
+       "mdir did not list it"},
+      {"empty", "", "mdir did not list it"},
+      {"a line that is no entry", [] {
+         std::string text = kListing;
+         const std::string dots = "..           <DIR>     2026-12-21   4:30 ";
+         text.replace(text.find(dots), dots.size(), "mdir: Short read");
+         return text;
+       }(), "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)parseListing(c.text, {"", "WINDOWS"}, "c.img");
+      ADD_FAILURE() << "taken as whole";
+    } catch (const ImageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(MtoolsArgument, PatternCharactersReachMtoolsLiterally) {
+  EXPECT_EQ(mtoolsArgument(""), "::/");
+  EXPECT_EQ(mtoolsArgument("Logos[1]/RLE.ZIP"), "::/Logos\\[1\\]/RLE.ZIP");
+  EXPECT_EQ(mtoolsArgument("A*B?/-X"), "::/A\\*B\\?/-X");
+}
+
+TEST(MeetName, The83NameFirstAsDosThenTheLongName) {
+  const std::vector<FatEntry> entries = {{"WINDOWS", "", 0, true},
+                                         {"LOGOS_~1", "Logos[1]", 0, true},
+                                         {"LOGOS1", "", 0, true},
+                                         {"WIN.COM", "Win.com", 3},
+                                         {"README~1.TXT", "readme.txt.bak", 3}};
+  struct Case {
+    const char* name;
+    const char* met;  // its 8.3 name; empty for none
+    bool by_long_name;
+  } cases[] = {
+      {"windows", "WINDOWS", false},        {"Logos[1]", "LOGOS_~1", true},
+      {"LOGOS1", "LOGOS1", false},          {"logos_~1", "LOGOS_~1", false},
+      {"win.com", "WIN.COM", false},        {"README.TXT.BAK", "README~1.TXT", true},
+      {"LOGOS", "", false},                 {"LOG?S1", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool by_long_name = !c.by_long_name;
+    const FatEntry* met = meetName(entries, c.name, "", by_long_name);
+    EXPECT_EQ(met ? met->short_name : "", c.met);
+    if (met) {
+      EXPECT_EQ(by_long_name, c.by_long_name);
+    }
+  }
+}
+
+// One file's 8.3 name is another's long name: mtools would take both, so no
+// copy or write may go through; the refusal names both.
+TEST(MeetName, RefusesANameThatIsOneFilesShortAndAnothersLongName) {
+  const std::vector<FatEntry> entries = {{"WINXCOM", "wiN.cOm", 5}, {"WIN.COM", "", 4}};
+  bool by_long_name = false;
+  try {
+    (void)meetName(entries, "WIN.COM", "WINDOWS", by_long_name);
+    ADD_FAILURE() << "not refused";
+  } catch (const ImageError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("WINDOWS\\WIN.COM is the 8.3 name of one file"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("WINDOWS\\WINXCOM (long name wiN.cOm)"), std::string::npos) << message;
+  }
+  EXPECT_EQ(meetName(entries, "WINXCOM", "WINDOWS", by_long_name), &entries[0]);
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <random>
 #include <regex>
 
-#include "logo/archive_check.h"
 #include "logo/bmp.h"
-#include "logo/catalogue_view.h"
 #include "logo/logo_check.h"
 #include "logo/logo_maker.h"
 #include "logo/palette.h"
@@ -204,48 +202,6 @@ TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
   EXPECT_TRUE(logoProblems(goodLogo()).empty()) << testing::PrintToString(logoProblems(goodLogo()));
 }
 
-LogoArchive archiveOf(const std::vector<std::string>& names) {
-  LogoArchive archive;
-  for (const std::string& name : names) {
-    MemberRecord record;
-    record.name = name;
-    archive.bytes.push_back(goodLogo());
-    archive.refused.emplace_back();
-    record.size_bytes = archive.bytes.back().size();
-    archive.members.push_back(record);
-  }
-  return archive;
-}
-
-TEST(ArchiveCheck, NamesTheMembersRotelaCannotTake) {
-  std::vector<std::string> names = {"GOOD.RLE", "NINELETTR.RLE", "A B.RLE",   "Case.rle",
-                                    "CASE.RLE", "PLUS+.RLE",     "readme.txt"};
-  for (int i = 0; i < 45; ++i) names.push_back("L" + std::to_string(i) + ".RLE");
-  names.push_back("LAST.RLE");  // the 51st that rotela can use
-  const std::vector<MemberProblem> problems =
-      archiveProblems(archiveOf(names), "RLE.ZIP", std::nullopt);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"NINELETTR.RLE", "not 8.3"},
-      {"A B.RLE", "holds a blank"},
-      {"CASE.RLE", "differs only in case from Case.rle"},
-      {"PLUS+.RLE", "a character that rotela skips"},
-      {"readme.txt", "does not end in .RLE"},
-      {"LAST.RLE", "beyond the 50 logos"},
-  };
-  ASSERT_EQ(problems.size(), expected.size()) << testing::PrintToString(problems.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(problems[i].member, expected[i].first);
-    EXPECT_NE(problems[i].problem.find(expected[i].second), std::string::npos)
-        << problems[i].problem;
-  }
-  EXPECT_TRUE(archiveProblems(archiveOf({"A.RLE", "b.rle"}), "RLE.ZIP", 17672).empty());
-  // With WIN.CNF and VGALOGO.LGO of 62,000 bytes, this logo of 3,958 no longer fits.
-  const std::vector<MemberProblem> crowded =
-      archiveProblems(archiveOf({"A.RLE"}), "RLE.ZIP", 62000);
-  ASSERT_EQ(crowded.size(), 1u);
-  EXPECT_NE(crowded[0].problem.find("more than the 65,280"), std::string::npos);
-}
-
 TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {
   // Noise: every run the logo has is one the search made.
   std::mt19937 random(20261222);
@@ -268,21 +224,6 @@ TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {
     EXPECT_TRUE(std::regex_match(error.what(), std::regex("noise.png: no rendering fits in 1,000 bytes; the "
                                                           "smallest, .*run weight.*, takes [0-9,]+ .*")))
         << error.what();
-  }
-}
-
-TEST(LogoNames, ComeFromThePictureAsUsable83Names) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"photos/holiday.jpg", "HOLIDAY.RLE"},
-      {"My Cat (2).png", "MYCAT2.RLE"},
-      {"averyverylongname.png", "AVERYVER.RLE"},
-      {"é.png", "LOGO.RLE"},
-      {"nul.png", "NUL_.RLE"},
-      {"a-b_c.tar.gz", "A-B_C.RLE"},
-  };
-  for (const auto& [picture, name] : cases) {
-    EXPECT_EQ(logoNameFor(picture), name) << picture;
-    EXPECT_EQ(nameProblem(name), "") << name;
   }
 }
 

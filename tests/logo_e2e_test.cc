@@ -45,7 +45,8 @@ TEST(LogoMake, PillowReadsEveryLogoAsRle4WithOurPixelsAndTheReportedError) {
   for (const std::string picture :
        {"photo.png", "drawing.png", "flat.gif", "tiny.bmp", "wide.jpg"}) {
     SCOPED_TRACE(picture);
-    const ProcessResult made = logoTool({"make", "--verbose", picture, "-o", "L.RLE"}, dir.path());
+    const ProcessResult made =
+        logoTool({"make", "--verbose", "--replace", picture, "-o", "L.RLE"}, dir.path());
     ASSERT_EQ(made.exit_status, 0) << made.errors;
     const double psnr = number(made.output, "PSNR ([0-9.]+) dB");
     ASSERT_GT(psnr, 0) << made.output;
@@ -110,8 +111,9 @@ TEST_F(LogoDrive, DemoLogosPassCheckSaveTheOneTooLargeOnPurpose) {
   EXPECT_EQ(checked.exit_status, 1);
   EXPECT_TRUE(std::regex_match(
       checked.output,
-      std::regex(".*/RLE.ZIP: NOISE.RLE: [0-9,]+ bytes, more than the 47,608 that fit in "
-                 "WIN.COM\n5 logos checked: 1 with problems\n")))
+      std::regex("C:\\\\windows\\\\rle\\\\rle.zip: NOISE.RLE: rotela skips it, saying \"NOISE   "
+                 "\\.RLE filesize of  [0-9]+  greater than 47608: skipping\"\n5 logos checked: 1 "
+                 "with problems\n")))
       << checked.output;
 }
 
@@ -144,14 +146,16 @@ TEST_F(LogoDrive, CheckNamesEachBrokenMemberAndPassesAGoodArchive) {
       0);
   const ProcessResult broken = logoTool({"check", bad, bzip}, work.path());
   EXPECT_EQ(broken.exit_status, 1);
-  for (const std::string expected : {": RLE8.RLE: compressed as RLE8, not RLE4",
-                                     ": PICTURE.RLE: not a BMP file: it is a PNG picture",
-                                     ": NINELETTR.RLE: its name is not 8.3",
-                                     ": FRAME.RLE: its name differs only in case from frame.rle",
-                                     ": BZIP.RLE: it is compressed with Defl64, and PKUNZIP "
-                                     "extracts only Stored, Shrunk, Reduced, Imploded, "
-                                     "Deflated and BZip2 members",
-                                     "6 logos checked: 5 with problems"}) {
+  for (const std::string expected :
+       {": RLE8.RLE: compressed as RLE8, not RLE4",
+        ": PICTURE.RLE: not a BMP file: it is a PNG picture",
+        ": NINELETTR.RLE: rotela skips it, saying \"NINELETT.RLE "
+        "name not usable in a command line: skipping\"",
+        ": FRAME.RLE: rotela installs FRAME.RLE from the member "
+        "frame.rle, so this one is never installed",
+        ": BZIP.RLE: rotela skips it, saying \"BZIP    .RLE is compressed with Deflate64: "
+        "skipping\"",
+        "6 logos checked: 5 with problems"}) {
     EXPECT_NE(broken.output.find(expected), std::string::npos) << expected << "\n" << broken.output;
   }
   const ProcessResult fine =

@@ -31,12 +31,36 @@ TEST(TerminalMode, IsTheRichestThatTheTerminalOffers) {
       {{"TERM=xterm-kitty"}, {TerminalGraphics::kitty, TerminalColours::truecolor}},
       {{"TERM=foot"}, {TerminalGraphics::sixels, TerminalColours::indexed_240}},
       {{"TERM=mlterm"}, {TerminalGraphics::sixels, TerminalColours::indexed_240}},
+      {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"},
+       {TerminalGraphics::iterm2, TerminalColours::truecolor}},
+      {{"TERM=xterm-256color", "TERM_PROGRAM=WezTerm"},
+       {TerminalGraphics::sixels, TerminalColours::truecolor}},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.environment.back());
     const TerminalMode mode = logo::terminalMode(row.environment);
     EXPECT_EQ(mode.graphics, row.mode.graphics);
     EXPECT_EQ(mode.colours, row.mode.colours);
+  }
+}
+
+TEST(TerminalMode, GraphicsAreDrawnInTheTerminalsOwnProtocol) {
+  logo::RgbImage picture(64, 48);
+  for (std::size_t i = 0; i < picture.rgb.size(); i += 3) picture.rgb[i] = 255;  // red
+  const logo::TerminalBox box{80, 24, 10, 20};
+  const struct {
+    std::vector<std::string> environment;
+    std::string starts;  // the sequence that begins the picture, or its colour
+  } kCases[] = {
+      {{"TERM=xterm-kitty"}, "\x1b_G"},
+      {{"TERM=foot"}, "\x1bP"},
+      {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, "\x1b]1337;File="},
+      {{"TERM=xterm-256color"}, ";2;255;0;0m"},  // 38 or 48: text or behind it
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.environment.back());
+    const std::string drawing = logo::terminalDrawing(picture, box, row.environment);
+    EXPECT_NE(drawing.find(row.starts), std::string::npos) << drawing.substr(0, 80);
   }
 }
 

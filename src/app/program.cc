@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -23,6 +23,7 @@
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
+#include "rotation/lock_wait.h"
 #include "rotation/outcome.h"
 
 extern char** environ;
@@ -47,21 +48,6 @@ Text logoDirOf(std::string_view tail) {
   } catch (const Failure&) {
     return normaliseLogoDir("");
   }
-}
-
-// How long a run waits for another on the same drive: ROTELA_LOCK_WAIT
-// seconds, else a minute, far longer than a rotation takes.
-std::chrono::milliseconds lockWait() {
-  const char* value = std::getenv("ROTELA_LOCK_WAIT");
-  if (value && *value) {
-    char* end = nullptr;
-    const double seconds = std::strtod(value, &end);
-    if (*end == '\0' && seconds >= 0 && seconds < 1e6) {
-      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-    }
-    diagnose("ROTELA_LOCK_WAIT=" + std::string(value) + " is not a number of seconds; using 60");
-  }
-  return std::chrono::seconds(60);
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
@@ -133,6 +119,10 @@ int runArmed(int argc, char** argv, Label& label) {
 
 int runProgram(int argc, char** argv) {
   posix::keepStandardDescriptors();
+  // Under a file-size limit (ulimit -f) a write past it fails as on a full
+  // disk, and the run says so, instead of dying without a word; the
+  // interpreter, the tools and mtools inherit the ignore.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The failure trap is armed before anything else: memory that runs out
   // outside the stage table (the drive, the helpers, the status line) ends in
   // the fatal report as it would inside, never in an abort.

@@ -2,7 +2,9 @@
 // Shrink, Reduce and Implode pack them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "archive/member_data.h"
@@ -41,6 +43,18 @@ class BitInput {
 
  private:
   void refill() {
+    if (end_ - at_ >= 8) {
+      // Eight bytes at once: as many whole ones as there is room for are taken.
+      std::uint64_t word = 0;
+      std::memcpy(&word, at_, sizeof word);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      const int bytes = (63 - held_) >> 3;
+      const int held = held_ + bytes * 8;  // at most 63
+      bits_ = (bits_ | word << held_) & ((std::uint64_t{1} << held) - 1);
+      at_ += bytes;
+      held_ = held;
+      return;
+    }
     while (held_ <= 56) {
       if (at_ == end_) {
         if (ended_) return;

@@ -19,9 +19,10 @@ constexpr int kMaxCodeBits = 16;
 
 [[noreturn]] void damaged() { throw DataError{DataFault::damaged}; }
 
-// A Shannon-Fano tree as a table indexed by the next bits of the data (the
-// first in the lowest bit): each entry the value and its code's length, 0
-// where no code begins so.
+// A Shannon-Fano tree as tables indexed by the next bits of the data (the
+// first in the lowest bit): a first table of up to 10 bits, each entry a value
+// and its code's length, or for longer codes the place and width of a second
+// table that the bits after the first 10 index.
 class Tree {
  public:
   /// Reads the tree of `values` (64 or 256) codes: a count of bytes less one,
@@ -42,24 +43,39 @@ class Tree {
   }
 
   /// The next value; the data is damaged where no code matches.
-  std::uint32_t read(BitInput& bits) const {
-    const std::uint16_t entry = table_[bits.peek(bits_)];
-    if (entry == 0) damaged();
-    bits.skip(entry >> 8);
-    return entry & 0xFF;
+  [[gnu::always_inline]] std::uint32_t read(BitInput& bits) const {
+    Entry entry = first_[bits.peek(first_bits_)];
+    if (entry.kind == Kind::second) {
+      const int width = first_bits_ + entry.length;
+      entry = second_[entry.value + (bits.peek(width) >> first_bits_)];
+    }
+    if (entry.kind != Kind::value) damaged();
+    bits.skip(entry.length);
+    return entry.value;
   }
 
  private:
+  enum class Kind : std::uint8_t { none, value, second };
+  struct Entry {
+    std::uint16_t value = 0;  // or where the second table starts
+    std::uint8_t length = 0;  // or the second table's width in bits
+    Kind kind = Kind::none;
+  };
+  struct Code {
+    std::uint32_t bits;  // first bit lowest
+    int length;
+  };
+  static constexpr int kFirstBits = 10;
+
   // The codes as they are made from the lengths: the values sorted by length
   // (ties in their order), the longest given 0, each shorter one above the
   // last by the last one's share of 2^16; the code is read from its top bit.
-  void build(const std::vector<std::uint8_t>& lengths) {
+  static std::vector<Code> codes(const std::vector<std::uint8_t>& lengths) {
     std::vector<std::uint16_t> order(lengths.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint16_t>(i);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint16_t a, std::uint16_t b) { return lengths[a] < lengths[b]; });
-    bits_ = *std::max_element(lengths.begin(), lengths.end());
-    table_.assign(std::size_t{1} << bits_, 0);
+    std::vector<Code> out(lengths.size());
     std::uint32_t code = 0;
     std::uint32_t step = 0;
     for (std::size_t i = order.size(); i-- > 0;) {
@@ -67,18 +83,55 @@ class Tree {
       const int length = lengths[order[i]];
       step = 1u << (kMaxCodeBits - length);
       if (code + step > (1u << kMaxCodeBits)) damaged();  // more codes than there is room for
-      // The code's top `length` bits, first bit lowest, as the table is indexed.
       std::uint32_t reversed = 0;
       for (int bit = 0; bit < length; ++bit) {
         reversed |= ((code >> (kMaxCodeBits - 1 - bit)) & 1u) << bit;
       }
-      const auto entry = static_cast<std::uint16_t>((length << 8) | order[i]);
-      for (std::uint32_t at = reversed; at < table_.size(); at += 1u << length) table_[at] = entry;
+      out[order[i]] = {reversed, length};
+    }
+    return out;
+  }
+
+  void build(const std::vector<std::uint8_t>& lengths) {
+    const std::vector<Code> made = codes(lengths);
+    first_bits_ = std::min<int>(kFirstBits, *std::max_element(lengths.begin(), lengths.end()));
+    first_.assign(std::size_t{1} << first_bits_, Entry{});
+    const std::uint32_t first_mask = (1u << first_bits_) - 1;
+    // The width of the second table under each first entry: its longest code's rest.
+    for (const Code& code : made) {
+      if (code.length <= first_bits_) continue;
+      Entry& entry = first_[code.bits & first_mask];
+      entry.kind = Kind::second;
+      entry.length = std::max<std::uint8_t>(entry.length,
+                                            static_cast<std::uint8_t>(code.length - first_bits_));
+    }
+    for (Entry& entry : first_) {
+      if (entry.kind != Kind::second) continue;
+      entry.value = static_cast<std::uint16_t>(second_.size());
+      second_.resize(second_.size() + (std::size_t{1} << entry.length));
+    }
+    for (std::size_t value = 0; value < made.size(); ++value) {
+      const Code& code = made[value];
+      const Entry filled{static_cast<std::uint16_t>(value), static_cast<std::uint8_t>(code.length),
+                         Kind::value};
+      if (code.length <= first_bits_) {
+        for (std::uint32_t at = code.bits; at < first_.size(); at += 1u << code.length) {
+          first_[at] = filled;
+        }
+        continue;
+      }
+      const Entry& head = first_[code.bits & first_mask];
+      const std::uint32_t size = 1u << head.length;
+      const int rest = code.length - first_bits_;
+      for (std::uint32_t at = code.bits >> first_bits_; at < size; at += 1u << rest) {
+        second_[head.value + at] = filled;
+      }
     }
   }
 
-  std::vector<std::uint16_t> table_;
-  int bits_ = 0;
+  std::vector<Entry> first_;
+  std::vector<Entry> second_;
+  int first_bits_ = 0;
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ struct MemberRecord {
   std::uint32_t crc = 0;
   DosTime modified;
   bool encrypted = false;
+  /// Where its local header is: entries that share one share their data.
+  std::uint64_t header_at = 0;
 };
 
 /// The sums that the last line shows.

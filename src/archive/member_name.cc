@@ -8,8 +8,6 @@
 namespace rotela::archive {
 namespace {
 
-constexpr std::uint16_t kUnicodePathTag = 0x7075;  // Info-ZIP's UTF-8 name
-
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 char folded(char c) {

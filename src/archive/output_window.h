@@ -2,7 +2,9 @@
 // handed to the sink half a window at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +22,26 @@ class OutputWindow {
   /// start of the output they are zeros (the window starts zeroed, and no
   /// such place is written until the output has passed it).
   void copy(std::uint32_t distance, std::uint32_t length) {
-    std::uint64_t from = made_ - distance;
-    for (std::uint32_t i = 0; i < length; ++i) bytes_[made_++ & kMask] = bytes_[from++ & kMask];
+    const std::uint64_t to = made_ & kMask;
+    const std::uint64_t from = (made_ - distance) & kMask;
+    if (from < to && to + length <= kBytes) {
+      // Neither end wraps: the bytes repeat with the distance as their period,
+      // so each copy can take all that lies between the two ends.
+      std::uint8_t* out = bytes_.data() + to;
+      const std::uint8_t* in = bytes_.data() + from;
+      std::uint32_t gap = distance;
+      for (std::uint32_t left = length; left > 0;) {
+        const std::uint32_t piece = std::min(gap, left);
+        std::memcpy(out, in, piece);
+        out += piece;
+        left -= piece;
+        gap += piece;
+      }
+      made_ += length;
+      return;
+    }
+    std::uint64_t at = made_ - distance;
+    for (std::uint32_t i = 0; i < length; ++i) bytes_[made_++ & kMask] = bytes_[at++ & kMask];
   }
   /// The byte `distance` back (1 to 16 KiB).
   [[nodiscard]] std::uint8_t back(std::uint32_t distance) const {

@@ -7,13 +7,13 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "archive/archive_error.h"
 #include "archive/comment_only_copy.h"
+#include "archive/end_record.h"
 #include "archive/member_data.h"
 #include "archive/member_name.h"
 #include "archive/zip_fields.h"
@@ -95,18 +95,26 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name)
   }
   struct stat st {};
   if (fstat(fd_.get(), &st) != 0) giveUp("Cannot read " + shown_name_ + ": it cannot be examined");
-  stream_ = std::make_unique<ZipStream>(fd_.get(), static_cast<std::uint64_t>(st.st_size), false);
+  const auto size_bytes = static_cast<std::uint64_t>(st.st_size);
+  stream_ = std::make_unique<ZipStream>(fd_.get(), size_bytes, false);
+  const ReadAt read = [this](std::uint64_t at, char* out, std::size_t size) {
+    return stream_->readAt(at, out, size);
+  };
+  const std::optional<EndRecord> end = findEndRecord(size_bytes, read);
+  // minizip sees the file up to the record's end: it looks for the record only
+  // in the last 64 KiB, which a comment or other bytes can fill.
+  if (end) stream_ = std::make_unique<ZipStream>(fd_.get(), end->at + end->fields.size(), false);
   zlib_filefunc64_def functions = stream_->functions();
   unzip_.reset(unzOpen2_64(stream_->name(), &functions));
-  if (!unzip_ && readEmptyArchive(static_cast<std::uint64_t>(st.st_size))) return;
-  if (!unzip_) {
+  if (!unzip_ && readEmptyArchive(end)) return;
+  if (!unzip_ || !end) {
     const auto failure = stream_->failure();
     giveUp("Cannot read " + shown_name_ + ": " +
            (failure ? Text(errorMessage(*failure)) : "it is not a ZIP archive, or it is damaged"));
   }
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(handle(unzip_.get()), &global) != UNZ_OK) giveUp(damagedArchive());
-  findDirectory(global.number_entry);
+  findDirectory(*end, global.number_entry);
   // Every entry of the directory is read once now, so that a damaged one
   // stops the tool before it writes anything.
   std::uint64_t at = directory_at_;
@@ -124,26 +132,31 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name)
     if (directory_end_ - at < rest) giveUp(damagedArchive());
     at += rest;
   }
+  directory_whole_ = at == directory_end_;
+  // A record found past where writers leave it is taken only when each
+  // member's own header agrees with the directory it leads to.
+  for (std::uint64_t index = 0; !end->as_written && index < memberCount(); ++index) {
+    const DirectoryEntry found = entry(index);
+    if (!localHeaderNames(found.header_at, found.name, read)) giveUp(damagedArchive());
+  }
 }
 
-void ZipArchive::findDirectory(std::uint64_t member_count) {
-  // The end record, and its comment, which minizip does not read after a Zip64 end.
-  const std::uint64_t tail_at =
-      stream_->end() - std::min(stream_->end(), std::uint64_t{kEndRecordTailBytes});
-  std::string tail(static_cast<std::size_t>(stream_->end() - tail_at), '\0');
-  readExactly(tail_at, tail);
-  const std::optional<std::size_t> record = endRecordAt(tail);
-  if (!record) giveUp(damagedArchive());
-  const std::string_view end = std::string_view(tail).substr(*record);
-  if (const std::size_t length = littleEndian(end, 20, 2); length > 0)
-    comment_ = end.substr(22, length);
+void ZipArchive::checkWhole() const {
+  if (directory_whole_) return;
+  giveUp("Cannot rewrite " + shown_name_ +
+         ": its end record counts fewer entries than its "
+         "directory holds, and a new archive would lose the others; it was left as it was");
+}
 
-  // The directory's place, its size and number of entries, from the end
-  // record or the Zip64 end record.
+void ZipArchive::findDirectory(const EndRecord& record, std::uint64_t member_count) {
+  // The comment is read here: minizip does not read it after a Zip64 end.
+  if (!record.comment.empty()) comment_ = record.comment;
+  const std::string_view end = record.fields;
+  // The directory's place, size and number of entries, from the end record or the Zip64 one.
   std::uint64_t count = littleEndian(end, 10, 2);
   std::uint64_t bytes = littleEndian(end, 12, 4);
   std::uint64_t offset = littleEndian(end, 16, 4);
-  std::uint64_t record_at = tail_at + *record;
+  std::uint64_t record_at = record.at;
   // As minizip does, a Zip64 end record, where a locator points to one, is taken instead.
   std::string locator(20, '\0');
   if (record_at >= locator.size()) readExactly(record_at - locator.size(), locator);
@@ -175,24 +188,12 @@ Text ZipArchive::damagedArchive() const {
   return "Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE);
 }
 
-bool ZipArchive::readEmptyArchive(std::uint64_t size_bytes) {
+bool ZipArchive::readEmptyArchive(const std::optional<EndRecord>& end) {
   // minizip takes an end record at the file's very start for none: an archive
   // without members is that record alone, with its comment.
-  constexpr std::size_t kRecordBytes = 22;
-  if (size_bytes < kRecordBytes || size_bytes > kRecordBytes + kMaxCommentBytes) return false;
-  std::string bytes(static_cast<std::size_t>(size_bytes), '\0');
-  try {
-    if (posix::readAt(fd_.get(), bytes.data(), bytes.size(), 0) != bytes.size()) return false;
-  } catch (const posix::SystemError&) {
-    return false;
-  }
-  const std::string_view record(bytes);
-  if (!record.starts_with(std::string_view("PK\x05\x06", 4))) return false;
-  for (std::size_t at = 4; at < 20; ++at) {
-    if (bytes[at] != 0) return false;  // disks, counts, the directory's size and place
-  }
-  if (littleEndian(record, 20, 2) != bytes.size() - kRecordBytes) return false;
-  if (bytes.size() > kRecordBytes) comment_ = bytes.substr(kRecordBytes);
+  if (!end || end->at != 0 || !end->as_written) return false;
+  if (end->fields.find_first_not_of('\0', 4) < 20) return false;  // disks, counts, directory
+  if (!end->comment.empty()) comment_ = end->comment;
   return true;
 }
 
@@ -300,6 +301,7 @@ MemberRecord ZipArchive::member(std::uint64_t index) const {
   record.crc = found.crc;
   record.modified = fromDos(found.dos_time);
   record.encrypted = (found.flags & kEncryptedFlag) != 0;
+  record.header_at = found.header_at;
   return record;
 }
 
@@ -353,10 +355,12 @@ void ZipArchive::readMember(std::uint64_t index,
   if (crc != record.crc) giveUp("Cannot extract " + name + ": " + data + " fails the CRC-32 check");
 }
 
-void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
+void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer,
+                            std::optional<std::string_view> new_name) const {
+  checkWhole();
   const DirectoryEntry found = entry(index);
   StoredHeader header;
-  header.name = found.name;
+  header.name = new_name ? std::string(*new_name) : found.name;
   header.central_extra = found.extra;
   header.comment = found.comment;
   // The date and time as minizip would spell them out; it writes dosDate
@@ -378,6 +382,13 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer) const {
   // method for a damaged one.
   writer.checkCopyable(header);
   const std::uint64_t at = dataStart(index, found, &header.local_extra);
+  if (new_name) {
+    // The new name is code page 437: neither the UTF-8 flag nor Info-ZIP's
+    // Unicode path field of the old one may stay to override it.
+    header.flags &= static_cast<std::uint16_t>(~kUtf8Flag);
+    header.local_extra = withoutExtraField(header.local_extra, kUnicodePathTag);
+    header.central_extra = withoutExtraField(header.central_extra, kUnicodePathTag);
+  }
 
   writer.beginRaw(header);
   readAt(at, header.compressed_bytes,
@@ -395,6 +406,7 @@ void ZipArchive::setComment(std::string_view bytes) {
 }
 
 void ZipArchive::commitAsNewArchive() {
+  checkWhole();
   ReplacingFile copy(host_);
   ZipWriter writer(copy.descriptor(), shown_name_);
   for (std::uint64_t index = 0; index < memberCount(); ++index) copyMember(index, writer);
@@ -405,6 +417,7 @@ void ZipArchive::commitAsNewArchive() {
 void ZipArchive::commit() {
   if (!new_comment_) return;
   if (memberCount() == 0) {
+    checkWhole();  // the directory holds members the end record does not count
     giveUp(shown_name_ + " has no members, and an archive without members cannot be written");
   }
   try {

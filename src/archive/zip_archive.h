@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/end_record.h"
 #include "archive/listing.h"
 #include "archive/zip_fields.h"
 #include "archive/zip_io.h"
@@ -43,9 +44,16 @@ class ZipArchive {
   /// a wrong CRC-32 (found at its end, so `sink` may have had some of it).
   void readMember(std::uint64_t index, const std::function<void(std::string_view)>& sink) const;
 
+  /// Gives up when the end record counts fewer entries than the directory
+  /// holds: a new archive made from this one would lose the others. Every
+  /// rewrite of the whole archive checks this before it writes.
+  void checkWhole() const;
+
   /// Copies member `index` into `writer` as it is stored: its compressed data,
-  /// names, times, attributes and extra fields. Gives up when it cannot.
-  void copyMember(std::uint64_t index, ZipWriter& writer) const;
+  /// names, times, attributes and extra fields; under `new_name` (code page
+  /// 437) when one is given. Gives up when it cannot, or when checkWhole does.
+  void copyMember(std::uint64_t index, ZipWriter& writer,
+                  std::optional<std::string_view> new_name = std::nullopt) const;
 
   /// Makes `bytes` (at most 65,535 of them, any values) the archive comment on commit.
   void setComment(std::string_view bytes);
@@ -61,14 +69,14 @@ class ZipArchive {
   [[nodiscard]] DirectoryEntry entry(std::uint64_t index) const;
   // Finds the directory from the end record; gives up when it does not hold
   // `member_count` entries, the number minizip found.
-  void findDirectory(std::uint64_t member_count);
+  void findDirectory(const EndRecord& record, std::uint64_t member_count);
   // Reads bytes.size() bytes at `at` into `bytes`; gives up when the file ends sooner.
   void readExactly(std::uint64_t at, std::string& bytes) const;
   [[nodiscard]] Text damaged(int code) const;
   [[nodiscard]] Text damagedArchive() const;
   // Takes a file that is only an end record and its comment as the archive
   // without members that it is; false, with nothing read, for any other file.
-  [[nodiscard]] bool readEmptyArchive(std::uint64_t size_bytes);
+  [[nodiscard]] bool readEmptyArchive(const std::optional<EndRecord>& end);
   // Where the data of member `index` (whose entry is `entry`) starts; its
   // local extra fields go to `local_extra` when it is given.
   [[nodiscard]] std::uint64_t dataStart(std::uint64_t index, const DirectoryEntry& entry,
@@ -89,6 +97,7 @@ class ZipArchive {
   std::vector<std::uint64_t> positions_;      // where each directory entry is
   std::uint64_t directory_at_ = 0;
   std::uint64_t directory_end_ = 0;
+  bool directory_whole_ = true;  // the counted entries fill the directory
   std::optional<Text> comment_;
   std::optional<Text> new_comment_;
 };

@@ -17,6 +17,8 @@ namespace rotela::archive {
 
 /// The tag of the Zip64 extra field.
 inline constexpr std::uint16_t kZip64Tag = 0x0001;
+/// The tag of Info-ZIP's Unicode path field: a member's name in UTF-8.
+inline constexpr std::uint16_t kUnicodePathTag = 0x7075;
 
 /// The data of the first extra field tagged `tag` in `extra`, if there is one.
 [[nodiscard]] std::optional<std::string_view> extraField(std::string_view extra, std::uint16_t tag);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "archive/archive_error.h"
@@ -22,6 +23,7 @@ constexpr std::string_view kCentralSignature("PK\x01\x02", 4);
 constexpr std::uint64_t kLocalMethodAt = 8;
 constexpr std::uint64_t kCentralMethodAt = 10;
 constexpr std::uint64_t kCentralEntryBytes = 46;
+constexpr std::uint64_t kLocalNameAt = 30;
 
 // The methods minizip writes a member in; others are copied as stored.
 bool writtenByMinizip(int method) { return method == 0 || method == Z_DEFLATED; }
@@ -85,9 +87,6 @@ void ZipWriter::addDeflated(const std::string& name, std::string_view bytes, std
 }
 
 void ZipWriter::checkCopyable(const StoredHeader& header) const {
-  if (header.name.find('\0') != std::string::npos) {
-    giveUp("Cannot copy a member of " + shown_name_ + ": its name holds a NUL byte");
-  }
   if (header.method < 0 || header.method > 0xFFFF ||
       !decodesMethod(static_cast<std::uint16_t>(header.method))) {
     giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
@@ -115,15 +114,18 @@ void ZipWriter::beginRaw(const StoredHeader& header) {
   // Flag bits 1 and 2 (Implode's dictionary and trees) stay as they were.
   const uLong flags = header.flags & ~kDataDescriptorFlag;
   const int method = writtenByMinizip(header.method) ? header.method : 0;
+  std::string name = header.name;
+  std::replace(name.begin(), name.end(), '\0', '_');
   header_at_ = stream_.end();
-  if (zipOpenNewFileInZip4_64(zip_, header.name.c_str(), &header.info, local.data(),
+  if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &header.info, local.data(),
                               static_cast<uInt>(local.size()), central.data(),
                               static_cast<uInt>(central.size()),
                               header.comment.empty() ? nullptr : header.comment.c_str(),
                               method, 0, 1, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY,
                               nullptr, 0, header.made_by, flags, zip64) != ZIP_OK) {
-    failed("copy " + header.name);
+    failed("copy " + name);
   }
+  if (name != header.name) putAt(header_at_ + kLocalNameAt, header.name);
 }
 
 void ZipWriter::writeRaw(std::string_view bytes) {
@@ -136,11 +138,13 @@ void ZipWriter::endRaw(const StoredHeader& header) {
   if (zipCloseFileInZipRaw64(zip_, header.size_bytes, header.crc) != ZIP_OK) {
     failed("copy " + header.name);
   }
+  PutBack back{members_, std::nullopt, {}};
   if (!writtenByMinizip(header.method)) {
-    const auto method = static_cast<std::uint16_t>(header.method);
-    putMethodBack(header_at_ + kLocalMethodAt, kLocalMethodAt, kLocalSignature, method);
-    put_back_.push_back({members_, method});
+    back.method = static_cast<std::uint16_t>(header.method);
+    putMethodBack(header_at_ + kLocalMethodAt, kLocalMethodAt, kLocalSignature, *back.method);
   }
+  if (header.name.find('\0') != std::string::npos) back.name = header.name;
+  if (back.method || !back.name.empty()) put_back_.push_back(std::move(back));
   ++members_;
 }
 
@@ -176,20 +180,26 @@ void ZipWriter::finish(std::string_view comment) {
       char entry[kCentralEntryBytes];
       if (!readBack(fd_, entry, sizeof entry, entry_at)) failed("end it");
       const std::string_view fields(entry, sizeof entry);
-      if (member == back.member) {
+      if (member == back.member && back.method) {
         putMethodBack(entry_at + kCentralMethodAt, kCentralMethodAt, kCentralSignature,
-                      back.method);
+                      *back.method);
+      }
+      if (member == back.member && !back.name.empty()) {
+        putAt(entry_at + kCentralEntryBytes, back.name);
       }
       entry_at += kCentralEntryBytes + littleEndian(fields, 28, 2) + littleEndian(fields, 30, 2) +
             littleEndian(fields, 32, 2);
     }
   }
-  if (comment.empty()) return;
-  const auto at = static_cast<off_t>(stream_.end() - comment.size());
+  if (!comment.empty()) putAt(stream_.end() - comment.size(), comment);
+}
+
+void ZipWriter::putAt(std::uint64_t at, std::string_view bytes) {
   std::size_t done = 0;
-  while (done < comment.size()) {
-    const ssize_t put = posix::retryOnInterrupt(
-        [&] { return pwrite(fd_, comment.data() + done, comment.size() - done, at + done); });
+  while (done < bytes.size()) {
+    const ssize_t put = posix::retryOnInterrupt([&] {
+      return pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    });
     if (put <= 0) raiseFailure(put < 0 ? errorFromErrno(errno) : ErrorCode::disk_full);
     done += static_cast<std::size_t>(put);
   }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +47,8 @@ class ZipWriter {
   void addDeflated(const std::string& name, std::string_view bytes, std::time_t when);
 
   /// Gives up, naming the member, when `header` is of one that cannot be
-  /// copied: a NUL in its name, a method PKUNZIP does not decode, or
-  /// encryption that depends on its data descriptor.
+  /// copied: a method PKUNZIP does not decode, or encryption that depends on
+  /// its data descriptor. A name is copied byte for byte, NULs and all.
   void checkCopyable(const StoredHeader& header) const;
   /// Starts a member copied as it is stored (see checkCopyable); its data
   /// follows through writeRaw, and endRaw ends it.
@@ -71,11 +72,14 @@ class ZipWriter {
   zipFile zip_ = nullptr;
   std::uint64_t members_ = 0;
   std::uint64_t header_at_ = 0;  // the local header of the member being copied
+  // Writes `bytes` at `at` of the new archive, over what is there.
+  void putAt(std::uint64_t at, std::string_view bytes);
   struct PutBack {
     std::uint64_t member;
-    std::uint16_t method;
+    std::optional<std::uint16_t> method;  // a member written as stored
+    std::string name;  // a name with a NUL, given to minizip (C strings) with "_" there
   };
-  std::vector<PutBack> put_back_;  // the members written as stored, in order
+  std::vector<PutBack> put_back_;  // in the order of the members
 };
 
 }  // namespace rotela::archive

@@ -21,7 +21,8 @@ class RawDisk final : public BlockDevice {
   void read(std::uint64_t offset, char* buffer, std::size_t length) override {
     std::size_t got = 0;
     try {
-      if (offset + length <= disk_bytes_) got = posix::readAt(fd_, buffer, length, data_offset_ + offset);
+      if (offset + length <= disk_bytes_)
+        got = posix::readAt(fd_, buffer, length, data_offset_ + offset);
     } catch (const posix::SystemError& error) {
       throw ImageError("cannot read " + label_ + ": " + error.what());
     }
@@ -49,7 +50,7 @@ class RawDisk final : public BlockDevice {
   static std::string fullOrWhat(const posix::SystemError& error) {
     const int number = error.errorNumber();
     return number == ENOSPC || number == EFBIG || number == EDQUOT ? "the disk is full"
-                                                                    : error.what();
+                                                                   : error.what();
   }
 
   int fd_;

@@ -29,7 +29,8 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
 // geometry), and the data's size is the geometry's.
 bool isHdi(std::string_view head, std::uint64_t size_bytes, std::uint64_t& header_bytes) {
   if (head.size() < 512 || littleEndian(head, 0, 4) != 0) return false;
-  if (static_cast<unsigned char>(head[510]) == 0x55 && static_cast<unsigned char>(head[511]) == 0xAA)
+  if (static_cast<unsigned char>(head[510]) == 0x55 &&
+      static_cast<unsigned char>(head[511]) == 0xAA)
     return false;  // a boot sector or an MBR: a raw disk
   header_bytes = littleEndian(head, 8, 4);
   const std::uint64_t data = littleEndian(head, 12, 4);
@@ -56,7 +57,8 @@ ContainerLayout classifyContainer(std::string_view head, std::string_view tail,
     return other(Container::vmdk);
   }
   if (startsWith(head, "Bochs Virtual HD Image")) return other(Container::bochs);
-  if (startsWith(head, std::string_view("\xce\x8a\x46\x02", 4))) return other(Container::bochs_sparse);
+  if (startsWith(head, std::string_view("\xce\x8a\x46\x02", 4)))
+    return other(Container::bochs_sparse);
   if (startsWith(head, kHdxSignature) && size_bytes >= kHdxHeaderBytes) {
     const std::uint64_t data = littleEndian(head, 8, 8);
     const std::uint64_t room = size_bytes - kHdxHeaderBytes;

@@ -48,7 +48,6 @@ struct ContainerLayout {
 
 /// Why an image in `container` cannot be used (to be changed when
 /// `to_write`), with what to do; empty when it can.
-[[nodiscard]] std::string refusal(Container container, std::string_view image_path,
-                                  bool to_write);
+[[nodiscard]] std::string refusal(Container container, std::string_view image_path, bool to_write);
 
 }  // namespace rotela::image

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "image/image_error.h"
 #include "image/image_in_use.h"
@@ -50,6 +51,26 @@ void killPoint(const char* step) {
   if (at && std::strcmp(at, step) == 0) raise(SIGKILL);
 }
 
+// Before the write-back went in place, a run killed at the wrong moment could
+// leave a whole new image beside the old one, as ".rotela-" and six letters:
+// one of the image's size is that, and goes.
+void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::string_view program) {
+  const std::string folder = folderOf(real_path);
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = item.path().filename().string();
+    if (!name.starts_with(".rotela-") || name.size() != 14 || item.path() == real_path) continue;
+    struct stat st {};
+    if (lstat(item.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != size)
+      continue;
+    if (unlink(item.path().c_str()) == 0) {
+      std::fprintf(stderr, "%.*s: removed %s, a copy of the image that a killed run left\n",
+                   static_cast<int>(program.size()), program.data(), item.path().c_str());
+    }
+  }
+}
+
 }  // namespace
 
 DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
@@ -62,39 +83,27 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
     real_path_ = path_;
   }
   journal_ = journalPath(real_path_);
-  // A journal is rolled back even by a reader, so both must be able to write.
+  // A journal is rolled back even by a reader, so both must be able to write;
+  // one that a run killed while this one waited is seen once the lock is had.
+  bool writable = use == Use::rotate;
+  for (;;) {
+    const bool journalled = access(journal_.c_str(), F_OK) == 0;
+    writable = writable || journalled;
+    openImage(writable, journalled);
+    lockImage(image_.get(), writable, lock_wait, path_);
+    if (writable || access(journal_.c_str(), F_OK) != 0) break;
+    image_.reset();
+  }
   const bool journalled = access(journal_.c_str(), F_OK) == 0;
-  const bool writable = use == Use::rotate || journalled;
-  image_.reset(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
-  if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    if (journalled) {
-      throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
-                       "), and is read-only, so it cannot be rolled back: make it writable "
-                       "(chmod u+w) and run rotela on it");
-    }
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
+  if (writable) refuseIfInUse(image_.get(), path_);
+  if (use == Use::rotate) {
+    removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
   }
-  if (!image_.valid()) throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
-  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
-  // Without write permission a file is read-only, even to root.
-  if (writable && (opened_.st_mode & 0222) == 0) {
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
-  }
-  if (writable && access(folderOf(real_path_).c_str(), W_OK) != 0) {
-    throw ImageError("the folder of " + path_ +
-                     " is read-only: Rotela keeps its journal beside the image while it "
-                     "writes, so that folder must be writable");
-  }
-  lockImage(image_.get(), writable, lock_wait, path_);
-  if (use == Use::rotate) refuseIfInUse(image_.get(), path_);
 
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(image_.get(), 0, kHeadBytes);
-  const std::string tail = size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
+  const std::string tail =
+      size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
   layout_ = classifyContainer(head, tail, size);
   if (const std::string why = refusal(layout_.container, path_, writable); !why.empty())
     throw ImageError(why);
@@ -114,8 +123,9 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
         return disk_->read(at, std::min<std::uint64_t>(length, disk_->sizeBytes() - at));
       },
       disk_->sizeBytes(), partition, path_);
-  const std::string label =
-      where_.partition == 0 ? path_ : path_ + " (partition " + std::to_string(where_.partition) + ")";
+  const std::string label = where_.partition == 0
+                                ? path_
+                                : path_ + " (partition " + std::to_string(where_.partition) + ")";
   shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
   volume_.emplace(shadow_->fd(), 0, label);
   if (use == Use::read) return;
@@ -124,6 +134,34 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   } catch (const ImageError& error) {
     throw ImageError(std::string(error.what()) +
                      "; repair it first (fsck.fat -a, with the emulator stopped)");
+  }
+}
+
+void DiskImage::openImage(bool writable, bool journalled) {
+  image_.reset(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+  if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    if (journalled) {
+      throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
+                       "), and is read-only, so it cannot be rolled back: make it writable "
+                       "(chmod u+w) and run rotela on it");
+    }
+    throw ImageError(path_ +
+                     " is read-only, so Rotela leaves it as it is; make it writable "
+                     "(chmod u+w) to rotate its logo");
+  }
+  if (!image_.valid())
+    throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
+  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
+  // Without write permission a file is read-only, even to root.
+  if (writable && (opened_.st_mode & 0222) == 0) {
+    throw ImageError(path_ +
+                     " is read-only, so Rotela leaves it as it is; make it writable "
+                     "(chmod u+w) to rotate its logo");
+  }
+  if (writable && access(folderOf(real_path_).c_str(), W_OK) != 0) {
+    throw ImageError("the folder of " + path_ +
+                     " is read-only: Rotela keeps its journal beside the image while it "
+                     "writes, so that folder must be writable");
   }
 }
 
@@ -139,8 +177,10 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
   if (!found->whole) {
     // Cut short, so the run died before its first write: the image is as it was.
     removeJournal(journal_);
-    std::fprintf(stderr, "%s: removed the unfinished journal %s of a run that was killed before it changed %s\n",
-                 who.c_str(), journal_.c_str(), path_.c_str());
+    std::fprintf(
+        stderr,
+        "%s: removed the unfinished journal %s of a run that was killed before it changed %s\n",
+        who.c_str(), journal_.c_str(), path_.c_str());
     return;
   }
   if (!(found->identity == identity())) {
@@ -150,7 +190,8 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
   }
   rollBack(found->records);
   removeJournal(journal_);
-  std::fprintf(stderr, "%s: rolled %s back to the state before a run that was killed (journal %s)\n",
+  std::fprintf(stderr,
+               "%s: rolled %s back to the state before a run that was killed (journal %s)\n",
                who.c_str(), path_.c_str(), journal_.c_str());
 }
 

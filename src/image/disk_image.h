@@ -58,6 +58,8 @@ class DiskImage {
   void writeBack(const std::vector<Change>& changes);
 
  private:
+  // Opens the image (read-write when `writable`) and refuses one that cannot be so used.
+  void openImage(bool writable, bool journalled);
   void rollBackIfJournalled(std::string_view program);
   void rollBack(const std::vector<JournalRecord>& records);
   [[nodiscard]] JournalIdentity identity() const;

@@ -13,6 +13,7 @@ constexpr std::size_t kEntryBytes = 32;
 constexpr unsigned kLongName = 0x0F;
 constexpr unsigned kVolumeLabel = 0x08;
 constexpr unsigned kDirectory = 0x10;
+constexpr std::uint64_t kLargestMetadata = std::uint64_t{512} << 20;
 
 std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int length) {
   std::uint32_t value = 0;
@@ -83,10 +84,16 @@ FatLayout readFatLayout(std::string_view sector, const std::string& label) {
   layout.data_offset = layout.root_offset + layout.root_bytes;
   layout.volume_bytes = total * bps;
   if (layout.data_offset >= layout.volume_bytes) return bad("it has no room for data");
+  // Its metadata is read whole: far more than any FAT of a DOS disk is damage.
+  if (layout.data_offset > kLargestMetadata) return bad("its FATs are implausibly large");
   const std::uint64_t clusters = (layout.volume_bytes - layout.data_offset) / layout.cluster_bytes;
+  if (clusters == 0 || clusters > 0x0FFFFFF5)
+    return bad("its count of clusters is not that of a FAT");
   layout.clusters = static_cast<std::uint32_t>(clusters);
   // The count of clusters alone tells the FAT's type.
-  layout.type = clusters < 4085 ? FatType::fat12 : clusters < 65525 ? FatType::fat16 : FatType::fat32;
+  layout.type = clusters < 4085    ? FatType::fat12
+                : clusters < 65525 ? FatType::fat16
+                                   : FatType::fat32;
   if (layout.type == FatType::fat32) {
     if (root_entries != 0) return bad("a FAT32 file system with a fixed root directory");
     layout.root_cluster = littleEndian(sector, 44, 4);
@@ -94,7 +101,9 @@ FatLayout readFatLayout(std::string_view sector, const std::string& label) {
   } else if (root_entries == 0) {
     return bad("it has no root directory");
   }
-  const std::uint64_t entry_bits = layout.type == FatType::fat12 ? 12 : layout.type == FatType::fat16 ? 16 : 32;
+  const std::uint64_t entry_bits = layout.type == FatType::fat12   ? 12
+                                   : layout.type == FatType::fat16 ? 16
+                                                                   : 32;
   if ((clusters + 2) * entry_bits / 8 > layout.fat_bytes) return bad("its FAT is too small");
   return layout;
 }
@@ -116,7 +125,8 @@ std::uint32_t fatEntry(const FatLayout& layout, std::string_view fat, std::uint3
 }
 
 bool DirectoryEntry::answersTo(std::string_view name) const {
-  return sameIgnoringCase(short_name, name) || (!long_name.empty() && sameIgnoringCase(long_name, name));
+  return sameIgnoringCase(short_name, name) ||
+         (!long_name.empty() && sameIgnoringCase(long_name, name));
 }
 
 std::vector<DirectoryEntry> parseDirectory(std::string_view bytes, FatType type) {

@@ -12,6 +12,7 @@
 #include "dos/dos_drives.h"
 #include "image/disk_image.h"
 #include "image/image_error.h"
+#include "image/other_drive.h"
 #include "image/staging.h"
 
 namespace rotela::image {
@@ -52,11 +53,22 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     const std::string path = found->path;
     const std::vector<std::vector<std::string>> files = runFiles(logo_dir, found->drive);
     image.fetch(files, kArchiveIndex);
-    Staging staging(image.volume(), files, kArchiveIndex, path.substr(path.rfind('/') + 1));
+    Staging staging(image.volume(), files, kArchiveIndex, path.substr(path.rfind('/') + 1),
+                    program);
+    // Logos on another drive: the run changes a copy, put in place after the image.
+    std::optional<OtherDriveArchive> other;
+    if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging.folder());
+    for (const std::string& note : staging.notes()) {
+      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                   note.c_str());
+    }
     // The children (the interpreter, the archive tools) read the drive from here too.
     setenv(found->key.c_str(), staging.drive().c_str(), 1);
     const int status = run();
-    if (use == DiskImage::Use::rotate) image.writeBack(staging.changes());
+    if (use == DiskImage::Use::rotate) {
+      image.writeBack(staging.changes());
+      other->putBack();
+    }
     return status;
   } catch (const ImageError& error) {
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),

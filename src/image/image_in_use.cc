@@ -115,7 +115,8 @@ void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
   bool noted = false;
   for (;;) {
     if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return;
-    if (errno != EWOULDBLOCK && errno != EINTR) return;  // no flock here: the other looks still apply
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return;  // no flock here: the other looks still apply
     const std::string holder = otherHolder(fd, true);
     if (!holder.empty() && !isRotela(holder.substr(0, holder.find(" (")))) {
       throw ImageError(label + " is locked by " + holder + ": stop the emulator first");
@@ -142,8 +143,9 @@ void refuseIfInUse(int fd, const std::string& label) {
     bool locked = hasForeignLock(fd, holder);
     if (locked) {
       // An OFD lock reports no pid (-1); a POSIX lock reports its owner.
-      who = holder > 0 ? commandName(std::to_string(holder)) + " (pid " + std::to_string(holder) + ")"
-                       : otherHolder(fd, false);
+      who = holder > 0
+                ? commandName(std::to_string(holder)) + " (pid " + std::to_string(holder) + ")"
+                : otherHolder(fd, false);
     } else {
       who = otherHolder(fd, false);
     }

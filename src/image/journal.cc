@@ -55,7 +55,12 @@ bool isFull(int number) { return number == ENOSPC || number == EFBIG || number =
 // A file-size limit must come back as EFBIG, not as the signal that ends the run.
 class NoFileSizeSignal {
  public:
-  NoFileSizeSignal() { sigaction(SIGXFSZ, nullptr, &old_); struct sigaction ignore {}; ignore.sa_handler = SIG_IGN; sigaction(SIGXFSZ, &ignore, nullptr); }
+  NoFileSizeSignal() {
+    sigaction(SIGXFSZ, nullptr, &old_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, nullptr);
+  }
   ~NoFileSizeSignal() { sigaction(SIGXFSZ, &old_, nullptr); }
   NoFileSizeSignal(const NoFileSizeSignal&) = delete;
   NoFileSizeSignal& operator=(const NoFileSizeSignal&) = delete;
@@ -68,7 +73,8 @@ class NoFileSizeSignal {
 
 std::string journalPath(const std::string& real_path) { return real_path + ".rotela-journal"; }
 
-std::string journalBytes(const JournalIdentity& identity, const std::vector<JournalRecord>& records) {
+std::string journalBytes(const JournalIdentity& identity,
+                         const std::vector<JournalRecord>& records) {
   std::string bytes(kMagic);
   put(bytes, identity.device);
   put(bytes, identity.inode);
@@ -120,8 +126,9 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
     file.close();
   } catch (const posix::SystemError& error) {
     unlink(path.c_str());
-    throw ImageError("cannot write the journal " + path + ": " +
-                     (isFull(error.errorNumber()) ? std::string("the disk is full") : error.what()));
+    throw ImageError(
+        "cannot write the journal " + path + ": " +
+        (isFull(error.errorNumber()) ? std::string("the disk is full") : error.what()));
   }
   syncFolder(path, "the journal " + path);
 }

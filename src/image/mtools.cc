@@ -1,7 +1,9 @@
 #include "image/mtools.h"
 
+#include <cctype>
+
+#include "dos/text.h"
 #include "image/image_error.h"
-#include "image/tool_process.h"
 
 namespace rotela::image {
 namespace {
@@ -15,15 +17,145 @@ const std::vector<std::string>& mtoolsEnvironment() {
   return entries;
 }
 
-std::string mtoolsPath(const std::string& path) { return "::/" + path; }
-
-std::string firstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  while (!line.empty() && (line.back() == '.' || line.back() == ' ')) line.pop_back();
-  return line.empty() ? "no message" : line;
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    result.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
 }
 
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> result;
+  for (std::size_t start = text.find_first_not_of(' '); start != std::string::npos;) {
+    const std::size_t end = text.find(' ', start);
+    result.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? end : text.find_first_not_of(' ', end);
+  }
+  return result;
+}
+
+bool allDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool isDigitAt(const std::string& text, std::size_t at) {
+  return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+}
+
+// Where mdir's date ("2026-12-21") stands in an entry's line; npos for none.
+std::size_t dateAt(const std::string& line) {
+  for (std::size_t at = 1; at + 11 <= line.size(); ++at) {
+    if (line[at - 1] != ' ' || line[at + 10] != ' ' || line[at + 4] != '-' || line[at + 7] != '-')
+      continue;
+    bool digits = true;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) digits = digits && isDigitAt(line, at + i);
+    if (digits) return at;
+  }
+  return std::string::npos;
+}
+
+// One entry's line: "WIN      COM      5000 2026-12-21  14:30  Long name.com".
+bool parseEntry(const std::string& line, FatEntry& entry) {
+  const std::size_t date = dateAt(line);
+  if (date == std::string::npos) return false;
+  const std::vector<std::string> left = words(line.substr(0, date));
+  if (left.size() < 2 || left.size() > 3) return false;
+  entry = FatEntry{};
+  entry.is_directory = left.back() == "<DIR>";
+  if (!entry.is_directory) {
+    if (!allDigits(left.back())) return false;
+    entry.size_bytes = std::stoull(left.back());
+  }
+  entry.short_name = left.size() == 3 ? left[0] + "." + left[1] : left[0];
+  // The time and a blank, then another blank and the long name when there is one.
+  const std::size_t time = line.find_first_not_of(' ', date + 10);
+  if (time == std::string::npos) return false;
+  const std::size_t after = line.find(' ', time);
+  if (after != std::string::npos && after + 1 < line.size()) {
+    if (line[after + 1] != ' ') return false;
+    entry.long_name = line.substr(after + 2);
+  }
+  return true;
+}
+
+// A directory's summary: "        4 files             115 621 bytes".
+bool parseSummary(const std::string& line, std::uint64_t& count, std::uint64_t& bytes) {
+  const std::vector<std::string> parts = words(line);
+  if (parts.size() < 4 || !allDigits(parts[0]) || (parts[1] != "file" && parts[1] != "files") ||
+      parts.back() != "bytes") {
+    return false;
+  }
+  std::string digits;
+  for (std::size_t i = 2; i + 1 < parts.size(); ++i) {
+    if (!allDigits(parts[i])) return false;
+    digits += parts[i];
+  }
+  count = std::stoull(parts[0]);
+  bytes = std::stoull(digits);
+  return true;
+}
+
+std::string shown(const std::string& directory) { return "::/" + directory; }
+
 }  // namespace
+
+std::string mtoolsArgument(const std::string& path) {
+  std::string argument = "::/";
+  for (const char c : path) {
+    if (c == '[' || c == ']' || c == '*' || c == '?' || c == '\\') argument += '\\';
+    argument += c;
+  }
+  return argument;
+}
+
+std::map<std::string, std::vector<FatEntry>> parseListing(
+    const std::string& text, const std::vector<std::string>& directories,
+    const std::string& label) {
+  const std::vector<std::string> all = lines(text);
+  std::map<std::string, std::vector<FatEntry>> listed;
+  std::size_t at = 0;
+  for (const std::string& directory : directories) {
+    const auto incomplete = [&](const std::string& why) {
+      return ImageError("the listing of " + shown(directory) + " in " + label +
+                        " is not whole (" + why + "), so Rotela does not trust it");
+    };
+    // mdir echoes the path as given, in the letter case of folders it met before.
+    const std::string header = "Directory for " + shown(directory);
+    while (at < all.size() && !sameIgnoringCase(all[at], header)) ++at;
+    if (at == all.size()) throw incomplete("mdir did not list it");
+    std::vector<FatEntry>& entries = listed[directory];
+    std::uint64_t count = 0, bytes = 0, expected_count = 0, expected_bytes = 0;
+    bool summed = false;
+    for (++at; at < all.size() && !summed; ++at) {
+      const std::string& line = all[at];
+      if (line.empty()) continue;
+      if (parseSummary(line, expected_count, expected_bytes)) {
+        summed = true;
+        break;
+      }
+      FatEntry entry;
+      if (!parseEntry(line, entry)) throw incomplete("a line mdir wrote cannot be read: " + line);
+      ++count;
+      bytes += entry.size_bytes;
+      if (entry.short_name != "." && entry.short_name != "..") entries.push_back(entry);
+    }
+    if (!summed) throw incomplete("its summary is missing");
+    if (count != expected_count || bytes != expected_bytes) {
+      throw incomplete(std::to_string(count) + " entries of " + std::to_string(bytes) +
+                       " bytes, where its summary says " + std::to_string(expected_count) +
+                       " of " + std::to_string(expected_bytes));
+    }
+  }
+  return listed;
+}
 
 FatTools::FatTools(int fd, std::uint64_t offset_bytes, std::string label)
     : fd_(fd), offset_bytes_(offset_bytes), label_(std::move(label)) {}
@@ -34,70 +166,72 @@ std::string FatTools::imageArgument() const {
   return argument;
 }
 
-std::string FatTools::mtools(const std::string& what, std::vector<std::string> argv) const {
+ToolResult FatTools::mtools(const std::string& what, std::vector<std::string> argv) const {
   argv.insert(argv.begin() + 1, {"-i", imageArgument()});
   const ToolResult result = runTool(argv, mtoolsEnvironment(), fd_);
   if (result.exit_status != 0) {
-    throw ImageError("cannot " + what + " in " + label_ + ": " + firstLine(result.errors) +
-                     (result.exit_status < 0 && result.errors.empty()
-                          ? " (is mtools installed? apt-get install mtools)"
-                          : ""));
+    throw ImageError("cannot " + what + " in " + label_ + ": " + toolFailure(result));
   }
-  return result.output;
+  return result;
 }
 
-std::vector<FatEntry> FatTools::list(const std::string& directory) const {
-  const std::string where = mtoolsPath(directory);
-  const std::string prefix = directory.empty() ? "::/" : where + "/";
-  std::vector<FatEntry> entries;
-  // The bare listing marks a directory with a trailing "/".
-  const std::string names = mtools("read " + where, {"mdir", "-a", "-b", where});
-  for (std::size_t start = 0; start < names.size();) {
-    std::size_t end = names.find('\n', start);
-    if (end == std::string::npos) end = names.size();
-    std::string line = names.substr(start, end - start);
-    start = end + 1;
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    line.erase(0, prefix.size());
-    FatEntry entry;
-    entry.is_directory = !line.empty() && line.back() == '/';
-    if (entry.is_directory) line.pop_back();
-    if (line.empty() || line == "." || line == "..") continue;
-    entry.name = line;
-    entries.push_back(entry);
+std::map<std::string, std::vector<FatEntry>> FatTools::list(
+    const std::vector<std::string>& directories) const {
+  // Fast: the free space is not wanted, and finding it reads the whole FAT.
+  std::vector<std::string> argv = {"mdir", "-f", "-a", "--"};
+  std::string what = "list";
+  for (const std::string& directory : directories) {
+    argv.push_back(mtoolsArgument(directory));
+    what += " " + shown(directory);
   }
-  // The attributes stand before the path in mattrib's listing.
-  const std::string attributes =
-      entries.empty() ? "" : mtools("read " + where, {"mattrib", prefix + "*"});
-  for (std::size_t start = 0; start < attributes.size();) {
-    std::size_t end = attributes.find('\n', start);
-    if (end == std::string::npos) end = attributes.size();
-    const std::string line = attributes.substr(start, end - start);
-    start = end + 1;
-    const std::size_t at = line.find(prefix);
+  return parseListing(mtools(what, argv).output, directories, label_);
+}
+
+std::map<std::string, FatAttributes> FatTools::attributes(
+    const std::vector<std::string>& paths) const {
+  std::map<std::string, FatAttributes> found;
+  if (paths.empty()) return found;
+  std::vector<std::string> argv = {"mattrib", "--"};
+  for (const std::string& path : paths) argv.push_back(mtoolsArgument(path));
+  // Each line: the attribute letters, then the path as it was given.
+  for (const std::string& line : lines(mtools("read the attributes of files", argv).output)) {
+    const std::size_t at = line.find("::/");
     if (at == std::string::npos) continue;
-    const std::string name = line.substr(at + prefix.size());
     const std::string flags = line.substr(0, at);
-    for (FatEntry& entry : entries) {
-      if (entry.name != name) continue;
-      entry.read_only = flags.find('R') != std::string::npos;
-      entry.hidden = flags.find('H') != std::string::npos;
-      entry.system = flags.find('S') != std::string::npos;
+    FatAttributes& attributes = found[line.substr(at + 3)];
+    attributes.read_only = flags.find('R') != std::string::npos;
+    attributes.hidden = flags.find('H') != std::string::npos;
+    attributes.system = flags.find('S') != std::string::npos;
+  }
+  for (const std::string& path : paths) {
+    if (!found.count(path)) {
+      throw ImageError("mattrib did not show the attributes of " + shown(path) + " in " + label_ +
+                       ", so Rotela does not trust what it read");
     }
   }
-  return entries;
+  return found;
 }
 
-void FatTools::copyOut(const std::string& path, const std::string& to) const {
-  mtools("read " + mtoolsPath(path), {"mcopy", "-n", "-m", mtoolsPath(path), to});
+std::string FatTools::copyOut(const std::vector<std::string>& paths,
+                              const std::string& folder) const {
+  if (paths.empty()) return "";
+  std::vector<std::string> argv = {"mcopy", "-n", "-m", "--"};
+  std::string what = "read";
+  for (const std::string& path : paths) {
+    argv.push_back(mtoolsArgument(path));
+    what += " " + shown(path);
+  }
+  argv.push_back(folder + "/");
+  const ToolResult result = mtools(what, argv);
+  return result.errors.empty() ? "" : toolFailure(result);
 }
 
 void FatTools::copyIn(const std::string& from, const std::string& path) const {
-  mtools("write " + mtoolsPath(path), {"mcopy", "-o", "-m", from, mtoolsPath(path)});
+  mtools("write " + shown(path), {"mcopy", "-o", "-m", "--", from, mtoolsArgument(path)});
 }
 
 void FatTools::remove(const std::string& path) const {
-  mtools("delete " + mtoolsPath(path), {"mdel", mtoolsPath(path)});
+  mtools("delete " + shown(path), {"mdel", "--", mtoolsArgument(path)});
 }
 
 void FatTools::restoreAttributes(const std::string& path, const FatEntry& entry) const {
@@ -106,26 +240,25 @@ void FatTools::restoreAttributes(const std::string& path, const FatEntry& entry)
   std::vector<std::string> argv = {"mattrib"};
   if (entry.hidden) argv.push_back("+h");
   if (entry.system) argv.push_back("+s");
-  argv.push_back(mtoolsPath(path));
-  mtools("set the attributes of " + mtoolsPath(path), argv);
+  argv.push_back("--");
+  argv.push_back(mtoolsArgument(path));
+  mtools("set the attributes of " + shown(path), argv);
 }
 
 void FatTools::check() const {
   const ToolResult result =
       runTool({"fsck.fat", "-n", "/proc/self/fd/" + std::to_string(fd_)}, {}, fd_);
   if (result.exit_status == 0) return;
-  if (result.exit_status < 0 && result.output.empty()) {
-    throw ImageError("cannot check " + label_ +
-                     ": fsck.fat did not run (apt-get install dosfstools)");
-  }
+  if (!result.started) throw ImageError("cannot check " + label_ + ": " + toolFailure(result));
   // fsck.fat names the first fault after its banner line, or on standard error.
   std::string found = result.output;
   if (const std::size_t banner = found.find('\n'); banner != std::string::npos) {
     found.erase(0, banner + 1);
   }
-  if (found.empty()) found = result.errors;
+  ToolResult said = result;
+  said.errors = found.empty() ? result.errors : found;
   throw ImageError("fsck.fat -n finds faults in the FAT file system of " + label_ + ": " +
-                   firstLine(found));
+                   toolFailure(said));
 }
 
 }  // namespace rotela::image

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "image/image_error.h"
+#include "image/staging.h"
 #include "posix/temporary_file.h"
 
 namespace rotela::image {
@@ -50,12 +51,13 @@ void removeAbandoned(const std::string& parent, std::string_view prefix, std::st
 }  // namespace
 
 PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program) {
-  const std::string parent = posix::temporaryFolder();
+  const std::string parent = usableTemporaryFolder();
   removeAbandoned(parent, prefix, program);
   std::string made = parent + "/" + std::string(kNewPrefix) + "XXXXXX";
   if (!mkdtemp(made.data())) {
     throw ImageError("cannot make a private folder in the temporary folder " + parent +
-                     " (TMPDIR): " + std::strerror(errno));
+                     " (TMPDIR): " +
+                     (errno == ENOSPC || errno == EDQUOT ? "it is full" : std::strerror(errno)));
   }
   folder_.reset(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   path_ = parent + "/" + std::string(prefix) + made.substr(made.size() - 6);

@@ -59,8 +59,8 @@ struct Nbd {
                        find(nbd.connect_unix, "nbd_connect_unix") &&
                        find(nbd.get_size, "nbd_get_size") && find(nbd.pread, "nbd_pread") &&
                        find(nbd.pwrite, "nbd_pwrite") && find(nbd.flush, "nbd_flush") &&
-                       find(nbd.shutdown, "nbd_shutdown") &&
-                       find(nbd.get_error, "nbd_get_error") && find(nbd.get_errno, "nbd_get_errno");
+                       find(nbd.shutdown, "nbd_shutdown") && find(nbd.get_error, "nbd_get_error") &&
+                       find(nbd.get_errno, "nbd_get_errno");
       if (!all) nbd.create = nullptr;
       return nbd;
     }();
@@ -154,7 +154,8 @@ class QemuDisk final : public BlockDevice {
                                           "--cache=writeback", "--discard=ignore"};
     if (!writable) arguments.push_back("--read-only");
     arguments.push_back(path);
-    const std::string program = posix::findOnPath("qemu-nbd", posix::pathFolders(std::getenv("PATH")));
+    const std::string program =
+        posix::findOnPath("qemu-nbd", posix::pathFolders(std::getenv("PATH")));
     if (program.empty()) {
       throw ImageError("cannot read " + label_ +
                        ": qemu-nbd is not installed (apt-get install qemu-utils)");

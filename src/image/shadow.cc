@@ -41,7 +41,8 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
 
 std::vector<std::uint32_t> Shadow::chain(std::uint32_t first) const {
   std::vector<std::uint32_t> clusters;
-  const std::string_view fat = std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
+  const std::string_view fat =
+      std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
   for (std::uint32_t at = first; layout_.isCluster(at) && clusters.size() < layout_.clusters;
        at = fatEntry(layout_, fat, at)) {
     clusters.push_back(at);
@@ -69,7 +70,8 @@ void Shadow::readChain(std::uint32_t first) {
                        " in the temporary folder: " + error.what());
     }
     for (std::size_t i = start; i < end; ++i)
-      clusters_[clusters[i]] = bytes.substr((i - start) * layout_.cluster_bytes, layout_.cluster_bytes);
+      clusters_[clusters[i]] =
+          bytes.substr((i - start) * layout_.cluster_bytes, layout_.cluster_bytes);
     start = end;
   }
 }
@@ -159,7 +161,8 @@ std::vector<Patch> Shadow::patches() const {
   const auto add = [&](std::uint64_t offset, std::string bytes, std::string old_bytes) {
     if (!patches.empty()) {
       Patch& last = patches.back();
-      if (last.offset + last.bytes.size() == offset && last.old_bytes.empty() == old_bytes.empty()) {
+      if (last.offset + last.bytes.size() == offset &&
+          last.old_bytes.empty() == old_bytes.empty()) {
         last.bytes += bytes;
         last.old_bytes += old_bytes;
         return;
@@ -172,8 +175,10 @@ std::vector<Patch> Shadow::patches() const {
     if (now.compare(at, layout_.sector_bytes, metadata_, at, layout_.sector_bytes) != 0)
       add(at, now.substr(at, layout_.sector_bytes), metadata_.substr(at, layout_.sector_bytes));
   }
-  const std::string_view old_fat = std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
-  const std::string_view new_fat = std::string_view(now).substr(layout_.fat_offset, layout_.fat_bytes);
+  const std::string_view old_fat =
+      std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
+  const std::string_view new_fat =
+      std::string_view(now).substr(layout_.fat_offset, layout_.fat_bytes);
   for (std::uint32_t cluster = 2; cluster < layout_.clusters + 2; ++cluster) {
     const std::uint32_t was = fatEntry(layout_, old_fat, cluster);
     const std::uint32_t is = fatEntry(layout_, new_fat, cluster);

@@ -30,8 +30,8 @@ class Shadow {
   /// Reads the metadata and every directory of the FAT file system of
   /// `volume_bytes` at `volume_offset` of `disk` into a new file in the
   /// private folder open as `folder_fd`. Raises ImageError (naming `label`).
-  Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t volume_bytes,
-         int folder_fd, std::string label);
+  Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t volume_bytes, int folder_fd,
+         std::string label);
 
   /// The shadow file, a raw FAT file system.
   [[nodiscard]] int fd() const { return file_.get(); }
@@ -66,7 +66,8 @@ class Shadow {
   FileDescriptor file_;
   std::string metadata_;                           // what was read before the data area
   std::map<std::uint32_t, std::string> clusters_;  // each cluster read, as it was
-  std::map<std::uint32_t, std::vector<DirectoryEntry>> directories_;  // by first cluster; 0 the root
+  std::map<std::uint32_t, std::vector<DirectoryEntry>>
+      directories_;  // by first cluster; 0 the root
 };
 
 }  // namespace rotela::image

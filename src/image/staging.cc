@@ -1,17 +1,18 @@
 #include "image/staging.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "dos/cp437.h"
 #include "dos/text.h"
@@ -25,17 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The entry that DOS would take for `name`: the exact name, else the first in
-// byte order that matches without regard to case.
-const FatEntry* match(const std::vector<FatEntry>& entries, const std::string& name) {
-  const FatEntry* best = nullptr;
-  for (const FatEntry& entry : entries) {
-    if (entry.name == name) return &entry;
-    if (sameIgnoringCase(entry.name, name) && (!best || entry.name < best->name)) best = &entry;
-  }
-  return best;
-}
 
 // The components of a DOS path below its drive's root, "." and ".." applied;
 // empty when ".." climbs above the root.
@@ -63,38 +53,71 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
-bool sameBytes(const std::string& a, const std::string& b) {
-  std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
-  if (!left || !right) return false;
-  return std::equal(std::istreambuf_iterator<char>(left), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(right), std::istreambuf_iterator<char>());
+// A path below the root as DOS writes it: "WINDOWS\WIN.COM".
+std::string dosPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path.empty() ? "\\" : path;
 }
 
-constexpr std::string_view kFolderPrefix = "rotela-drive-";
-// A folder is made under this name, locked, and only then renamed to its
-// prefix above, so that no other run ever sees it unlocked under that one.
-constexpr std::string_view kNewFolderPrefix = "rotela-new-";
-constexpr time_t kNewFolderSeconds = 60;
-
-// Each run holds a lock on its private folder; a run that was killed left one
-// that nobody holds, and it goes. One killed before it was renamed goes once
-// it is old.
-void removeAbandonedFolders(const std::string& parent) {
-  std::error_code error;
-  for (const auto& item : fs::directory_iterator(parent, error)) {
-    const std::string name = item.path().filename().string();
-    const bool made = name.starts_with(kFolderPrefix);
-    if (!made && !name.starts_with(kNewFolderPrefix)) continue;
-    FileDescriptor folder(
-        ::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-    if (!folder.valid() || flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    struct stat st {};
-    if (!made &&
-        (fstat(folder.get(), &st) != 0 || time(nullptr) - st.st_mtime < kNewFolderSeconds)) {
-      continue;
+// FNV-1a over a file's bytes: tells a file the run rewrote with other bytes.
+std::uint64_t digestOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::uint64_t hash = 14695981039346656037ull;
+  char buffer[65536];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    for (std::streamsize i = 0; i < file.gcount(); ++i) {
+      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
     }
-    fs::remove_all(item.path(), error);
   }
+  return hash;
+}
+
+std::int64_t modifiedNs(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::string temporaryFolderName() {
+  const char* set = std::getenv("TMPDIR");
+  return set && *set ? "TMPDIR=" + std::string(set) : "the temporary folder /tmp";
+}
+
+// Why `want` bytes of a file could not be written in `folder`, as a clause:
+// from what the tool said, else from the limit and the room there now.
+std::string shortfallCause(const std::string& said, const std::string& folder,
+                           std::uint64_t want) {
+  if (said.find("No space left") != std::string::npos) {
+    return ": " + temporaryFolderName() + " is full";
+  }
+  struct rlimit limit {};
+  if (said.find("File too large") != std::string::npos && getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    return ": the file-size limit (ulimit -f) is " + std::to_string(limit.rlim_cur) + " bytes";
+  }
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < want) {
+    return ": the file-size limit (ulimit -f) is " + std::to_string(limit.rlim_cur) + " bytes";
+  }
+  struct statvfs room {};
+  if (statvfs(folder.c_str(), &room) == 0 &&
+      static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize < want) {
+    return ": " + temporaryFolderName() + " is full";
+  }
+  return "";
+}
+
+// A host fault while the folder is filled, as a refusal that names its cause.
+[[noreturn]] void refuseForHostFault(const fs::filesystem_error& error) {
+  const int code = error.code().value();
+  if (code == ENOSPC || code == EDQUOT) {
+    throw ImageError("cannot copy the image's files out: " + temporaryFolderName() + " is full");
+  }
+  if (code == EFBIG) {
+    throw ImageError(
+        "cannot copy the image's files out: the file-size limit (ulimit -f) is too small");
+  }
+  throw ImageError("cannot keep the image's files in a private folder in " +
+                   temporaryFolderName() + ": " + error.what());
 }
 
 }  // namespace
@@ -117,27 +140,55 @@ std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char d
   return files;
 }
 
-Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-                 std::size_t archive_index, const std::string& image_name)
-    : fat_(fat) {
-  const std::string parent = posix::temporaryFolder();
-  removeAbandonedFolders(parent);
-  std::string made = parent + "/" + std::string(kNewFolderPrefix) + "XXXXXX";
-  if (!mkdtemp(made.data())) throw ImageError("cannot make a private folder in " + parent);
-  lock_.reset(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  work_ = parent + "/" + std::string(kFolderPrefix) + made.substr(made.size() - 6);
-  if (!lock_.valid() || flock(lock_.get(), LOCK_EX) != 0 ||
-      ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, work_.c_str(), RENAME_NOREPLACE) != 0) {
-    std::error_code ignored;
-    fs::remove_all(made, ignored);
-    throw ImageError("cannot make and lock a private folder in " + parent);
+const FatEntry* meetName(const std::vector<FatEntry>& entries, const std::string& name,
+                         const std::string& where, bool& by_long_name) {
+  const FatEntry* by_short = nullptr;
+  const FatEntry* by_long = nullptr;
+  for (const FatEntry& entry : entries) {
+    if (!by_short && sameIgnoringCase(entry.short_name, name)) by_short = &entry;
+    if (!by_long && !entry.long_name.empty() && sameIgnoringCase(entry.long_name, name)) {
+      by_long = &entry;
+    }
   }
+  if (by_short && by_long && by_short != by_long) {
+    const std::string folder = where.empty() ? "" : where + "\\";
+    throw ImageError(
+        dosPath(folder + name) + " is the 8.3 name of one file and the long name of another, " +
+        folder + by_long->short_name + " (long name " + by_long->long_name +
+        "): DOS takes the first, but mtools cannot tell them apart, so nothing is changed; "
+        "give " + folder + by_long->short_name + " another long name first");
+  }
+  by_long_name = !by_short && by_long;
+  return by_short ? by_short : by_long;
+}
+
+std::string usableTemporaryFolder() {
+  const std::string folder = posix::temporaryFolder();
+  struct stat st {};
+  const auto refuse = [&](const std::string& why) {
+    return ImageError(temporaryFolderName() + " " + why +
+                      ": the image's files are copied there for the run; name a writable folder "
+                      "in TMPDIR, or unset it for /tmp");
+  };
+  if (stat(folder.c_str(), &st) != 0) {
+    throw refuse(errno == ENOENT ? "does not exist" : std::string("cannot be read: ") + std::strerror(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) throw refuse("is not a folder");
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw refuse("is not writable");
+  // Absolute, so that no path given to a tool starts with "-".
+  std::error_code error;
+  const fs::path absolute = fs::absolute(folder, error);
+  return error ? folder : absolute.lexically_normal().string();
+}
+
+Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
+                 std::size_t archive_index, const std::string& image_name,
+                 std::string_view program)
+    : fat_(fat), folder_("rotela-drive-", program), work_(folder_.path()) {
   try {
     fill(files, archive_index, image_name);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove_all(work_, ignored);  // no destructor runs for a constructor that throws
-    throw;
+  } catch (const fs::filesystem_error& error) {
+    refuseForHostFault(error);
   }
 }
 
@@ -147,62 +198,172 @@ void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size
   fs::create_directory(work_ + "/image");
   drive_ = work_ + "/image/" + (image_name.empty() ? "drive" : image_name);
   fs::create_directory(drive_);
-  fs::create_directory(work_ + "/before");
-  directories_[""] = Directory{"", fat_.list("")};
-  std::string archive;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    stage(files[i]);
-    if (i != archive_index) continue;
-    // Where it was staged, under the FAT's own names.
-    std::string host;
-    for (std::size_t c = 0; c < files[i].size(); ++c) {
-      const auto found = directories_.find(host);
-      if (found == directories_.end()) break;
-      const FatEntry* entry = match(found->second.entries, files[i][c]);
-      if (!entry) break;
-      host = join(host, entry->name);
-      if (c + 1 == files[i].size() && staged_files_.count(host)) archive = host;
+  fs::create_directory(work_ + "/copies");
+  prefetch(files);
+  const auto root = prefetched_.find("");
+  directories_[""] = Directory{"", root != prefetched_.end() ? root->second : fat_.list({""}).at("")};
+  const std::vector<std::string> staged_at = stage(files);
+  if (archive_index >= staged_at.size() || staged_at[archive_index].empty()) return;
+  std::vector<std::vector<std::string>> namesakes;
+  for (const std::string& name : zipMemberBaseNames(drive_ + "/" + staged_at[archive_index])) {
+    namesakes.push_back({name});
+  }
+  (void)stage(namesakes);
+}
+
+void Staging::prefetch(const std::vector<std::vector<std::string>>& files) {
+  std::vector<std::string> given = {""};
+  for (const std::vector<std::string>& parts : files) {
+    std::string path;
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+      path = join(path, parts[k]);
+      bool known = false;
+      for (const std::string& other : given) known = known || sameIgnoringCase(other, path);
+      if (!known) given.push_back(path);
     }
   }
-  if (!archive.empty()) {
-    for (const std::string& name : zipMemberBaseNames(drive_ + "/" + archive)) stage({name});
+  try {
+    prefetched_ = fat_.list(given);
+  } catch (const ImageError&) {
+    prefetched_.clear();  // one is missing, or two are one: level by level, then
   }
 }
 
-Staging::~Staging() {
-  std::error_code ignored;
-  // Read-only files sit in writable folders, so the folder goes whole.
-  fs::remove_all(work_, ignored);
+const std::vector<FatEntry>* Staging::prefetched(const std::vector<std::string>& parts,
+                                                 std::size_t count) const {
+  std::string path;
+  for (std::size_t k = 0; k < count; ++k) path = join(path, parts[k]);
+  for (const auto& [given, entries] : prefetched_) {
+    if (sameIgnoringCase(given, path)) return &entries;
+  }
+  return nullptr;
 }
 
-Staging::Directory& Staging::directory(const std::string& host_path) {
-  return directories_.at(host_path);
-}
-
-void Staging::stage(const std::vector<std::string>& parts) {
-  std::string host;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    Directory& folder = directory(host);
-    const FatEntry* entry = match(folder.entries, parts[i]);
-    if (!entry) return;  // missing in the image, so missing here
-    const std::string path = join(host, entry->name);
-    const std::string fat_path = join(folder.fat_path, entry->name);
-    if (entry->is_directory) {
-      if (!directories_.count(path)) {
-        fs::create_directory(drive_ + "/" + path);
-        directories_[path] = Directory{fat_path, fat_.list(fat_path)};
+std::vector<std::string> Staging::stage(const std::vector<std::vector<std::string>>& files) {
+  struct Walk {
+    std::size_t next = 0;  // the component to meet
+    std::string host;      // the staged folder reached
+    bool done = false;
+  };
+  std::vector<Walk> walks(files.size());
+  std::vector<std::string> staged_at(files.size());
+  std::vector<Wanted> wanted;
+  for (;;) {
+    std::map<std::string, std::string> to_list;  // host path: FAT path
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      Walk& walk = walks[i];
+      const std::vector<std::string>& parts = files[i];
+      while (!walk.done && walk.next < parts.size()) {
+        const Directory& folder = directories_.at(walk.host);
+        bool by_long_name = false;
+        const std::string where = folder.fat_path.empty() ? "" : dosPath(folder.fat_path);
+        const FatEntry* entry = meetName(folder.entries, parts[walk.next], where, by_long_name);
+        const bool last = walk.next + 1 == parts.size();
+        // Missing in the image, so missing here; so is a file where a folder is
+        // wanted, and a folder where a file is.
+        if (!entry || entry->is_directory == last) {
+          walk.done = true;
+          break;
+        }
+        const std::string met = by_long_name ? entry->long_name : entry->short_name;
+        const std::string host = join(walk.host, met);
+        const std::string fat_path = join(folder.fat_path, entry->short_name);
+        if (by_long_name && entry->long_name != entry->short_name) {
+          notes_.push_back(dosPath(join(walk.host, parts[walk.next])) +
+                           " is met by its long name, " + entry->long_name +
+                           "; DOS names it " + dosPath(fat_path));
+        }
+        if (last) {
+          walk.done = true;
+          staged_at[i] = host;
+          if (!staged_files_.count(host)) {
+            bool listed = false;
+            for (const Wanted& other : wanted) listed = listed || other.host_path == host;
+            if (!listed) wanted.push_back({host, fat_path, *entry});
+          }
+          break;
+        }
+        if (!directories_.count(host)) {
+          // Listed already under the names given: mtools met the one entry that
+          // answers to each, which is the one met here.
+          const std::vector<FatEntry>* listed = prefetched(parts, walk.next + 1);
+          if (!listed) {
+            to_list[host] = fat_path;
+            break;
+          }
+          fs::create_directory(drive_ + "/" + host);
+          directories_[host] = Directory{fat_path, *listed};
+        }
+        walk.host = host;
+        ++walk.next;
       }
-      host = path;
-      continue;
     }
-    if (i + 1 != parts.size() || staged_files_.count(path)) return;
-    const std::string target = drive_ + "/" + path;
-    fat_.copyOut(fat_path, target);
-    const std::string before = work_ + "/before/" + std::to_string(staged_files_.size());
-    fs::copy_file(target, before);
-    if (entry->read_only) chmod(target.c_str(), 0444);
-    staged_files_[path] = {before, *entry};
-    return;
+    if (to_list.empty()) break;
+    // Each level's new directories, with one mdir.
+    std::vector<std::string> fat_paths;
+    for (const auto& [host, fat_path] : to_list) fat_paths.push_back(fat_path);
+    const auto listed = fat_.list(fat_paths);
+    for (const auto& [host, fat_path] : to_list) {
+      fs::create_directory(drive_ + "/" + host);
+      directories_[host] = Directory{fat_path, listed.at(fat_path)};
+    }
+  }
+  copyOut(std::move(wanted));
+  return staged_at;
+}
+
+void Staging::copyOut(std::vector<Wanted> wanted) {
+  if (wanted.empty()) return;
+  std::vector<std::string> fat_paths;
+  for (const Wanted& file : wanted) fat_paths.push_back(file.fat_path);
+  const std::map<std::string, FatAttributes> attributes = fat_.attributes(fat_paths);
+  // One mcopy for files of different names; files of one name each go with another.
+  while (!wanted.empty()) {
+    std::vector<Wanted> batch, later;
+    for (Wanted& file : wanted) {
+      bool clash = false;
+      for (const Wanted& taken : batch) {
+        clash = clash || sameIgnoringCase(taken.entry.short_name, file.entry.short_name);
+      }
+      (clash ? later : batch).push_back(std::move(file));
+    }
+    const std::string copies = work_ + "/copies";
+    std::vector<std::string> paths;
+    for (const Wanted& file : batch) paths.push_back(file.fat_path);
+    std::uint64_t bytes = 0;
+    for (const Wanted& file : batch) bytes += file.entry.size_bytes;
+    std::string said;
+    try {
+      said = fat_.copyOut(paths, copies);
+    } catch (const ImageError& error) {
+      throw ImageError(error.what() + shortfallCause(error.what(), copies, bytes) +
+                       "; nothing was changed");
+    }
+    for (Wanted& file : batch) {
+      const std::string copy = copies + "/" + file.entry.short_name;
+      struct stat st {};
+      const std::uint64_t got = stat(copy.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+      // mcopy may say "Short write" and still succeed: the entry's size decides.
+      if (got != file.entry.size_bytes) {
+        throw ImageError("cannot copy " + dosPath(file.fat_path) + " out of " + fat_.label() +
+                         ": " + std::to_string(got) + " of its " +
+                         std::to_string(file.entry.size_bytes) + " bytes came out" +
+                         (said.empty() ? "" : " (mcopy: " + said + ")") +
+                         shortfallCause(said, copies, file.entry.size_bytes) +
+                         "; nothing was changed");
+      }
+      const std::string target = drive_ + "/" + file.host_path;
+      fs::rename(copy, target);
+      const FatAttributes& attribute = attributes.at(file.fat_path);
+      file.entry.read_only = attribute.read_only;
+      file.entry.hidden = attribute.hidden;
+      file.entry.system = attribute.system;
+      if (file.entry.read_only) chmod(target.c_str(), 0444);
+      if (stat(target.c_str(), &st) != 0) throw ImageError("cannot read back " + target);
+      staged_files_[file.host_path] = {file.fat_path, file.entry, st.st_dev, st.st_ino,
+                                       modifiedNs(st), digestOf(target)};
+    }
+    wanted = std::move(later);
   }
 }
 
@@ -210,10 +371,7 @@ std::vector<Change> Staging::changes() const {
   std::vector<Change> removed, written;
   for (const auto& [path, staged] : staged_files_) {
     if (!fs::exists(fs::symlink_status(drive_ + "/" + path))) {
-      const std::size_t slash = path.rfind('/');
-      const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
-      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-      removed.push_back({join(directories_.at(folder).fat_path, name), "", staged.entry});
+      removed.push_back({staged.fat_path, "", staged.entry});
     }
   }
   for (const auto& [folder, staged] : directories_) {
@@ -222,14 +380,24 @@ std::vector<Change> Staging::changes() const {
       const std::string name = item.path().filename().string();
       const std::string path = join(folder, name);
       const auto was = staged_files_.find(path);
-      const bool staged_here = was != staged_files_.end();
-      if (staged_here && sameBytes(was->second.before, item.path().string())) continue;
-      written.push_back({join(staged.fat_path, name), item.path().string(),
-                         staged_here ? was->second.entry : FatEntry{}});
+      if (was == staged_files_.end()) {
+        written.push_back({join(staged.fat_path, name), item.path().string(), FatEntry{}});
+        continue;
+      }
+      const StagedFile& before = was->second;
+      struct stat st {};
+      const bool same_file = stat(item.path().c_str(), &st) == 0 && st.st_dev == before.device &&
+                             st.st_ino == before.inode && modifiedNs(st) == before.modified_ns &&
+                             static_cast<std::uint64_t>(st.st_size) == before.entry.size_bytes;
+      if (same_file) continue;
+      if (static_cast<std::uint64_t>(st.st_size) == before.entry.size_bytes &&
+          digestOf(item.path().string()) == before.digest) {
+        continue;
+      }
+      written.push_back({before.fat_path, item.path().string(), before.entry});
     }
   }
   removed.insert(removed.end(), written.begin(), written.end());
   return removed;
 }
-
 }  // namespace rotela::image

@@ -2,13 +2,16 @@
 // run can touch, copied out of the image, and what the run did to them.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/mtools.h"
-#include "posix/file_descriptor.h"
+#include "image/private_folder.h"
 
 namespace rotela::image {
 
@@ -18,56 +21,96 @@ namespace rotela::image {
 /// the scratch file. A logo directory on another drive adds nothing.
 [[nodiscard]] std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char drive);
 
-/// One change to write back: `fat_path` gets the host file `host_path`, or,
-/// when `host_path` is empty, is deleted.
+/// One change to write back: `fat_path` (8.3 names) gets the host file
+/// `host_path`, or, when `host_path` is empty, is deleted.
 struct Change {
   std::string fat_path;
   std::string host_path;
   FatEntry was;  ///< the entry it replaces, whose attributes it keeps
 };
 
+/// The entry of `entries` that the DOS name `name` meets: the one of that 8.3
+/// name, as DOS matches, else the one of that long name; none when neither.
+/// `by_long_name` tells which it was. Raises ImageError, naming `where`, when
+/// one entry has it as its 8.3 name and another as its long name: mtools
+/// takes the name for both.
+[[nodiscard]] const FatEntry* meetName(const std::vector<FatEntry>& entries,
+                                       const std::string& name, const std::string& where,
+                                       bool& by_long_name);
+
+/// The host's temporary folder as an absolute path; raises ImageError, naming
+/// TMPDIR, when it is missing, not a folder or not writable.
+[[nodiscard]] std::string usableTemporaryFolder();
+
 class Staging {
  public:
+  /// `fat` is an image's shadow (DiskImage::volume()): only the files of
+  /// `files`, and the root's files named like the members of the archive,
+  /// have their data there (DiskImage::fetch reads them in, each name matched
+  /// by the short or the long name without regard to case); any other file
+  /// reads as zeros. A staging that copies out more must have it fetched too.
   /// Copies `files` (name components, matched as DOS matches names) out of
-  /// `fat` into a new private folder, under the names, in the letter case, and
-  /// with the read-only attribute that the FAT directory gives them; then the
-  /// files of the root named like the members of the staged `archive_index`'th
-  /// file, which an extraction would replace. Folders that are missing in the
-  /// image are missing here too. The folder is named `image_name`.
+  /// `fat` into a new private folder, with the read-only attribute that the FAT
+  /// directory gives them; then the files of the root named like the members
+  /// of the staged `archive_index`'th file, which an extraction would replace.
+  /// Folders that are missing in the image are missing here too. The folder is
+  /// named `image_name`. Every copy is checked against the size its entry
+  /// states; a shortfall is an ImageError that says why.
+  /// `program` names this program in notes on standard error.
   Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-          std::size_t archive_index, const std::string& image_name);
-  /// Removes the folder and all in it.
-  ~Staging();
+          std::size_t archive_index, const std::string& image_name, std::string_view program);
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
 
   /// The host folder that plays the drive.
   [[nodiscard]] const std::string& drive() const { return drive_; }
+  /// The private folder, for other copies of the run.
+  [[nodiscard]] const std::string& folder() const { return work_; }
+  /// What the user should know of the names met: a line each.
+  [[nodiscard]] const std::vector<std::string>& notes() const { return notes_; }
 
   /// What a run changed, added or removed in the staged folders: deletions first.
   [[nodiscard]] std::vector<Change> changes() const;
 
  private:
   struct Directory {
-    std::string fat_path;           // "" for the root
+    std::string fat_path;           // "" for the root; 8.3 names
     std::vector<FatEntry> entries;  // as the image has them
   };
+  struct Wanted {  // a file to copy out
+    std::string host_path, fat_path;
+    FatEntry entry;
+  };
 
-  // The staged directory for `host_path` ("" for the root), listing it on first use.
-  Directory& directory(const std::string& host_path);
-  void stage(const std::vector<std::string>& components);
+  // Follows each of `files` through the listings, listing each level's new
+  // directories with one mdir, and copies out the files found.
+  // Gives where each was staged (host path below the drive), empty for none.
+  std::vector<std::string> stage(const std::vector<std::vector<std::string>>& files);
+  void copyOut(std::vector<Wanted> wanted);
+  // Lists the root and every folder on the way to `files`, by the names given,
+  // with one mdir; nothing when one is missing.
+  void prefetch(const std::vector<std::vector<std::string>>& files);
+  // The listing prefetched for the folder of the first `count` of `parts`; none for none.
+  [[nodiscard]] const std::vector<FatEntry>* prefetched(const std::vector<std::string>& parts,
+                                                        std::size_t count) const;
   // The constructor's work once the private folder is made.
   void fill(const std::vector<std::vector<std::string>>& files, std::size_t archive_index,
             const std::string& image_name);
 
   const FatTools& fat_;
-  std::string work_;     // private folder: the drive, and the bytes as they were
-  FileDescriptor lock_;  // held while the folder is in use
+  PrivateFolder folder_;  // the drive, and the copies on their way; removed with all in it
+  std::string work_;      // its path
   std::string drive_;
+  std::vector<std::string> notes_;
   std::map<std::string, Directory> directories_;  // by host path below the drive
+  std::map<std::string, std::vector<FatEntry>> prefetched_;  // by the path as given
   struct StagedFile {
-    std::string before;  // the copy as it was
+    std::string fat_path;
     FatEntry entry;
+    dev_t device = 0;  // the staged copy as it was left
+    ino_t inode = 0;
+    std::int64_t modified_ns = 0;
+    std::uint64_t digest = 0;
   };
   std::map<std::string, StagedFile> staged_files_;  // by host path below the drive
 };

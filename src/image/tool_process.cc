@@ -1,19 +1,24 @@
 #include "image/tool_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
 #include "posix/spawn.h"
 #include "posix/system_error.h"
-#include "posix/temporary_file.h"
 
 namespace rotela::image {
 namespace {
@@ -33,15 +38,6 @@ std::string notFound(const std::string& name) {
   return name + " not found on PATH";
 }
 
-std::string readBack(int fd) {
-  std::string text;
-  char buffer[65536];
-  if (lseek(fd, 0, SEEK_SET) != 0) return text;
-  while (const std::size_t got = posix::readSome(fd, buffer, sizeof buffer))
-    text.append(buffer, got);
-  return text;
-}
-
 // Lets one descriptor live through the tool's exec, for the time of one run.
 class KeptOpen {
  public:
@@ -58,6 +54,56 @@ class KeptOpen {
   int fd_;
 };
 
+struct Pipe {
+  FileDescriptor read, write;
+};
+
+Pipe makePipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) posix::raiseSystemError("pipe2");
+  return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+// Reads both pipes to their ends, whichever the tool writes first.
+void drain(int output_fd, std::string& output, int errors_fd, std::string& errors) {
+  pollfd fds[2] = {{output_fd, POLLIN, 0}, {errors_fd, POLLIN, 0}};
+  std::string* texts[2] = {&output, &errors};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = posix::retryOnInterrupt([&] { return ::read(fds[i].fd, buffer, sizeof buffer); });
+      if (got > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+// The reader takes no signal: they are this thread's to handle.
+std::thread readerThread(int output_fd, std::string& output, int errors_fd, std::string& errors) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  std::thread reader;
+  try {
+    reader = std::thread(drain, output_fd, std::ref(output), errors_fd, std::ref(errors));
+  } catch (const std::system_error& error) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    posix::raiseSystemError("pthread_create", error.code().value());
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return reader;
+}
+
 }  // namespace
 
 ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -70,27 +116,47 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
   }
   try {
     const FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    const FileDescriptor output =
-        posix::unnamedTemporaryFile(posix::temporaryFolder(), ".rotela-tool-");
-    const FileDescriptor errors =
-        posix::unnamedTemporaryFile(posix::temporaryFolder(), ".rotela-tool-");
+    if (!nothing.valid()) posix::raiseSystemError("open /dev/null");
+    Pipe output = makePipe();
+    Pipe errors = makePipe();
+    std::thread reader = readerThread(output.read.get(), result.output, errors.read.get(),
+                                      result.errors);
     posix::ChildEnd end;
-    {
+    try {
       const KeptOpen kept(keep_fd);
       posix::ChildProgram tool;
       tool.path = program;
       tool.arguments = argv;
       tool.environment = env;
-      tool.io = {nothing.get(), output.get(), errors.get()};
+      tool.io = {nothing.get(), output.write.get(), errors.write.get()};
       end = posix::runChild(tool);
+    } catch (...) {
+      output.write.reset();
+      errors.write.reset();
+      reader.join();
+      throw;
     }
-    result.output = readBack(output.get());
-    result.errors = readBack(errors.get());
+    // The tool has ended: closing our ends lets the reader see the pipes' ends.
+    output.write.reset();
+    errors.write.reset();
+    reader.join();
+    result.started = true;
     if (end.exited) result.exit_status = end.exit_status;
+    result.signal = end.signal;
   } catch (const posix::SystemError& error) {
     result.errors = argv[0] + ": " + error.what();
   }
   return result;
+}
+
+std::string toolFailure(const ToolResult& result) {
+  std::string line = result.errors.substr(0, result.errors.find('\n'));
+  while (!line.empty() && (line.back() == '.' || line.back() == ' ' || line.back() == '\r')) {
+    line.pop_back();
+  }
+  if (!line.empty()) return line;
+  if (result.signal != 0) return "ended by signal " + std::to_string(result.signal);
+  return "no message";
 }
 
 }  // namespace rotela::image

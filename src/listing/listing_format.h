@@ -36,14 +36,12 @@ struct ListedMethod {
 /// not know; a blank method field (another tool's listing) is taken.
 inline constexpr ListedMethod kListedMethods[] = {
     {"Stored", "Stored", true},      {"Shrunk", "Shrunk", true},
-    {"Reduced", "Reduced", true},    {"Reduced1", "Reduced1", true},
-    {"Reduced2", "Reduced2", true},  {"Reduced3", "Reduced3", true},
-    {"Reduced4", "Reduced4", true},  {"Implode", "Implode", true},
-    {"Imploded", "Imploded", true},  {"Deflate", "Deflate", true},
-    {"Deflated", "Deflated", true},  {"BZip2", "BZip2", true},
-    {"Defl64", "Deflate64", false},  {"LZMA", "LZMA", false},
-    {"Zstd", "Zstandard", false},    {"XZ", "XZ", false},
-    {"PPMd", "PPMd", false},
+    {"Reduced1", "Reduced1", true},  {"Reduced2", "Reduced2", true},
+    {"Reduced3", "Reduced3", true},  {"Reduced4", "Reduced4", true},
+    {"Imploded", "Imploded", true},  {"Deflated", "Deflated", true},
+    {"BZip2", "BZip2", true},        {"Defl64", "Deflate64", false},
+    {"LZMA", "LZMA", false},         {"Zstd", "Zstandard", false},
+    {"XZ", "XZ", false},             {"PPMd", "PPMd", false},
 };
 
 }  // namespace rotela

@@ -1,11 +1,11 @@
 // The checks of a whole archive of logos, member by member, as Windows and
-// rotela will meet it.
+// rotela will meet it. Members are read one at a time, and only those small
+// enough to be logos.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "logo/logo_archive.h"
 
@@ -16,13 +16,14 @@ struct MemberProblem {
   std::string problem;
 };
 
-/// Every problem of `archive`, in member order: each logo's own (logoProblems),
-/// a name rotela cannot take, names that differ only in case, usable logos
-/// beyond the 50 a run takes, and, with `pieces_bytes` (WIN.CNF and
-/// VGALOGO.LGO together), a WIN.COM that would not fit 65,280 bytes.
-[[nodiscard]] std::vector<MemberProblem> archiveProblems(const LogoArchive& archive,
-                                                         std::string_view archive_name,
-                                                         std::optional<std::size_t> pieces_bytes);
+/// Hands every problem of `archive` to `report`, in member order: what the
+/// next runs make of it (a member they skip, and why; one they would install
+/// from another member; one PKUNZIP cannot extract), each logo's own
+/// (logoProblems), and, with `pieces_bytes` (WIN.CNF and VGALOGO.LGO
+/// together), a WIN.COM that would not fit 65,280 bytes. Gives the number of
+/// members checked (folders are not).
+std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t> pieces_bytes,
+                           const std::function<void(const MemberProblem&)>& report);
 
 /// The problem of a logo of `logo_bytes` joined to pieces of `pieces_bytes`, or empty.
 [[nodiscard]] std::string winComProblem(std::size_t pieces_bytes, std::size_t logo_bytes);

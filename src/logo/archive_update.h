@@ -1,18 +1,35 @@
-// Adding logos to an archive of logos, or replacing members of their names.
+// Changing an archive of logos: members added, replaced, removed or renamed,
+// in a new archive written beside the old one that takes its place only when
+// whole. The comment and every other member stay byte for byte.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "logo/drive_files.h"
+#include "logo/logo_archive.h"
 
 namespace rotela::logo {
 
-/// Adds each (name, bytes) to the ZIP archive in host file `path`, replacing
-/// a member of that name in any case. The comment and every other member stay
-/// as they are; the new archive is written beside the old and put in its place
-/// only when whole. Where there is no archive yet, one of these members is
-/// made the same way. Raises LogoError.
-void addMembers(const std::string& path,
-                const std::vector<std::pair<std::string, std::string>>& members);
+struct NewMember {
+  std::string name;  ///< code page 437
+  std::string bytes;
+};
+
+struct ArchiveEdit {
+  std::map<std::uint64_t, NewMember> replaced;  ///< by index: new data at the member's place
+  std::set<std::uint64_t> removed;
+  std::map<std::uint64_t, std::string> renamed;  ///< by index: its data as stored, a new name
+  std::vector<NewMember> added;                  ///< after the members there are
+  std::optional<std::string> comment;            ///< a new comment, else the old one
+};
+
+/// Writes `edit` of `old` (none when there is no archive yet) at `place`.
+/// Raises LogoError or ArchiveError, leaving the archive as it was.
+void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveEdit& edit);
 
 }  // namespace rotela::logo

@@ -1,76 +1,121 @@
 #include "logo/catalogue_view.h"
 
+#include "archive/member_name.h"
+#include "console/console.h"
 #include "dos/dos_error.h"
-#include "logo/listing_lines.h"
-#include "rotation/catalogue.h"
 #include "rotation/logo_order.h"
 
 namespace rotela::logo {
 namespace {
 
-// The reader's entry for one listing line, blanks removed as a run removes
-// them; empty when the line is not a member line. A line the reader cannot
-// read would stop the run: that too gives no entry.
-std::string entryOf(const std::string& line) {
-  try {
-    const ListingLine read = readListingLine(upperCase(line));
-    if (read.kind != ListingLine::Kind::member) return {};
-    std::vector<Text> names = {read.entry};
-    stripLogoNames(names);
-    return names.front();
-  } catch (const Failure&) {
-    return {};
+// The run's console messages, kept as text: one long line, so no item wraps.
+class KeptOutput final : public ConsoleOutput {
+ public:
+  void write(std::string_view text) override { text_ += text; }
+  void lineEnd() override {}
+  void setColours(int, int) override {}
+  [[nodiscard]] int column() const override { return 0; }
+  [[nodiscard]] int width() const override { return 1 << 30; }
+  std::string take() { return std::exchange(text_, {}); }
+
+ private:
+  std::string text_;
+};
+
+// Member names as PKUNZIP compares them: case (a to z) and the two separators folded.
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\') c = '/';
   }
+  return out;
 }
 
 }  // namespace
 
-CatalogueView viewCatalogue(std::string_view archive_name, const std::vector<ListedMember>& members,
-                            const std::optional<std::string>& comment) {
-  CatalogueView view;
+CatalogueReading::CatalogueReading(const LogoArchive& archive) {
   try {
-    const ListingLine line = readListingLine(upperCase(listedCommentLine(archive_name, comment)));
-    if (line.kind == ListingLine::Kind::comment) view.last_logo = line.last_logo;
+    std::vector<Text> none;
+    (void)takeListingLine(upperCase(archive.commentLine()), none, last_logo_, nullptr);
   } catch (const Failure&) {
+    // A comment line that would stop the run: no logo is recorded.
   }
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    CatalogueEntry entry;
-    entry.member = i;
-    const std::string line = upperCase(listedMemberLine(members[i]));
-    entry.entry = entryOf(line);
-    if (!entry.entry.empty()) {
-      const ListingLine read = readListingLine(line);
-      entry.usable_name = !entryHoldsSyntax(read.entry);
-      entry.taken = entry.usable_name && read.size <= kMaxLogoSize &&
-                    view.logo_names.size() < kMaxLogoCount;
-      if (entry.taken) view.logo_names.push_back(read.entry);
-    }
-    view.entries.push_back(entry);
+  last_logo_shown_ = Text(trimBoth(upperCase(last_logo_)));
+}
+
+CatalogueEntry CatalogueReading::take(const MemberRecord& member) {
+  CatalogueEntry entry;
+  const Text line = upperCase(LogoArchive::memberLine(member));
+  KeptOutput kept;
+  Console console(kept);
+  const std::size_t held = logo_names_.size();
+  try {
+    entry.use = takeListingLine(line, logo_names_, last_logo_, &console);
+    if (entry.use == LineUse::comment) entry.use = LineUse::other;  // never from a member line
+  } catch (const Failure&) {
+    entry.use = LineUse::other;
   }
-  if (!view.logo_names.empty()) {
-    stripLogoNames(view.logo_names);
-    sortLogoNames(view.logo_names);
-    Text last = view.last_logo;
-    view.next_logo = chooseNextLogo(view.logo_names, last);
+  entry.message = kept.take();
+  if (entry.use == LineUse::logo || entry.use == LineUse::skipped) {
+    std::vector<Text> names = {readListingLine(line).entry};
+    stripLogoNames(names);
+    entry.entry = names.front();
   }
-  // As the choice compares it: upper case, without blanks at either end.
-  view.last_logo = Text(trimBoth(upperCase(view.last_logo)));
-  return view;
+  if (logo_names_.size() > held) {
+    std::vector<Text> names = {logo_names_.back()};
+    stripLogoNames(names);
+    entry.entry = names.front();
+  }
+  return entry;
+}
+
+std::optional<std::string> CatalogueReading::nextLogo() const {
+  if (logo_names_.empty()) return std::nullopt;
+  std::vector<Text> names = logo_names_;
+  return chooseFromCatalogue(names, last_logo_);
+}
+
+void MemberFinder::add(std::uint64_t index, std::string_view name) {
+  by_name_.try_emplace(folded(name), index);
+  if (!archive::isFolderName(name))
+    by_base_name_.try_emplace(folded(archive::baseName(name)), index);
+}
+
+std::optional<std::uint64_t> MemberFinder::find(std::string_view name) const {
+  if (const auto found = by_name_.find(folded(name)); found != by_name_.end()) return found->second;
+  if (const auto found = by_base_name_.find(folded(name)); found != by_base_name_.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> MemberFinder::firstNamed(std::string_view name) const {
+  const auto found = by_name_.find(folded(name));
+  if (found == by_name_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::string nameProblem(std::string_view name) {
-  const std::string line = upperCase(listedMemberLine({Text(name), 0}));
-  const std::string entry = entryOf(line);
-  const std::string upper = upperCase(name);
-  if (entry.empty()) return "rotela does not see it as a logo: its name does not end in .RLE";
-  if (entryHoldsSyntax(readListingLine(line).entry)) {
-    return "its name holds a character that rotela skips (\\ / : * ? \" < > | + , ; = % & ^ or a control code)";
+  MemberRecord record;
+  record.name = Text(name);
+  const Text line = upperCase(LogoArchive::memberLine(record));
+  std::vector<Text> names;
+  Text last;
+  KeptOutput kept;
+  Console console(kept);
+  LineUse use = LineUse::other;
+  try {
+    use = takeListingLine(line, names, last, &console);
+  } catch (const Failure&) {
   }
-  if (entry != upper) {
-    if (name.find(' ') != std::string_view::npos) {
-      return "its name holds a blank, which rotela drops: it would look for " + entry;
-    }
-    return "its name is not 8.3 (at most 8 characters before .RLE): rotela would look for " + entry;
+  if (use == LineUse::skipped) return "rotela skips it, saying \"" + kept.take() + "\"";
+  if (use != LineUse::logo)
+    return "rotela does not see it as a logo: its name does not end in .RLE";
+  stripLogoNames(names);
+  if (names.front() != upperCase(name)) {
+    return "rotela would install it as " + names.front() +
+           ", and PKUNZIP finds no member of that name";
   }
   return {};
 }

@@ -6,10 +6,12 @@ namespace rotela::logo {
 namespace {
 
 constexpr std::array kCommands = {
-    Command{"make", "PICTURE... [-o NAME.RLE] [--fill] [--blocks|--smooth] [--palette standard|adaptive]",
+    Command{"make", "PICTURE... [-o NAME.RLE] [--replace] [--fill] [--blocks|--smooth] [--palette standard|adaptive]",
             "Makes each picture (PNG, JPEG, GIF, BMP, WebP, TIFF, SVG, HEIC, AVIF,\n"
             "JPEG XL, PPM, TGA or PSD) into a logo of at most 47,608 bytes, NAME.RLE\n"
             "in this folder (or the file -o names, for one picture).\n"
+            "No file is overwritten: a name already here gets a short name of its\n"
+            "own (ASTRON~1.RLE), and -o an existing file only with --replace.\n"
             "--fill crops the picture to cover the screen instead of letterboxing it.\n"
             "--blocks scales in whole square blocks (the rule for pictures of at most\n"
             "160x120); --smooth scales smoothly always.\n"
@@ -18,26 +20,34 @@ constexpr std::array kCommands = {
             "--any-size keeps the most faithful rendering even when it is too large.",
             DriveUse::none, runMake},
     Command{"show", "FILE.RLE | RLE.ZIP [MEMBER] [-o OUT.PNG]",
-            "Writes the logo as PNG, or draws it on the terminal without -o.", DriveUse::none,
+            "Writes the logo as PNG, or draws it on the terminal without -o.", DriveUse::own,
             runShow},
     Command{"check", "[RLE.ZIP | FILE.RLE...]",
-            "Checks every logo as Windows and rotela will meet it; without an\n"
-            "argument, the drive's \\windows\\rle\\rle.zip. One line a problem.",
-            DriveUse::reads, runCheck},
-    Command{"add", "RLE.ZIP PICTURE... [--fill] [--palette standard|adaptive]",
+            "Checks every logo as Windows and rotela will meet it, and names each\n"
+            "member the next runs skip, and why; without an argument, the drive's\n"
+            "\\windows\\rle\\rle.zip. One line a problem.",
+            DriveUse::own, runCheck},
+    Command{"add", "RLE.ZIP PICTURE... [--name NAME] [--replace] [--fill] [--palette ...]",
             "Makes each picture into a logo (a good .RLE is taken as it is) and adds\n"
-            "it to the archive under an 8.3 name from the picture's, or replaces the\n"
-            "member of that name; makes the archive if there is none.",
-            DriveUse::none, runAdd},
+            "it to the archive under an 8.3 name from the picture's, or NAME; makes\n"
+            "the archive and its folders if there are none. No member is replaced: a\n"
+            "name taken gets a short name of its own (ASTRON~1.RLE), unless\n"
+            "--replace replaces the member of that name.",
+            DriveUse::own, runAdd},
+    Command{"remove", "RLE.ZIP MEMBER...", "Takes the members out of the archive.", DriveUse::own,
+            runRemove},
+    Command{"rename", "RLE.ZIP MEMBER NEW",
+            "Renames the member; the comment follows when it records it as installed.",
+            DriveUse::own, runRename},
     Command{"current", "[LOGODIR]",
             "The logo that the drive's WIN.COM holds, whether WIN.COM still ends with\n"
             "it, and the one rotela installs next.",
-            DriveUse::reads_logo_dir, runCurrent},
+            DriveUse::own, runCurrent},
     Command{"sheet", "[RLE.ZIP] -o SHEET.png",
             "Draws every logo of the archive (by default the drive's) at half size\n"
             "with its name, the one installed and the one next framed, and those a\n"
             "run skips dimmed, with the reason.",
-            DriveUse::reads, runSheet},
+            DriveUse::own, runSheet},
 };
 
 }  // namespace
@@ -66,7 +76,10 @@ std::string usageText() {
   text +=
       "  --version\n"
       "      The version of rotela-logo.\n\n"
-      "The drive is found as rotela finds it (DOSDRIVE, DOSDRIVE_C, ...).\n"
+      "RLE.ZIP may be a host path, or a DOS path (\\WINDOWS\\RLE\\RLE.ZIP,\n"
+      "C:\\LOGOS\\RLE.ZIP) on the drive, found as rotela finds it (DOSDRIVE,\n"
+      "DOSDRIVE_C, ...), also when the drive is a disk image. add, remove and\n"
+      "rename wait for a rotation on the drive to end, as rotela's runs do.\n"
       "Exit status: 0 when all is well, 1 on a failure or a problem found, 2 for a\n"
       "command line it cannot take.\n";
   return text;

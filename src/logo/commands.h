@@ -19,12 +19,12 @@ class UsageError : public std::runtime_error {
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-/// What a command does with the DOS drive, so that main can give it the files
-/// of a drive that is a disk image before the handler runs.
+/// What a command does with the DOS drive.
 enum class DriveUse {
-  none,            ///< host files only
-  reads,           ///< reads the drive's files, the logos in \windows\rle\ among them
-  reads_logo_dir,  ///< reads them, the logos in the folder its first operand names
+  none,  ///< host files only
+  /// reads or edits the drive's files: finds the archive it names itself, and
+  /// stages an image drive as it needs (drive_session.h)
+  own,
 };
 
 struct Command {
@@ -49,6 +49,8 @@ int runShow(const Arguments& args);
 int runCheck(const Arguments& args);
 int runAdd(const Arguments& args);
 int runCurrent(const Arguments& args);
+int runRemove(const Arguments& args);
+int runRename(const Arguments& args);
 int runSheet(const Arguments& args);
 
 }  // namespace rotela::logo

@@ -1,62 +1,105 @@
 // rotela-logo current [LOGODIR]: the logo installed now, and the next.
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-#include "rotation/command_line.h"
+#include <cstdio>
+#include <set>
+
+#include "dos/host_file.h"
 #include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
 #include "logo/drive_files.h"
+#include "logo/drive_session.h"
 #include "logo/file_io.h"
 #include "logo/logo_archive.h"
 #include "logo/logo_check.h"
 #include "logo/options.h"
+#include "posix/io.h"
+#include "rotation/command_line.h"
 
 namespace rotela::logo {
+namespace {
+
+// What keeps the run that chooses member `index` from rebuilding WIN.COM, or empty.
+std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint64_t> index) {
+  if (!index) return "PKUNZIP finds no member of that name";
+  try {
+    (void)archive.read(*index, archive.member(*index), kMaxWinComBytes);
+  } catch (const LogoError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+int current(const std::string& logo_dir) {
+  const ArchivePlace place = archivePlace(logo_dir + std::string(layout::kArchiveFile), false);
+  if (!place.exists) throw LogoError(place.shown + ": there is no such archive");
+  const DriveFile win_com_file = driveFile(kWinCom);
+  if (!win_com_file.exists) throw LogoError(win_com_file.dos_path + ": there is no such file");
+
+  const LogoArchive archive(place);
+  CatalogueReading catalogue(archive);
+  MemberFinder finder;
+  std::set<std::string> taken;
+  for (std::uint64_t index = 0; index < archive.memberCount(); ++index) {
+    const MemberRecord member = archive.member(index);
+    finder.add(index, member.name);
+    const CatalogueEntry entry = catalogue.take(member);
+    if (entry.use == LineUse::logo) taken.insert(entry.entry);
+  }
+  int status = 0;
+  const std::string& last = catalogue.lastLogo();
+  if (last.empty()) {
+    std::printf("Installed: none recorded in %s\n", place.shown.c_str());
+  } else {
+    std::printf("Installed: %s\n", last.c_str());
+    const std::optional<std::uint64_t> index = taken.count(last) ? finder.find(last) : std::nullopt;
+    std::string logo;
+    if (index) {
+      try {
+        logo = archive.read(*index, archive.member(*index), kMaxWinComBytes);
+      } catch (const LogoError&) {
+      }
+    }
+    // No more of WIN.COM than a WIN.COM can hold is read.
+    const std::string win_com =
+        readFileStart(win_com_file.host, win_com_file.dos_path, kMaxWinComBytes + 1);
+    if (logo.empty()) {
+      std::printf("WIN.COM: the archive has no logo %s to compare it with\n", last.c_str());
+      status = 1;
+    } else if (win_com.size() >= logo.size() &&
+               win_com.compare(win_com.size() - logo.size(), logo.size(), logo) == 0) {
+      std::printf("WIN.COM: ends with %s, %s bytes\n", last.c_str(),
+                  withCommas(logo.size()).c_str());
+    } else {
+      std::printf("WIN.COM: does not end with %s: it has changed since rotela installed it\n",
+                  last.c_str());
+      status = 1;
+    }
+  }
+  const std::optional<std::string> next = catalogue.nextLogo();
+  if (!next) {
+    std::printf("Next: none, the archive holds no logo that rotela can take\n");
+  } else if (const std::string why = whyNotInstalled(archive, finder.find(*next)); !why.empty()) {
+    std::printf("Next: %s, which the next run cannot install (%s): WIN.COM is not rebuilt\n",
+                next->c_str(), why.c_str());
+    status = 1;
+  } else {
+    std::printf("Next: %s\n", next->c_str());
+  }
+  return status;
+}
+
+}  // namespace
 
 int runCurrent(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {});
   if (parsed.operands.size() > 1) throw UsageError("current takes at most a logo directory");
   // The logo directory as rotela reads it from its command line.
-  const std::string logo_dir = normaliseLogoDir(parsed.operands.empty() ? "" : upperCase(parsed.operands[0]));
-  const DriveFile archive_file = driveFile(logo_dir + "rle.zip");
-  if (!archive_file.exists) throw LogoError(archive_file.dos_path + ": there is no such archive");
-  const DriveFile win_com_file = driveFile(kWinCom);
-  if (!win_com_file.exists) throw LogoError(win_com_file.dos_path + ": there is no such file");
-
-  const LogoArchive archive = readLogoArchive(archive_file.host_path);
-  const CatalogueView view = viewCatalogue(logo_dir + "rle.zip", archive.listed(), archive.comment);
-  int status = 0;
-  if (view.last_logo.empty()) {
-    std::printf("Installed: none recorded in %s\n", archive_file.dos_path.c_str());
-  } else {
-    std::printf("Installed: %s\n", view.last_logo.c_str());
-    const CatalogueEntry* found = nullptr;
-    for (const CatalogueEntry& entry : view.entries) {
-      if (entry.taken && entry.entry == view.last_logo) found = &entry;
-    }
-    const std::string win_com = readHostFile(win_com_file.host_path);
-    if (!found) {
-      std::printf("WIN.COM: the archive has no logo %s to compare it with\n", view.last_logo.c_str());
-      status = 1;
-    } else {
-      const std::string& logo = archive.bytes[found->member];
-      const bool ends = win_com.size() >= logo.size() &&
-                        win_com.compare(win_com.size() - logo.size(), logo.size(), logo) == 0;
-      if (ends) {
-        std::printf("WIN.COM: ends with %s, %s bytes\n", view.last_logo.c_str(), withCommas(logo.size()).c_str());
-      } else {
-        std::printf("WIN.COM: does not end with %s: it has changed since rotela installed it\n",
-                    view.last_logo.c_str());
-        status = 1;
-      }
-    }
-  }
-  if (view.next_logo) {
-    std::printf("Next: %s\n", view.next_logo->c_str());
-  } else {
-    std::printf("Next: none, the archive holds no logo that rotela can take\n");
-  }
-  return status;
+  const std::string logo_dir =
+      normaliseLogoDir(parsed.operands.empty() ? "" : upperCase(parsed.operands[0]));
+  return readOnDrive(true, logo_dir, [&] { return current(logo_dir); });
 }
 
 }  // namespace rotela::logo

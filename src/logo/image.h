@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "layout/drive_layout.h"
+
 namespace rotela::logo {
 
 /// The size of a Windows 3.1 VGA startup logo.
 inline constexpr int kLogoWidth = 640;
 inline constexpr int kLogoHeight = 480;
 /// The largest logo that keeps the joined WIN.COM inside one 64 KB segment.
-inline constexpr std::size_t kMaxLogoBytes = 47608;
+using layout::kMaxLogoBytes;
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;

@@ -1,34 +1,81 @@
 #include "logo/logo_archive.h"
 
+#include <fcntl.h>
+
+#include "archive/archive_error.h"
+#include "archive/archive_name.h"
 #include "archive/zip_archive.h"
-#include "dos/dos_drives.h"
+#include "dos/host_file.h"
+#include "logo/bmp.h"
+#include "logo/file_io.h"
+#include "logo/logo_check.h"
+#include "posix/io.h"
 
 namespace rotela::logo {
 
-LogoArchive readLogoArchive(const std::string& path) {
-  const archive::ZipArchive zip(hostFileName(path), path);
-  LogoArchive archive;
-  archive.comment = zip.comment();
-  for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {
-    archive.members.push_back(zip.member(i));
-    archive.refused.push_back(archive::refusalToExtract(archive.members.back()));
-    std::string data;
-    if (archive.refused.back().empty()) {
-      zip.readMember(i, [&](std::string_view piece) { data.append(piece); });
-    }
-    archive.bytes.push_back(std::move(data));
+LogoArchive::LogoArchive(const ArchivePlace& place)
+    : zip_(std::make_unique<archive::ZipArchive>(place.host, place.shown)),
+      shown_(place.shown),
+      file_name_(archive::shownFileName(place.host.path)) {}
+
+LogoArchive::~LogoArchive() = default;
+
+std::uint64_t LogoArchive::memberCount() const { return zip_->memberCount(); }
+
+MemberRecord LogoArchive::member(std::uint64_t index) const { return zip_->member(index); }
+
+std::optional<std::string> LogoArchive::comment() const { return zip_->comment(); }
+
+std::string LogoArchive::commentLine() const {
+  const std::optional<Text> comment = zip_->comment();
+  return archive::commentLine(file_name_,
+                              comment ? std::optional<std::string_view>(*comment) : std::nullopt);
+}
+
+std::string LogoArchive::memberLine(const MemberRecord& member) {
+  return archive::memberLine(member);
+}
+
+void LogoArchive::checkWhole() const { zip_->checkWhole(); }
+
+void LogoArchive::copyMember(std::uint64_t index, archive::ZipWriter& writer,
+                             std::optional<std::string> new_name) const {
+  if (new_name) {
+    zip_->copyMember(index, writer, std::string_view(*new_name));
+  } else {
+    zip_->copyMember(index, writer);
   }
-  return archive;
 }
 
-std::vector<ListedMember> LogoArchive::listed() const {
-  std::vector<ListedMember> out;
-  for (const MemberRecord& member : members) out.push_back({member.name, member.size_bytes});
-  return out;
+std::string LogoArchive::read(std::uint64_t index, const MemberRecord& member,
+                              std::size_t limit_bytes) const {
+  if (const Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
+    throw LogoError("PKUNZIP cannot extract it: " + refusal);
+  }
+  if (member.size_bytes > limit_bytes) {
+    throw LogoError(withCommas(member.size_bytes) + " bytes, more than the " +
+                    withCommas(limit_bytes) + " that are read of it");
+  }
+  std::string data;
+  data.reserve(member.size_bytes);
+  try {
+    zip_->readMember(index, [&data](std::string_view piece) { data.append(piece); });
+  } catch (const archive::ArchiveError& error) {
+    throw LogoError(error.what());
+  }
+  return data;
 }
 
-bool looksLikeZip(const std::string& bytes) {
-  return bytes.compare(0, 4, "PK\3\4") == 0 || bytes.compare(0, 4, "PK\5\6") == 0;
+bool looksLikeZip(std::string_view bytes) {
+  return bytes.substr(0, 4) == "PK\3\4" || bytes.substr(0, 4) == "PK\5\6";
+}
+
+bool startsLikeZip(const HostName& place) {
+  try {
+    return looksLikeZip(readFileStart(place, place.path, 4));
+  } catch (const LogoError&) {
+    return false;
+  }
 }
 
 }  // namespace rotela::logo

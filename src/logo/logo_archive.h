@@ -1,33 +1,70 @@
-// An archive of logos, read whole: its members' records and bytes, and its comment.
+// An archive of logos, read a member at a time: memory stays small whatever
+// it holds, and only the bytes that a check needs are read.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "archive/listing.h"
-#include "logo/listing_lines.h"
+#include "logo/drive_files.h"
+
+namespace rotela::archive {
+class ZipArchive;
+class ZipWriter;
+}  // namespace rotela::archive
 
 namespace rotela::logo {
 
 using archive::MemberRecord;
 
-struct LogoArchive {
-  std::vector<MemberRecord> members;
-  std::vector<std::string> bytes;  ///< each member's data (empty where it is refused)
-  std::vector<std::string> refused;  ///< why PKUNZIP refuses each member, or empty
-  std::optional<std::string> comment;
+class LogoArchive {
+ public:
+  /// Opens the archive at `place` (beneath its drive for a DOS path); raises
+  /// ArchiveError when it is not a readable ZIP archive.
+  explicit LogoArchive(const ArchivePlace& place);
+  ~LogoArchive();
+  LogoArchive(const LogoArchive&) = delete;
+  LogoArchive& operator=(const LogoArchive&) = delete;
 
-  /// The members as the listing shows them to the catalogue reader.
-  [[nodiscard]] std::vector<ListedMember> listed() const;
+  [[nodiscard]] std::uint64_t memberCount() const;
+  [[nodiscard]] MemberRecord member(std::uint64_t index) const;
+  [[nodiscard]] std::optional<std::string> comment() const;
+  [[nodiscard]] const std::string& shown() const { return shown_; }
+
+  /// The listing's comment line and a member's line, as PKUNZIP writes them
+  /// for a run to read.
+  [[nodiscard]] std::string commentLine() const;
+  [[nodiscard]] static std::string memberLine(const MemberRecord& member);
+
+  /// Raises ArchiveError when the end record counts fewer entries than the
+  /// directory holds: a new archive made from this one would lose the others.
+  void checkWhole() const;
+
+  /// Copies member `index` into `writer` as it is stored, under `new_name` when given.
+  void copyMember(std::uint64_t index, archive::ZipWriter& writer,
+                  std::optional<std::string> new_name = std::nullopt) const;
+
+  /// The data of `member` (at `index`), read only when its directory states
+  /// at most `limit_bytes`. Raises LogoError saying why it is not read: PKUNZIP
+  /// refuses it, it is larger, or its data cannot be read whole.
+  [[nodiscard]] std::string read(std::uint64_t index, const MemberRecord& member,
+                                 std::size_t limit_bytes) const;
+
+ private:
+  std::unique_ptr<archive::ZipArchive> zip_;
+  std::string shown_;
+  std::string file_name_;  // as the comment line shows it
 };
 
-/// Reads the ZIP archive in host file `path`, but no member that PKUNZIP
-/// refuses to extract (encrypted, or in another method than stored or
-/// deflated); raises ArchiveError.
-[[nodiscard]] LogoArchive readLogoArchive(const std::string& path);
+/// The most of a member that is read to draw it: far more than any 640x480 bitmap.
+inline constexpr std::size_t kMaxDrawnBytes = 4 << 20;
 
 /// Whether `bytes` start like a ZIP archive.
-[[nodiscard]] bool looksLikeZip(const std::string& bytes);
+[[nodiscard]] bool looksLikeZip(std::string_view bytes);
+
+/// Whether the file at `place` starts like a ZIP archive; false when it cannot be read.
+[[nodiscard]] bool startsLikeZip(const HostName& place);
 
 }  // namespace rotela::logo

@@ -4,7 +4,6 @@
 
 #include "dos/dos_drives.h"
 #include "logo/bmp.h"
-#include "logo/catalogue_view.h"
 #include "logo/file_io.h"
 #include "logo/logo_check.h"
 #include "logo/palette.h"
@@ -40,26 +39,6 @@ std::string describeMade(const std::string& logo_name, const MadeLogo& made) {
                 made.chosen.fidelity.blurred_psnr_db);
   return logo_name + ": " + made.chosen.rendering.describe() + ", " +
          withCommas(made.bytes.size()) + " bytes, " + figures;
-}
-
-std::string logoNameFor(const std::string& picture_path) {
-  std::string stem = fileNameOf(picture_path);
-  if (const std::size_t dot = stem.find('.'); dot != std::string::npos) stem.resize(dot);
-  std::string name;
-  for (const char c : stem) {
-    if (name.size() == 8) break;
-    if (c >= 'a' && c <= 'z') {
-      name += static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
-      name += c;
-    }
-  }
-  if (name.empty()) name = "LOGO";
-  // A device name would open the device, not a file; one more letter keeps it a file.
-  if (deviceName(name + ".RLE") || !nameProblem(name + ".RLE").empty()) {
-    name = name.substr(0, 7) + "_";
-  }
-  return name + ".RLE";
 }
 
 }  // namespace rotela::logo

@@ -1,5 +1,5 @@
 // Making a logo from a picture: fitting it to 640x480, the search for the most
-// faithful rendering that fits, and the logo's name.
+// faithful rendering that fits.
 #pragma once
 
 #include <string>
@@ -30,9 +30,5 @@ struct MadeLogo {
 
 /// One line: the choice taken, the size and how far the logo is from the picture.
 [[nodiscard]] std::string describeMade(const std::string& logo_name, const MadeLogo& made);
-
-/// A usable 8.3 logo name in upper case from a picture's file name: its letters,
-/// digits, "-" and "_", at most 8 of them, then ".RLE" ("LOGO.RLE" when none).
-[[nodiscard]] std::string logoNameFor(const std::string& picture_path);
 
 }  // namespace rotela::logo

@@ -4,12 +4,8 @@
 
 #include "archive/archive_error.h"
 #include "dos/dos_error.h"
-#include "dos/text.h"
-#include "image/image_drive.h"
 #include "logo/bmp.h"
 #include "logo/commands.h"
-#include "logo/options.h"
-#include "rotation/command_line.h"
 
 #ifndef ROTELA_VERSION
 #define ROTELA_VERSION "3.1"
@@ -41,19 +37,24 @@ int run(int argc, char** argv) {
       return 0;
     }
   }
-  if (command->drive == DriveUse::none) return command->run(rest);
-  // On a drive that is a disk image, the files are read from a copy of them.
-  std::string logo_dir;
-  if (command->drive == DriveUse::reads_logo_dir) {
-    const std::vector<std::string> operands = parseArguments(rest, {}, {}).operands;
-    if (!operands.empty()) logo_dir = upperCase(operands[0]);
-  }
-  return image::readFromImageDrive(normaliseLogoDir(logo_dir), "rotela-logo",
-                                   [&] { return command->run(rest); });
+  return command->run(rest);
 }
 
 }  // namespace
 }  // namespace rotela::logo
+
+#if defined(__SANITIZE_ADDRESS__)  // GCC's mark of -fsanitize=address
+#define ROTELA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's
+#define ROTELA_ASAN 1
+#endif
+#endif
+#ifdef ROTELA_ASAN
+// Fontconfig, under libvips' text, keeps its font cache for the life of the
+// process and frees it with nothing we can call once pango holds it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 int main(int argc, char** argv) {
   using namespace rotela::logo;

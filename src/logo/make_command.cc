@@ -8,6 +8,7 @@
 #include "logo/commands.h"
 #include "logo/file_io.h"
 #include "logo/logo_maker.h"
+#include "logo/logo_names.h"
 #include "logo/options.h"
 
 namespace rotela::logo {
@@ -32,7 +33,8 @@ MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
 
 int runMake(const Arguments& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {"--fill", "--any-size", "--verbose", "--blocks", "--smooth"}, {"-o", "--palette"});
+      parseArguments(args, {"--fill", "--any-size", "--verbose", "--replace", "--blocks", "--smooth"},
+                     {"-o", "--palette"});
   const MakeOptions options = makeOptionsOf(parsed);
   if (parsed.operands.empty()) throw UsageError("make needs a picture");
   const auto out = parsed.values.find("-o");
@@ -40,6 +42,12 @@ int runMake(const Arguments& args) {
     throw UsageError("-o names one logo; without it each picture gives NAME.RLE here");
   }
   const bool progress = parsed.operands.size() > 1 && isatty(STDERR_FILENO);
+  // No file here is overwritten: a name taken gets a short name of its own.
+  TakenNames taken;
+  for (const std::string& name : listFolderNames(".")) taken.add(name);
+  if (out != parsed.values.end() && !parsed.has("--replace") && hostFileExists(out->second)) {
+    throw LogoError(out->second + " is already there: give --replace to replace it, or another -o");
+  }
   int status = 0;
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
     const std::string& picture = parsed.operands[i];
@@ -47,13 +55,26 @@ int runMake(const Arguments& args) {
       std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", i + 1, parsed.operands.size(), picture.c_str());
       std::fflush(stderr);
     }
-    const std::string target = out != parsed.values.end() ? out->second : logoNameFor(picture);
     try {
+      std::string target;
+      std::string note;
+      if (out != parsed.values.end()) {
+        target = out->second;
+      } else {
+        const std::string first = logoStemFor(picture) + ".RLE";
+        target = freeLogoName(logoStemFor(picture), taken);
+        if (target != first) note = " (" + first + " is already here)";
+      }
       const MadeLogo made =
           makeLogo(decodePicture(readHostFile(picture), picture), options, picture);
-      writeHostFile(target, made.bytes);
+      if (out == parsed.values.end()) {
+        writeNewHostFile(target, made.bytes);
+        taken.add(target);
+      } else {
+        writeHostFile(target, made.bytes);
+      }
       if (progress) std::fputs("\r\033[K", stderr);
-      std::printf("%s\n", describeMade(target, made).c_str());
+      std::printf("%s%s\n", describeMade(target, made).c_str(), note.c_str());
       std::fflush(stdout);
     } catch (const LogoError& error) {
       // One picture that cannot be made does not stop the others.

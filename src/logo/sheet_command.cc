@@ -1,5 +1,7 @@
 // rotela-logo sheet [RLE.ZIP] -o SHEET.png
 #include <cstdio>
+#include <map>
+#include <optional>
 
 #include "archive/member_name.h"
 #include "dos/cp437.h"
@@ -9,6 +11,7 @@
 #include "logo/commands.h"
 #include "logo/contact_sheet.h"
 #include "logo/drive_files.h"
+#include "logo/drive_session.h"
 #include "logo/file_io.h"
 #include "logo/logo_archive.h"
 #include "logo/options.h"
@@ -19,34 +22,40 @@ namespace {
 
 // Every member as the catalogue judges it: installed, next or skipped, with
 // the problems that check finds.
-std::vector<SheetLogo> sheetLogos(const LogoArchive& archive, const std::string& path) {
-  // The listing shows the archive's name without its folders, as the run reads it.
-  const CatalogueView view = viewCatalogue(fileNameOf(path), archive.listed(), archive.comment);
-  const std::vector<MemberProblem> problems = archiveProblems(archive, path, std::nullopt);
+std::vector<SheetLogo> sheetLogos(const LogoArchive& archive) {
+  std::map<std::string, std::string> notes;
+  (void)checkArchive(archive, std::nullopt, [&notes](const MemberProblem& problem) {
+    std::string& note = notes[problem.member];
+    note += (note.empty() ? "" : "; ") + problem.problem;
+  });
+  std::optional<std::string> next;
+  {
+    CatalogueReading whole(archive);
+    for (std::uint64_t i = 0; i < archive.memberCount(); ++i) (void)whole.take(archive.member(i));
+    next = whole.nextLogo();
+  }
+  CatalogueReading catalogue(archive);
   std::vector<SheetLogo> logos;
   bool installed_seen = false, next_seen = false;
-  for (std::size_t i = 0; i < archive.members.size(); ++i) {
-    const std::string& name = archive.members[i].name;
-    if (archive::isFolderName(name)) continue;
-    const CatalogueEntry& entry = view.entries[i];
+  for (std::uint64_t i = 0; i < archive.memberCount(); ++i) {
+    const MemberRecord member = archive.member(i);
+    const CatalogueEntry entry = catalogue.take(member);
+    if (archive::isFolderName(member.name)) continue;
     SheetLogo& logo = logos.emplace_back();
-    logo.name = name;
-    logo.skipped = !entry.taken;
+    logo.name = member.name;
+    logo.skipped = entry.use != LineUse::logo;
     // PKUNZIP takes the first member of a name, so the first is the one marked.
-    if (!installed_seen && !entry.entry.empty() && entry.entry == view.last_logo) {
+    if (!installed_seen && !entry.entry.empty() && entry.entry == catalogue.lastLogo()) {
       logo.installed = installed_seen = true;
     }
-    if (!next_seen && entry.taken && view.next_logo && entry.entry == *view.next_logo) {
+    if (!next_seen && !logo.skipped && next && entry.entry == *next) {
       logo.next = next_seen = true;
     }
-    for (const MemberProblem& problem : problems) {
-      if (problem.member != name) continue;
-      logo.note += (logo.note.empty() ? "" : "; ") + problem.problem;
-    }
+    if (const auto note = notes.find(member.name); note != notes.end()) logo.note = note->second;
     if (logo.skipped && logo.note.empty()) logo.note = "rotela does not take it";
-    if (archive.refused[i].empty() && logos.size() <= sheet::kMaxLogos) {
+    if (logos.size() <= sheet::kMaxLogos) {
       try {
-        logo.picture = sheetThumbnail(decodeBmp(archive.bytes[i]));
+        logo.picture = sheetThumbnail(decodeBmp(archive.read(i, member, kMaxDrawnBytes)));
       } catch (const LogoError&) {
         // Its note says what is wrong.
       }
@@ -55,25 +64,14 @@ std::vector<SheetLogo> sheetLogos(const LogoArchive& archive, const std::string&
   return logos;
 }
 
-}  // namespace
-
-int runSheet(const Arguments& args) {
-  const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
-  if (parsed.operands.size() > 1) throw UsageError("sheet takes at most one archive");
-  const auto out = parsed.values.find("-o");
-  if (out == parsed.values.end()) throw UsageError("sheet needs -o SHEET.png");
-  std::string path, shown;
-  if (parsed.operands.empty()) {
-    const DriveFile file = driveFile(kDefaultArchive);
-    if (!file.exists) throw LogoError(file.dos_path + ": there is no such archive");
-    path = file.host_path;
-    shown = file.dos_path;
-  } else {
-    path = shown = parsed.operands[0];
-  }
-  if (!looksLikeZip(readHostFile(path))) throw LogoError(shown + ": not a ZIP archive");
-  const LogoArchive archive = readLogoArchive(path);
-  const std::vector<SheetLogo> logos = sheetLogos(archive, path);
+int makeSheet(const std::string& argument, const std::string& out) {
+  const ArchivePlace place = archivePlace(argument, false);
+  const std::string& path = place.host.path;
+  const std::string& shown = place.shown;
+  if (!place.exists) throw LogoError(shown + ": there is no such archive");
+  if (!startsLikeZip(place.host)) throw LogoError(shown + ": not a ZIP archive");
+  const LogoArchive archive(place);
+  const std::vector<SheetLogo> logos = sheetLogos(archive);
   if (logos.empty()) throw LogoError(shown + ": the archive holds no logo");
 
   std::string title = fileNameOf(path) + ": " + std::to_string(logos.size()) +
@@ -87,8 +85,21 @@ int runSheet(const Arguments& args) {
   if (logos.size() > sheet::kMaxLogos) {
     title += " (the first " + std::to_string(sheet::kMaxLogos) + " shown)";
   }
-  writeHostFile(out->second, encodePng(contactSheet(title, logos)));
+  writeHostFile(out, encodePng(contactSheet(title, logos)));
   return 0;
+}
+
+}  // namespace
+
+int runSheet(const Arguments& args) {
+  const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
+  if (parsed.operands.size() > 1) throw UsageError("sheet takes at most one archive");
+  const auto out = parsed.values.find("-o");
+  if (out == parsed.values.end()) throw UsageError("sheet needs -o SHEET.png");
+  const std::string argument = parsed.operands.empty() ? "" : parsed.operands[0];
+  const bool on_drive = argument.empty() || isDosPath(argument);
+  return readOnDrive(on_drive, logoDirOfArchive(argument),
+                     [&] { return makeSheet(argument, out->second); });
 }
 
 }  // namespace rotela::logo

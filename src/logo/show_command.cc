@@ -8,6 +8,8 @@
 #include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
+#include "logo/drive_files.h"
+#include "logo/drive_session.h"
 #include "logo/file_io.h"
 #include "logo/logo_archive.h"
 #include "logo/options.h"
@@ -19,20 +21,21 @@ namespace {
 
 // The member to show: the one named, else the one the comment records as
 // installed, else the first.
-std::size_t memberToShow(const LogoArchive& archive, const std::string& path,
-                         const std::optional<std::string>& wanted) {
-  if (archive.members.empty()) throw LogoError(path + ": the archive holds no logo");
+std::uint64_t memberToShow(const LogoArchive& archive, const std::optional<std::string>& wanted) {
+  if (archive.memberCount() == 0) throw LogoError(archive.shown() + ": the archive holds no logo");
+  CatalogueReading catalogue(archive);
+  MemberFinder finder;
+  for (std::uint64_t i = 0; i < archive.memberCount(); ++i) {
+    const MemberRecord member = archive.member(i);
+    finder.add(i, member.name);
+    (void)catalogue.take(member);
+  }
   if (wanted) {
-    for (std::size_t i = 0; i < archive.members.size(); ++i) {
-      if (archive::sameMemberName(archive.members[i].name, *wanted)) return i;
-    }
-    throw LogoError(path + ": no member " + *wanted);
+    if (const std::optional<std::uint64_t> index = finder.firstNamed(*wanted)) return *index;
+    throw LogoError(archive.shown() + ": no member " + *wanted);
   }
-  const CatalogueView view = viewCatalogue(path, archive.listed(), archive.comment);
-  for (const CatalogueEntry& entry : view.entries) {
-    if (!entry.entry.empty() && entry.entry == view.last_logo) return entry.member;
-  }
-  return 0;
+  if (catalogue.lastLogo().empty()) return 0;
+  return finder.find(catalogue.lastLogo()).value_or(0);
 }
 
 std::vector<std::string> hostEnvironment() {
@@ -41,28 +44,27 @@ std::vector<std::string> hostEnvironment() {
   return entries;
 }
 
-}  // namespace
-
-int runShow(const Arguments& args) {
-  const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
-  if (parsed.operands.empty() || parsed.operands.size() > 2) {
-    throw UsageError("show takes a logo, or an archive and perhaps a member");
-  }
-  const std::string& path = parsed.operands[0];
-  std::string bytes = readHostFile(path);
-  std::string shown = path;
-  if (looksLikeZip(bytes)) {
-    const LogoArchive archive = readLogoArchive(path);
+int show(const ParsedArguments& parsed, const std::string& path) {
+  const ArchivePlace place = archivePlace(path, false);
+  if (!place.exists) throw LogoError(place.shown + ": there is no such file");
+  std::string bytes;
+  std::string shown = place.shown;
+  if (startsLikeZip(place.host)) {
+    const LogoArchive archive(place);
     const std::optional<std::string> wanted =
         parsed.operands.size() == 2 ? std::optional(parsed.operands[1]) : std::nullopt;
-    const std::size_t index = memberToShow(archive, path, wanted);
-    if (!archive.refused[index].empty()) {
-      throw LogoError(path + ": " + archive.members[index].name + ": " + archive.refused[index]);
+    const std::uint64_t index = memberToShow(archive, wanted);
+    const MemberRecord member = archive.member(index);
+    shown = place.shown + ": " + member.name;
+    try {
+      bytes = archive.read(index, member, kMaxDrawnBytes);
+    } catch (const LogoError& error) {
+      throw LogoError(shown + ": " + error.what());
     }
-    bytes = archive.bytes[index];
-    shown = path + ": " + archive.members[index].name;
   } else if (parsed.operands.size() == 2) {
     throw UsageError(path + " is not an archive, so it has no member " + parsed.operands[1]);
+  } else {
+    bytes = readHostFile(place.host.path);
   }
   RgbImage picture;
   try {
@@ -89,6 +91,18 @@ int runShow(const Arguments& args) {
   const std::string drawing = terminalDrawing(picture, box, hostEnvironment());
   std::fwrite(drawing.data(), 1, drawing.size(), stdout);
   return 0;
+}
+
+}  // namespace
+
+int runShow(const Arguments& args) {
+  const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
+  if (parsed.operands.empty() || parsed.operands.size() > 2) {
+    throw UsageError("show takes a logo, or an archive and perhaps a member");
+  }
+  const std::string& path = parsed.operands[0];
+  const bool on_drive = isDosPath(path);
+  return readOnDrive(on_drive, logoDirOfArchive(path), [&] { return show(parsed, path); });
 }
 
 }  // namespace rotela::logo

@@ -13,4 +13,8 @@ void removeName(int folder, const char* path) {
   if (systemCalls().unlinkat(folder, path, 0) != 0) raiseSystemErrorAt("unlinkat", folder, path);
 }
 
+void makeFolder(int folder, const char* path) {
+  if (systemCalls().mkdirat(folder, path, 0777) != 0) raiseSystemErrorAt("mkdirat", folder, path);
+}
+
 }  // namespace rotela::posix

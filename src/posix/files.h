@@ -12,4 +12,7 @@ void changeMode(int fd, mode_t mode);
 /// directory); raises SystemError("unlinkat").
 void removeName(int folder, const char* path);
 
+/// Makes the folder `path` below the folder `folder`; raises SystemError("mkdirat").
+void makeFolder(int folder, const char* path);
+
 }  // namespace rotela::posix

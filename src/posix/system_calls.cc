@@ -17,6 +17,7 @@ SystemCalls& systemCalls() {
       ::write,
       ::fchmod,
       ::unlinkat,
+      ::mkdirat,
       ::posix_spawn,
       ::posix_spawn_file_actions_adddup2,
       ::waitpid,

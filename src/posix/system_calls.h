@@ -14,6 +14,7 @@ struct SystemCalls {
   ssize_t (*write)(int fd, const void* bytes, size_t size);
   int (*fchmod)(int fd, mode_t mode);
   int (*unlinkat)(int folder, const char* path, int flags);
+  int (*mkdirat)(int folder, const char* path, mode_t mode);
   int (*posix_spawn)(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
                      const posix_spawnattr_t* attributes, char* const argv[],
                      char* const environment[]);

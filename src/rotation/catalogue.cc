@@ -112,7 +112,8 @@ bool logoDirHoldsSyntax(std::string_view logo_dir) {
 }
 
 Text listingCommand(std::string_view logo_dir) {
-  return "pkunzip -v " + Text(logo_dir) + "rle.zip > temp.$$$";
+  return "pkunzip -v " + Text(logo_dir) + Text(layout::kArchiveFile) + " > " +
+         Text(layout::kListingFile);
 }
 
 Next listArchive(Run& run) {
@@ -124,7 +125,7 @@ Next listArchive(Run& run) {
     run.outcome = outcomeLine(Outcome::logo_dir_unusable);
     return Next::finish;
   }
-  run.host.files.removeOnEndingSignal("TEMP.$$$");
+  run.host.files.removeOnEndingSignal(layout::kScratchFile);
   run.command(listingCommand(run.logo_dir));
   return Next::stage;
 }
@@ -146,7 +147,7 @@ LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Te
       } else {
         report->printText(" filesize of ");
         report->printNumber(line.size);
-        report->printLine(" greater than 47608: skipping");
+        report->printLine(" greater than " + std::to_string(layout::kMaxLogoBytes) + ": skipping");
       }
     }
     return LineUse::skipped;
@@ -159,7 +160,7 @@ LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Te
 Next readCatalogue(Run& run) {
   Console& console = run.host.console;
   {
-    ListingReader listing(run.host.files.openForReading("temp.$$$"));
+    ListingReader listing(run.host.files.openForReading(layout::kListingFile));
     Text text;
     while (!listing.atEnd()) {
       listing.readLine(text);
@@ -168,7 +169,7 @@ Next readCatalogue(Run& run) {
     }
   }
   if (!run.logo_names.empty()) return Next::stage;
-  (void)opensOrIsNoted(run.host.files, run.logo_dir + "rle.zip");
+  (void)opensOrIsNoted(run.host.files, run.logo_dir + Text(layout::kArchiveFile));
   run.alert();
   console.printText("No RLE's found -- check command line = ");
   console.printLine(run.logo_dir);

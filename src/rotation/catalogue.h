@@ -6,13 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/drive_layout.h"
 #include "listing/listing_format.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
 inline constexpr std::size_t kMaxLogoCount = 50;
-inline constexpr double kMaxLogoSize = 47608;
+/// The limit as the listing's sizes are compared with it: as numbers, which a
+/// size too long for its column may still be.
+inline constexpr double kMaxLogoSize = static_cast<double>(layout::kMaxLogoBytes);
 
 /// What one upper-cased listing line says.
 struct ListingLine {
@@ -83,7 +86,9 @@ enum class LineUse {
 
 /// Takes one upper-cased listing line as a run does: the comment line sets
 /// `last_logo`; a member line's entry joins `logo_names` when memberFate
-/// takes it and fewer than 50 are held. A skipped line's
+/// takes it and fewer than 50 are held. A tool that makes the line itself
+/// gives it the member's method and encrypted mark (archive::memberLine from
+/// the whole record), or a member a run skips as unextractable looks taken. A skipped line's
 /// message goes to `report` (none when quiet). The one rule for the rotation
 /// and for every tool that predicts it.
 LineUse takeListingLine(std::string_view line, std::vector<Text>& logo_names, Text& last_logo,

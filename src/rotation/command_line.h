@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "dos/text.h"
+#include "layout/drive_layout.h"
 
 namespace rotela {
 
 inline constexpr std::string_view kQuietPrefix = "{*}";
-inline constexpr std::string_view kDefaultLogoDir = "\\windows\\rle\\";
+using layout::kDefaultLogoDir;
 
 /// The command text: leading blanks skipped, cut at the first CR or NUL,
 /// upper-cased, trailing blanks removed. Raises illegal_function_call for a text too long to hold.

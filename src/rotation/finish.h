@@ -3,12 +3,13 @@
 
 #include <string_view>
 
+#include "layout/drive_layout.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
 /// The scratch file in the current directory that the listing is written to.
-inline constexpr std::string_view kScratchFile = "TEMP.$$$";
+using layout::kScratchFile;
 
 /// Label 16000: creates, closes and deletes TEMP.$$$, then ends, so that the
 /// delete finds a file even when no listing was written.

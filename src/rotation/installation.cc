@@ -48,18 +48,19 @@ void noteUnrecorded(const Run& run, std::string_view archive) {
 
 std::array<Text, 3> installCommands(std::string_view chosen_logo, std::string_view logo_dir) {
   const Text logo(chosen_logo);
-  const Text dir(logo_dir);
+  const Text archive = Text(logo_dir) + Text(layout::kArchiveStem);
   return {
-      "ECHO " + logo + " | PKZIP -Z " + dir + "RLE > nul",
-      "PKUNZIP " + dir + "RLE " + logo + " > nul",
-      "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+" + logo +
-          " \\windows\\WIN.COM > nul",
+      "ECHO " + logo + " | PKZIP -Z " + archive + " > nul",
+      "PKUNZIP " + archive + " " + logo + " > nul",
+      "COPY /B " + Text(layout::kWinCnfPath) + "+" + Text(layout::kLogoCodePath) + "+" + logo +
+          " " + Text(layout::kWinComTarget) + " > nul",
   };
 }
 
 Text restoreCommentCommand(std::string_view comment, std::string_view logo_dir) {
-  if (comment.empty()) return "PKZIP -Z " + Text(logo_dir) + "RLE < nul > nul";
-  return "ECHO " + Text(comment) + " | PKZIP -Z " + Text(logo_dir) + "RLE > nul";
+  const Text archive = Text(logo_dir) + Text(layout::kArchiveStem);
+  if (comment.empty()) return "PKZIP -Z " + archive + " < nul > nul";
+  return "ECHO " + Text(comment) + " | PKZIP -Z " + archive + " > nul";
 }
 
 bool winComIsJoined(FileSystem& files, std::string_view chosen_logo) {
@@ -80,7 +81,7 @@ namespace {
 Next rebuildWinCom(Run& run) {
   const std::array<Text, 3> commands = installCommands(run.chosen_logo, run.logo_dir);
   run.command(commands[0]);
-  const Text archive = run.logo_dir + "rle.zip";
+  const Text archive = run.logo_dir + Text(layout::kArchiveFile);
   const bool recorded = commentNames(run.host.files, archive, run.chosen_logo);
   run.command(commands[1]);
   run.command(commands[2]);

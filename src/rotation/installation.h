@@ -5,11 +5,12 @@
 #include <array>
 #include <string_view>
 
+#include "layout/drive_layout.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
-inline constexpr std::string_view kLogoCodePath = "\\windows\\system\\vgalogo.lgo";
+using layout::kLogoCodePath;
 
 /// The three command lines, in the order they run.
 [[nodiscard]] std::array<Text, 3> installCommands(std::string_view chosen_logo,

@@ -29,9 +29,9 @@ bool commentNames(FileSystem& files, std::string_view dos_path, std::string_view
   for (std::size_t at = tail.size() >= kRecordBytes ? tail.size() - kRecordBytes + 1 : 0;
        at-- > 0;) {
     if (std::string_view(tail).substr(at, kRecordSignature.size()) != kRecordSignature) continue;
-    const auto length = static_cast<std::size_t>(
-        static_cast<unsigned char>(tail[at + kCommentLengthAt]) |
-        static_cast<unsigned char>(tail[at + kCommentLengthAt + 1]) << 8);
+    const auto length =
+        static_cast<std::size_t>(static_cast<unsigned char>(tail[at + kCommentLengthAt]) |
+                                 static_cast<unsigned char>(tail[at + kCommentLengthAt + 1]) << 8);
     if (at + kRecordBytes + length != tail.size()) continue;
     return trimBoth(upperCase(std::string_view(tail).substr(at + kRecordBytes))) == name;
   }

@@ -2,6 +2,8 @@
 
 namespace rotela {
 
+Text backupCommand() { return "copy " + Text(kWinComPath) + " " + Text(kBackupPath) + " > nul"; }
+
 void probeFile(FileSystem& files, std::string_view dos_path) {
   (void)files.openForReading(dos_path);
 }
@@ -26,7 +28,7 @@ Next backupWinCom(Run& run) {
   if (run.backup_found) return Next::stage;
   run.host.console.printLine("");
   run.host.console.printLine("Saving WIN.COM as WINCOM.SAV  --  This is only done once!");
-  run.command(kBackupCommand);
+  run.command(backupCommand());
   return Next::stage;
 }
 

@@ -4,16 +4,18 @@
 
 #include <string_view>
 
+#include "layout/drive_layout.h"
 #include "rotation/message.h"
 #include "rotation/run.h"
 
 namespace rotela {
 
-inline constexpr std::string_view kWinCnfPath = "\\windows\\system\\win.cnf";
-inline constexpr std::string_view kBackupPath = "\\windows\\wincom.sav";
-inline constexpr std::string_view kWinComPath = "\\windows\\win.com";
-inline constexpr std::string_view kBackupCommand =
-    "copy \\windows\\win.com \\windows\\wincom.sav > nul";
+using layout::kBackupPath;
+using layout::kWinCnfPath;
+using layout::kWinComPath;
+
+/// The one-time backup's command line.
+[[nodiscard]] Text backupCommand();
 
 /// The stops when WIN.CNF or WIN.COM cannot be opened, whatever the reason.
 inline constexpr Message kWinCnfMissing{

@@ -90,7 +90,10 @@ FatImage::FatImage(ImageLayout layout, const std::map<std::string, std::string>&
       folder = name.substr(0, slash);
       mtools({"mmd", "-D", "s", "::/" + folder});
     }
-    run({hostProgram("mcopy", "mtools"), "-i", mtoolsImage(), source, "::/" + name});
+    // A bracket in a folder's name would be a pattern to mcopy.
+    std::string target = "::/";
+    for (const char c : name) target += c == '[' || c == ']' ? std::string("\\") + c : std::string(1, c);
+    run({hostProgram("mcopy", "mtools"), "-i", mtoolsImage(), source, target});
   }
   if (layout == ImageLayout::fixed_vhd) {
     const std::uint64_t disk = fs::file_size(path_);
