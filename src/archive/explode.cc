@@ -123,6 +123,7 @@ class Tree {
         continue;
       }
       const Entry& head = first_[code.bits & first_mask];
+      if (head.kind != Kind::second) damaged();  // a shorter code took its place: no prefix code
       const std::uint32_t size = 1u << head.length;
       const int rest = code.length - first_bits_;
       for (std::uint32_t at = code.bits >> first_bits_; at < size; at += 1u << rest) {
