@@ -26,11 +26,10 @@ std::optional<std::size_t> sizeOnDrive(std::string_view dos_path) {
   try {
     const DriveFile file = driveFile(dos_path);
     if (!file.exists) return std::nullopt;
-    const FileDescriptor fd = openExisting(file.host, O_RDONLY);
-    struct stat st {};
-    if (fstat(fd.get(), &st) != 0) return std::nullopt;
-    return static_cast<std::size_t>(st.st_size);
-  } catch (const std::exception&) {
+    std::size_t size = 0;
+    (void)readFileStart(file.host, file.dos_path, 0, &size);
+    return size;
+  } catch (const LogoError&) {
     return std::nullopt;
   }
 }
@@ -47,23 +46,8 @@ std::optional<std::size_t> piecesOnDrive() {
 // larger than any logo, which its size alone then rules out.
 std::vector<std::string> fileProblems(const ArchivePlace& place,
                                       std::optional<std::size_t> pieces) {
-  std::string bytes;
   std::size_t size = 0;
-  try {
-    const FileDescriptor fd = openExisting(place.host, O_RDONLY);
-    struct stat st {};
-    if (fstat(fd.get(), &st) == 0) size = static_cast<std::size_t>(st.st_size);
-    bytes.resize(std::min(size, kMaxLogoBytes));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const std::size_t now = posix::readSome(fd.get(), bytes.data() + got, bytes.size() - got);
-      if (now == 0) break;
-      got += now;
-    }
-    bytes.resize(got);
-  } catch (const std::exception&) {
-    throw LogoError(place.shown + ": cannot read it");
-  }
+  const std::string bytes = readFileStart(place.host, place.shown, kMaxLogoBytes, &size);
   if (size > kMaxLogoBytes) {
     return {withCommas(size) + " bytes, more than the " + withCommas(kMaxLogoBytes) +
             " that fit in WIN.COM"};

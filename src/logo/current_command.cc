@@ -11,6 +11,7 @@
 #include "logo/commands.h"
 #include "logo/drive_files.h"
 #include "logo/drive_session.h"
+#include "logo/file_io.h"
 #include "logo/logo_archive.h"
 #include "logo/logo_check.h"
 #include "logo/options.h"
@@ -19,20 +20,6 @@
 
 namespace rotela::logo {
 namespace {
-
-// WIN.COM, opened beneath the drive; no more of it than a WIN.COM can hold is read.
-std::string readWinCom(const DriveFile& file) {
-  const FileDescriptor fd = openExisting(file.host, O_RDONLY);
-  std::string bytes(kMaxWinComBytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t now = posix::readSome(fd.get(), bytes.data() + got, bytes.size() - got);
-    if (now == 0) break;
-    got += now;
-  }
-  bytes.resize(got);
-  return bytes;
-}
 
 // What keeps the run that chooses member `index` from rebuilding WIN.COM, or empty.
 std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint64_t> index) {
@@ -75,7 +62,9 @@ int current(const std::string& logo_dir) {
       } catch (const LogoError&) {
       }
     }
-    const std::string win_com = readWinCom(win_com_file);
+    // No more of WIN.COM than a WIN.COM can hold is read.
+    const std::string win_com =
+        readFileStart(win_com_file.host, win_com_file.dos_path, kMaxWinComBytes + 1);
     if (logo.empty()) {
       std::printf("WIN.COM: the archive has no logo %s to compare it with\n", last.c_str());
       status = 1;

@@ -1,5 +1,8 @@
 #include "logo/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,8 +11,11 @@
 
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
+#include "dos/host_file.h"
 #include "dos/user_file.h"
 #include "logo/bmp.h"
+#include "posix/io.h"
+#include "posix/system_error.h"
 
 namespace rotela::logo {
 
@@ -37,6 +43,29 @@ void writeNewHostFile(const std::string& path, std::string_view bytes) {
     throw LogoError(path + ": a file of that name is already there; it was left as it was");
   }
   writeHostFile(path, bytes);
+}
+
+std::string readFileStart(const HostName& name, const std::string& shown, std::size_t limit_bytes,
+                          std::size_t* size_bytes) {
+  try {
+    const FileDescriptor fd = openExisting(name, O_RDONLY);
+    struct stat st {};
+    if (size_bytes)
+      *size_bytes = fstat(fd.get(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::string bytes(limit_bytes, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const std::size_t now = posix::readSome(fd.get(), bytes.data() + got, bytes.size() - got);
+      if (now == 0) break;
+      got += now;
+    }
+    bytes.resize(got);
+    return bytes;
+  } catch (const Failure& failure) {
+    throw LogoError(shown + ": cannot read it: " + std::string(errorMessage(failure.code())));
+  } catch (const posix::SystemError& error) {
+    throw LogoError(shown + ": cannot read it: " + std::strerror(error.errorNumber()));
+  }
 }
 
 bool hostFileExists(const std::string& path) {

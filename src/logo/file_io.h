@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_drives.h"
+
 namespace rotela::logo {
 
 /// The bytes of host file `path`; raises LogoError naming the file and why.
@@ -24,6 +26,12 @@ void writeNewHostFile(const std::string& path, std::string_view bytes);
 
 /// The names in host folder `folder`; none when it cannot be listed.
 [[nodiscard]] std::vector<std::string> listFolderNames(const std::string& folder);
+
+/// At most `limit_bytes` of the file `name` from its start, opened as a
+/// resolved name (beneath its drive); its whole size to `size_bytes` when
+/// given. Raises LogoError naming `shown` when it cannot be read.
+[[nodiscard]] std::string readFileStart(const HostName& name, const std::string& shown,
+                                        std::size_t limit_bytes, std::size_t* size_bytes = nullptr);
 
 /// The file name of a host path without its folders.
 [[nodiscard]] std::string fileNameOf(const std::string& path);

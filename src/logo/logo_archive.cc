@@ -7,6 +7,7 @@
 #include "archive/zip_archive.h"
 #include "dos/host_file.h"
 #include "logo/bmp.h"
+#include "logo/file_io.h"
 #include "logo/logo_check.h"
 #include "posix/io.h"
 
@@ -71,16 +72,8 @@ bool looksLikeZip(std::string_view bytes) {
 
 bool startsLikeZip(const HostName& place) {
   try {
-    const FileDescriptor fd = openExisting(place, O_RDONLY);
-    char start[4];
-    std::size_t got = 0;
-    while (got < sizeof start) {
-      const std::size_t now = posix::readSome(fd.get(), start + got, sizeof start - got);
-      if (now == 0) break;
-      got += now;
-    }
-    return looksLikeZip(std::string_view(start, got));
-  } catch (const std::exception&) {
+    return looksLikeZip(readFileStart(place, place.path, 4));
+  } catch (const LogoError&) {
     return false;
   }
 }
