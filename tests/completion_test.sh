@@ -52,6 +52,7 @@ expect "archives by extension" "Logos.ZIP sub" rotela-logo add ""
 expect "logos and archives" "FRAME.RLE Logos.ZIP sub" rotela-logo show ""
 expect "member names" "CHECKS.RLE FRAME.RLE NOISE.RLE RINGS.RLE SUNSET.RLE" rotela-logo show Logos.ZIP ""
 expect "a member name begun" "RINGS.RLE" rotela-logo show Logos.ZIP R
+expect "more members to remove" "RINGS.RLE" rotela-logo remove Logos.ZIP NOISE.RLE R
 expect "an option'"'"'s values" "adaptive standard" rotela-logo make cat.PNG --palette ""
 exit $status
 ' completion-test "$completions"
