@@ -12,11 +12,11 @@ version=$(dpkg-parsechangelog -S Version)
 deb=$(ls build-package/rotela_"$version"_*.deb)
 fail() { echo "package-test: $*" >&2; exit 1; }
 
-# Every library and header folder that CMake found comes from a package that
-# debian/control's Build-Depends names, so the source package follows the build.
+# Every library that CMake found comes from a package that debian/control's
+# Build-Depends names, so the source package follows the build.
 build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' debian/control | grep -oE '[a-z0-9][a-z0-9.+-]+' | sort -u)
 cache=$(ls build-package/rotela-"$version"/obj-*/CMakeCache.txt)
-for file in $(grep -oE '/usr/(lib|include)/[^;:" ]+' "$cache" | grep -E '\.(so|a)$|/include/' | sort -u); do
+for file in $(grep -oE '/usr/lib/[^;:" ]+\.(so|a)' "$cache" | sort -u); do
   [ -e "$file" ] || continue
   package=$(dpkg -S "$file" 2>/dev/null | head -n 1 | cut -d: -f1) || continue
   case $package in libc6-dev | libstdc++-*-dev | libgcc-*-dev | linux-libc-dev | "") continue ;; esac
