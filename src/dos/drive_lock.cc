@@ -1,11 +1,10 @@
 #include "dos/drive_lock.h"
 
-#include <sys/file.h>
-
 #include <cerrno>
 #include <thread>
 
 #include "dos/dos_error.h"
+#include "posix/files.h"
 
 namespace rotela {
 namespace {
@@ -27,7 +26,7 @@ DriveLock::DriveLock(const DosDrives& drives, std::chrono::milliseconds longest_
   const auto deadline = start + longest_wait;
   bool noted = false;
   for (;;) {
-    if (flock(folder_->get(), LOCK_EX | LOCK_NB) == 0) {
+    if (posix::tryLockExclusive(folder_->get())) {
       state_ = State::held;
       return;
     }

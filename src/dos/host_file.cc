@@ -1,8 +1,5 @@
 #include "dos/host_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "dos/dos_error.h"
@@ -16,14 +13,13 @@ namespace {
 constexpr int kReplaceAttempts = 8;  // others may make the name again between unlink and create
 
 int openIn(const HostName& name, int flags, mode_t mode = 0) {
-  return posix::retryOnInterrupt(
-      [&] { return ::openat(name.folder->get(), name.entry.c_str(), flags | O_CLOEXEC, mode); });
+  return posix::openAt(name.folder->get(), name.entry.c_str(), flags, mode);
 }
 
 // A new file in place of whatever link held the name.
 FileDescriptor replaceLink(const HostName& name) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (::unlinkat(name.folder->get(), name.entry.c_str(), 0) != 0 && errno != ENOENT) {
+    if (!posix::unlinkAt(name.folder->get(), name.entry.c_str()) && errno != ENOENT) {
       raiseHostFailure("unlinkat", name.folder->get(), name.entry);
     }
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
@@ -47,14 +43,14 @@ FileDescriptor openExisting(const HostName& name, int flags) {
 }
 
 bool isReadOnly(const HostName& name, const struct stat& st) {
-  if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  return ::faccessat(name.folder->get(), name.entry.c_str(), W_OK, 0) != 0 && errno == EACCES;
+  if (posix::isSuperuser()) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return !posix::mayWriteAt(name.folder->get(), name.entry.c_str()) && errno == EACCES;
 }
 
 FileDescriptor openForWriting(const HostName& name, bool append) {
   if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
   struct stat st {};
-  if (::fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!posix::statAt(name.folder->get(), name.entry.c_str(), st)) {
     if (errno != ENOENT) raiseHostFailure("fstatat", name.folder->get(), name.entry);
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0) return FileDescriptor(fd);
@@ -67,7 +63,7 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
     if (!append) return replaceLink(name);
     FileDescriptor target = openExisting(name, O_WRONLY | O_APPEND);
     struct stat target_st {};
-    if (fstat(target.get(), &target_st) != 0 || target_st.st_nlink > 1 ||
+    if (!posix::statOf(target.get(), target_st) || target_st.st_nlink > 1 ||
         (target_st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       raiseFailure(ErrorCode::path_file_access_error);
     }
@@ -78,13 +74,13 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
   if (fd < 0 && errno == ELOOP) return append ? openForWriting(name, append) : replaceLink(name);
   if (fd < 0) raiseHostFailure("openat", name.folder->get(), name.entry, ErrorCode::path_not_found);
   FileDescriptor file(fd);
-  if (fstat(file.get(), &st) != 0) raiseHostFailure("fstat", file.get(), "");
+  if (!posix::statOf(file.get(), st)) raiseHostFailure("fstat", file.get(), "");
   if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
     // Another name shares this file, perhaps outside the drive: it keeps its bytes.
     if (append) raiseFailure(ErrorCode::path_file_access_error);
     return replaceLink(name);
   }
-  if (!append && S_ISREG(st.st_mode) && ::ftruncate(file.get(), 0) != 0) {
+  if (!append && S_ISREG(st.st_mode) && !posix::truncateFile(file.get(), 0)) {
     raiseHostFailure("ftruncate", file.get(), "");
   }
   return file;
@@ -95,8 +91,10 @@ void removeEntry(const HostName& name) {
     raiseFailure(ErrorCode::file_not_found);
   }
   struct stat st {};
-  if (::fstatat(name.folder->get(), name.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    raiseFailure(ErrorCode::file_not_found);
+  if (!posix::statAt(name.folder->get(), name.entry.c_str(), st)) {
+    // Gone, or a folder on its path gone: not found; an I/O fault keeps its reason.
+    if (errno == ENOENT || errno == ENOTDIR) raiseFailure(ErrorCode::file_not_found);
+    raiseHostFailure("fstatat", name.folder->get(), name.entry);
   }
   if (!S_ISLNK(st.st_mode) && isReadOnly(name, st)) raiseFailure(ErrorCode::path_file_access_error);
   try {

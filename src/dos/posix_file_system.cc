@@ -36,7 +36,8 @@ class DescriptorInput final : public InputFile {
     const auto end_at = static_cast<std::uint64_t>(end);
     const std::uint64_t from = end_at - std::min<std::uint64_t>(end_at, size);
     try {
-      return posix::readAt(descriptor_.get(), buffer, static_cast<std::size_t>(end_at - from), from);
+      return posix::readAt(descriptor_.get(), buffer, static_cast<std::size_t>(end_at - from),
+                           from);
     } catch (const posix::SystemError& error) {
       raiseFailure(ErrorCode::device_io_error, error);
     }

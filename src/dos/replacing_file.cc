@@ -1,9 +1,5 @@
 #include "dos/replacing_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -31,12 +27,6 @@ std::optional<FileDescriptor> openUnnamed(int folder) {
   return posix::openUnnamedAt(folder, ".");
 }
 
-mode_t currentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 // A hidden name, most likely one that nothing in the folder has.
 std::string freshName() {
   static std::mt19937_64 random{std::random_device{}()};
@@ -57,8 +47,7 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   struct stat st {};
   // A link is replaced, so only a file of its own gives its permissions.
   const bool exists =
-      fstatat(folder_->get(), destination_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISLNK(st.st_mode);
+      posix::statAt(folder_->get(), destination_.c_str(), st) && !S_ISLNK(st.st_mode);
   flush_ = flush == Flush::always || exists;
   if (exists && (S_ISDIR(st.st_mode) || isReadOnly(destination, st))) {
     raiseFailure(ErrorCode::path_file_access_error);
@@ -80,12 +69,12 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   }
   try {
     // A replaced file that lost its mode could no longer be run or read.
-    posix::changeMode(fd_.get(), exists ? st.st_mode & 07777 : 0666 & ~currentUmask());
+    posix::changeMode(fd_.get(), exists ? st.st_mode & 07777 : 0666 & ~posix::currentUmask());
   } catch (const posix::SystemError& error) {
     removeTemporary();
     raiseHostFailure(error);
   }
-  if (exists && fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
+  if (exists && !posix::changeOwner(fd_.get(), st.st_uid, st.st_gid)) {
     // Keeping the owner needs privileges we may lack; the data matters more.
   }
   // After the owner and mode: the ACL that comes with the attributes sets the
@@ -103,7 +92,7 @@ ReplacingFile::~ReplacingFile() { removeTemporary(); }
 
 void ReplacingFile::removeTemporary() {
   // Nothing better can be done with a name that will not go.
-  if (!temporary_.empty()) (void)::unlinkat(folder_->get(), temporary_.c_str(), 0);
+  if (!temporary_.empty()) (void)posix::unlinkAt(folder_->get(), temporary_.c_str());
   temporary_.clear();
 }
 
@@ -113,7 +102,7 @@ bool ReplacingFile::linkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
   // A new destination gets its name at once, and nothing is ever left over.
   const int folder = folder_->get();
-  if (linkat(AT_FDCWD, self.c_str(), folder, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (posix::linkAt(AT_FDCWD, self.c_str(), folder, destination_.c_str())) {
     return true;
   }
   if (errno != EEXIST) raiseHostFailure("linkat", folder, destination_);
@@ -121,7 +110,7 @@ bool ReplacingFile::linkUnnamed() {
   // between the two steps leaves that name behind, with the whole new file.
   for (;;) {
     std::string name = freshName();
-    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (posix::linkAt(AT_FDCWD, self.c_str(), folder, name.c_str())) {
       temporary_ = std::move(name);
       return false;
     }
@@ -130,7 +119,8 @@ bool ReplacingFile::linkUnnamed() {
 }
 
 void ReplacingFile::commit() {
-  if (flush_ && fsync(fd_.get()) != 0 && errno != EINVAL) raiseHostFailure("fsync", fd_.get(), "");
+  if (flush_ && !posix::syncFile(fd_.get()) && errno != EINVAL)
+    raiseHostFailure("fsync", fd_.get(), "");
   // A signal that ends the program waits until the new file has its place, so
   // it never leaves the whole new file behind under its temporary name.
   const posix::EndingSignalsHeld held;
@@ -144,7 +134,7 @@ void ReplacingFile::commit() {
     if (!in_place) raiseHostFailure(error);
   }
   if (!in_place &&
-      ::renameat(folder_->get(), temporary_.c_str(), folder_->get(), destination_.c_str()) != 0) {
+      !posix::renameAt(folder_->get(), temporary_.c_str(), folder_->get(), destination_.c_str())) {
     const int error_number = errno;
     raiseHostFailure(posix::SystemError("renameat", error_number,
                                         posix::pathAt(folder_->get(), temporary_),

@@ -1,8 +1,5 @@
 #include "dos/scratch_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <climits>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "posix/ending_signals.h"
+#include "posix/files.h"
 
 namespace rotela {
 namespace {
@@ -24,7 +22,8 @@ std::array<Slot, 4> slots;
 // Async-signal-safe: unlinkat only.
 void removeAll() {
   for (const Slot& slot : slots) {
-    if (const int folder = slot.folder.load(); folder >= 0) ::unlinkat(folder, slot.entry, 0);
+    if (const int folder = slot.folder.load(); folder >= 0)
+      (void)posix::unlinkAt(folder, slot.entry);
   }
 }
 

@@ -15,25 +15,30 @@ struct Freer {
 using TermInfo = std::unique_ptr<ChafaTermInfo, Freer<ChafaTermInfo, chafa_term_info_unref>>;
 
 // From the richest down: the first whose sequence the terminal has.
-struct GraphicsRow {
+template <typename T>
+struct SeqRow {
   ChafaTermSeq seq;
-  TerminalGraphics graphics;
+  T offered;
 };
-constexpr GraphicsRow kGraphics[] = {
+constexpr SeqRow<TerminalGraphics> kGraphics[] = {
     {CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1, TerminalGraphics::kitty},
     {CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE, TerminalGraphics::iterm2},
     {CHAFA_TERM_SEQ_BEGIN_SIXELS, TerminalGraphics::sixels},
 };
-struct ColoursRow {
-  ChafaTermSeq seq;
-  TerminalColours colours;
-};
-constexpr ColoursRow kColours[] = {
+constexpr SeqRow<TerminalColours> kColours[] = {
     {CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT, TerminalColours::truecolor},
     {CHAFA_TERM_SEQ_SET_COLOR_FGBG_256, TerminalColours::indexed_240},
     {CHAFA_TERM_SEQ_SET_COLOR_FGBG_16, TerminalColours::indexed_16},
     {CHAFA_TERM_SEQ_SET_COLOR_FGBG_8, TerminalColours::indexed_8},
 };
+
+template <typename T, std::size_t N>
+T richest(const ChafaTermInfo* term, const SeqRow<T> (&rows)[N], T none) {
+  for (const SeqRow<T>& row : rows) {
+    if (chafa_term_info_have_seq(term, row.seq)) return row.offered;
+  }
+  return none;
+}
 
 std::string_view valueOf(const std::vector<std::string>& environment, std::string_view name) {
   for (const std::string& entry : environment) {
@@ -76,18 +81,8 @@ TermInfo detect(const std::vector<std::string>& environment) {
 
 TerminalMode modeOf(const ChafaTermInfo* term, const std::vector<std::string>& environment) {
   TerminalMode mode;
-  for (const GraphicsRow& row : kGraphics) {
-    if (chafa_term_info_have_seq(term, row.seq)) {
-      mode.graphics = row.graphics;
-      break;
-    }
-  }
-  for (const ColoursRow& row : kColours) {
-    if (chafa_term_info_have_seq(term, row.seq)) {
-      mode.colours = row.colours;
-      break;
-    }
-  }
+  mode.graphics = richest(term, kGraphics, TerminalGraphics::symbols);
+  mode.colours = richest(term, kColours, TerminalColours::none);
   // The Linux console shows codes 100 to 107 behind the text as 40 to 47.
   if (mode.colours == TerminalColours::indexed_16 &&
       valueOf(environment, "TERM").starts_with("linux")) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <string>
 
 #include "posix/io.h"
 #include "posix/system_calls.h"
@@ -13,7 +14,11 @@ namespace rotela {
 void FileDescriptor::close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
-  if (posix::systemCalls().close(fd) != 0 && errno != EINTR) posix::raiseSystemError("close");
+  // Named before the close, after which the descriptor names nothing.
+  const std::string path = posix::debugging() ? posix::pathAt(fd, "") : std::string();
+  if (posix::systemCalls().close(fd) != 0 && errno != EINTR) {
+    throw posix::SystemError("close", errno, path);
+  }
 }
 
 namespace posix {

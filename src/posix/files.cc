@@ -1,5 +1,10 @@
 #include "posix/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "posix/io.h"
 #include "posix/system_calls.h"
 #include "posix/system_error.h"
 
@@ -16,5 +21,50 @@ void removeName(int folder, const char* path) {
 void makeFolder(int folder, const char* path) {
   if (systemCalls().mkdirat(folder, path, 0777) != 0) raiseSystemErrorAt("mkdirat", folder, path);
 }
+
+int openAt(int folder, const char* path, int flags, mode_t mode) {
+  return retryOnInterrupt(
+      [&] { return systemCalls().openat(folder, path, flags | O_CLOEXEC, mode); });
+}
+
+bool statAt(int folder, const char* path, struct stat& st, bool follow_link) {
+  return systemCalls().fstatat(folder, path, &st, follow_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool statOf(int fd, struct stat& st) { return systemCalls().fstat(fd, &st) == 0; }
+
+bool mayWriteAt(int folder, const char* path) {
+  return systemCalls().faccessat(folder, path, W_OK, 0) == 0;
+}
+
+bool unlinkAt(int folder, const char* path) { return systemCalls().unlinkat(folder, path, 0) == 0; }
+
+bool linkAt(int from_folder, const char* from, int to_folder, const char* to) {
+  return systemCalls().linkat(from_folder, from, to_folder, to, AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool renameAt(int from_folder, const char* from, int to_folder, const char* to) {
+  return systemCalls().renameat(from_folder, from, to_folder, to) == 0;
+}
+
+bool changeOwner(int fd, uid_t owner, gid_t group) {
+  return systemCalls().fchown(fd, owner, group) == 0;
+}
+
+bool syncFile(int fd) { return systemCalls().fsync(fd) == 0; }
+
+bool truncateFile(int fd, off_t size) {
+  return retryOnInterrupt([&] { return systemCalls().ftruncate(fd, size); }) == 0;
+}
+
+bool tryLockExclusive(int fd) { return systemCalls().flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+bool isSuperuser() { return ::geteuid() == 0; }
 
 }  // namespace rotela::posix

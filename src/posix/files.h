@@ -1,6 +1,9 @@
 // Checked calls on host files.
 #pragma once
 
+// The host's flags and file types (O_*, AT_*, S_IS*) come with these calls.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace rotela::posix {
@@ -14,5 +17,37 @@ void removeName(int folder, const char* path);
 
 /// Makes the folder `path` below the folder `folder`; raises SystemError("mkdirat").
 void makeFolder(int folder, const char* path);
+
+// The calls below report as the host does, false (or -1) with errno, for
+// callers that tell one errno from another.
+
+/// Opens `path` below `folder` close-on-exec, retrying when interrupted (openat).
+[[nodiscard]] int openAt(int folder, const char* path, int flags, mode_t mode = 0);
+/// fstatat; a link is looked at itself unless `follow_link`.
+[[nodiscard]] bool statAt(int folder, const char* path, struct stat& st, bool follow_link = false);
+/// fstat.
+[[nodiscard]] bool statOf(int fd, struct stat& st);
+/// Whether this process may write `path` below `folder` (faccessat W_OK).
+[[nodiscard]] bool mayWriteAt(int folder, const char* path);
+/// unlinkat of a file's name.
+[[nodiscard]] bool unlinkAt(int folder, const char* path);
+/// A second name `to` below `to_folder` for `from` below `from_folder`, following
+/// `from` when it is a link (linkat with AT_SYMLINK_FOLLOW).
+[[nodiscard]] bool linkAt(int from_folder, const char* from, int to_folder, const char* to);
+/// renameat.
+[[nodiscard]] bool renameAt(int from_folder, const char* from, int to_folder, const char* to);
+/// fchown.
+[[nodiscard]] bool changeOwner(int fd, uid_t owner, gid_t group);
+/// fsync.
+[[nodiscard]] bool syncFile(int fd);
+/// ftruncate.
+[[nodiscard]] bool truncateFile(int fd, off_t size);
+/// flock(LOCK_EX | LOCK_NB): false with EWOULDBLOCK while another holds it.
+[[nodiscard]] bool tryLockExclusive(int fd);
+
+/// The process's file-mode creation mask, left as it was.
+[[nodiscard]] mode_t currentUmask();
+/// Whether the process runs as the superuser, whom permissions do not stop.
+[[nodiscard]] bool isSuperuser();
 
 }  // namespace rotela::posix

@@ -1,6 +1,8 @@
 #include "posix/system_calls.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,19 @@ SystemCalls& systemCalls() {
       ::posix_spawn_file_actions_adddup2,
       ::waitpid,
       ::lseek,
+      [](int folder, const char* path, struct stat* st, int flags) {
+        return ::fstatat(folder, path, st, flags);
+      },
+      [](int fd, struct stat* st) { return ::fstat(fd, st); },
+      ::faccessat,
+      ::ftruncate,
+      ::fsync,
+      ::fchown,
+      ::linkat,
+      ::renameat,
+      ::flock,
+      ::pread,
+      ::pwrite,
   };
   return calls;
 }

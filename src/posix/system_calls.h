@@ -3,6 +3,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace rotela::posix {
@@ -21,6 +22,17 @@ struct SystemCalls {
   int (*adddup2)(posix_spawn_file_actions_t* actions, int fd, int new_fd);
   pid_t (*waitpid)(pid_t child, int* status, int options);
   off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fstatat)(int folder, const char* path, struct stat* st, int flags);
+  int (*fstat)(int fd, struct stat* st);
+  int (*faccessat)(int folder, const char* path, int mode, int flags);
+  int (*ftruncate)(int fd, off_t size);
+  int (*fsync)(int fd);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
+  int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
+  int (*flock)(int fd, int operation);
+  ssize_t (*pread)(int fd, void* buffer, size_t size, off_t at);
+  ssize_t (*pwrite)(int fd, const void* bytes, size_t size, off_t at);
 };
 
 /// The table in use: the host's own calls unless a test has replaced some.

@@ -371,7 +371,10 @@ std::string zipOf(const std::vector<StoredMember>& members) {
       putLittle(*header, member.name.size(), 2);
       putLittle(*header, 0, 2);  // extra fields
       if (!local) {
-        putLittle(*header, 0, 2 + 2 + 2 + 4);  // comment, disk, attributes
+        putLittle(*header, 0, 2);  // comment
+        putLittle(*header, 0, 2);  // disk
+        putLittle(*header, 0, 2);  // internal attributes
+        putLittle(*header, 0, 4);  // external attributes
         putLittle(*header, at, 4);
       }
       *header += member.name;
