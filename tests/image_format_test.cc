@@ -69,27 +69,35 @@ std::string vhdFooter(std::uint32_t type, std::uint64_t data_offset, std::uint64
   return footer;
 }
 
-// A dynamic VHD: the footer's copy, the dynamic header, the block table, one
-// block of 2 MB (its sector bitmap first), and the footer.
+// A dynamic VHD: the footer's copy, the dynamic header, the block table, the
+// blocks that hold data (each its sector bitmap first; blocks of zeros are
+// left out, so that a write there allocates one), and the footer. Blocks of
+// 8 KB, so that a rotation on a floppy allocates some.
 std::string dynamicVhdByHand(const std::string& raw) {
-  constexpr std::uint64_t kBlock = 2 << 20;
+  constexpr std::uint64_t kBlock = 8 << 10;
+  const std::uint64_t entries = (raw.size() + kBlock - 1) / kBlock;
+  const std::uint64_t table_bytes = (entries * 4 + 511) / 512 * 512;
   const std::string footer = vhdFooter(3, 512, raw.size());
   std::string header(1024, '\0');
   header.replace(0, 8, "cxsparse");
   putBig(header, 8, 0xFFFFFFFFFFFFFFFF, 8);  // no further data
   putBig(header, 16, 1536, 8);               // the table's offset
   putBig(header, 24, 0x00010000, 4);
-  putBig(header, 28, 1, 4);  // table entries
+  putBig(header, 28, entries, 4);
   putBig(header, 32, kBlock, 4);
   std::uint32_t sum = 0;
   for (const unsigned char c : header) sum += c;
   putBig(header, 36, ~sum, 4);
-  std::string table(512, '\xff');
-  putBig(table, 0, (1536 + 512) / 512, 4);  // block 0 at sector 4
-  std::string block(512, '\xff');
-  block += raw;
-  block.resize(512 + kBlock, '\0');
-  return footer + header + table + block + footer;
+  std::string table(table_bytes, '\xff');
+  std::string blocks;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    std::string data = raw.substr(i * kBlock, kBlock);
+    if (data.find_first_not_of('\0') == std::string::npos) continue;
+    data.resize(kBlock, '\0');
+    putBig(table, i * 4, (1536 + table_bytes + blocks.size()) / 512, 4);
+    blocks += std::string(512, '\xff') + data;
+  }
+  return footer + header + table + blocks + footer;
 }
 
 // 86Box's HDI: eight little-endian words in a 4 KB header, then the disk.
@@ -240,6 +248,7 @@ class ContainerDrive : public testing::TestWithParam<Format> {};
 TEST_P(ContainerDrive, FourRunsRotateInOrderAndTheContainerKeepsItsForm) {
   const Container disk(GetParam());
   const std::string fields = disk.fields();
+  const auto size_before = fs::file_size(disk.path());
   TempDir elsewhere;
   for (const std::string expected : {"a", "b", "c", "a"}) {
     SCOPED_TRACE("run installing " + expected);
@@ -265,6 +274,11 @@ TEST_P(ContainerDrive, FourRunsRotateInOrderAndTheContainerKeepsItsForm) {
       EXPECT_TRUE(disk.parentUntouched()) << "the backing file changed";
     }
     EXPECT_FALSE(exists(disk.path() + ".rotela-journal"));
+  }
+  // The runs wrote where the VHD had no block: QEMU added blocks and moved the
+  // footer, which kept its fields.
+  if (std::string(GetParam().name) == "DynamicVhdByHand") {
+    EXPECT_GT(fs::file_size(disk.path()), size_before);
   }
 }
 

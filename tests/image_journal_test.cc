@@ -100,40 +100,67 @@ struct Drive {
 // After a kill between two steps of the write-back, the next run rolls back
 // what had been written (saying so) and rotates on from the old state; after
 // a kill once the journal was gone, the run had rotated whole.
-TEST(JournalKilled, BetweenEveryPairOfStepsTheNextRunRollsBackAndRotates) {
-  const struct Step {
-    const char* name;
-    bool rotated;  ///< the killed run's rotation stands
-  } steps[] = {{"journal-written", false}, {"first-patch-written", false},
-               {"patches-written", false}, {"flushed", false},
-               {"checked", false},         {"journal-removed", true}};
-  for (const bool qcow2 : {false, true}) {
-    for (const Step& step : steps) {
-      SCOPED_TRACE(std::string(qcow2 ? "qcow2, " : "raw, ") + "killed after " + step.name);
-      const Drive drive(qcow2);
-      ASSERT_EQ(rotela(drive.path).exit_status, 0);  // installs a
-      const ProcessResult killed = rotela(drive.path, {{"ROTELA_TEST_KILL_AT", step.name}});
-      EXPECT_EQ(killed.exit_status, -1) << killed.errors;
-      EXPECT_EQ(drive.journalled(), !step.rotated);
-      const ProcessResult next = rotela(drive.path);
-      ASSERT_EQ(next.exit_status, 0) << next.errors;
-      EXPECT_EQ(next.errors.find("rolled ") != std::string::npos, !step.rotated) << next.errors;
-      EXPECT_NE(next.errors.find("removed " + drive.floppy.folder() + "/rotela-image-"),
-                std::string::npos)
-          << next.errors;
-      EXPECT_FALSE(drive.journalled());
-      EXPECT_EQ(drive.file("WINDOWS/WIN.COM"), winCom(step.rotated ? 2 : 1));
-      EXPECT_EQ(drive.file("WINDOWS/WINCOM.SAV"), "the first WIN.COM");
-      if (!qcow2) {
-        EXPECT_TRUE(drive.floppy.clean());
-      }
-    }
+struct KillStep {
+  const char* name;
+  bool rotated;  ///< the killed run's rotation stands
+  bool qcow2;
+};
+
+void PrintTo(const KillStep& step, std::ostream* out) {
+  *out << (step.qcow2 ? "qcow2 " : "raw ") << step.name;
+}
+
+class JournalKilled : public testing::TestWithParam<KillStep> {};
+
+TEST_P(JournalKilled, AfterTheStepTheNextRunRollsBackAndRotates) {
+  const KillStep& step = GetParam();
+  const Drive drive(step.qcow2);
+  ASSERT_EQ(rotela(drive.path).exit_status, 0);  // installs a
+  const ProcessResult killed = rotela(drive.path, {{"ROTELA_TEST_KILL_AT", step.name}});
+  EXPECT_EQ(killed.exit_status, -1) << killed.errors;
+  EXPECT_EQ(drive.journalled(), !step.rotated);
+  const ProcessResult next = rotela(drive.path);
+  ASSERT_EQ(next.exit_status, 0) << next.errors;
+  EXPECT_EQ(next.errors.find("rolled ") != std::string::npos, !step.rotated) << next.errors;
+  EXPECT_NE(next.errors.find("removed " + drive.floppy.folder() + "/rotela-image-"),
+            std::string::npos)
+      << next.errors;
+  EXPECT_FALSE(drive.journalled());
+  EXPECT_EQ(drive.file("WINDOWS/WIN.COM"), winCom(step.rotated ? 2 : 1));
+  EXPECT_EQ(drive.file("WINDOWS/WINCOM.SAV"), "the first WIN.COM");
+  if (!step.qcow2) {
+    EXPECT_TRUE(drive.floppy.clean());
   }
 }
 
+std::vector<KillStep> killSteps() {
+  std::vector<KillStep> steps;
+  for (const bool qcow2 : {false, true}) {
+    for (const auto& [name, rotated] :
+         std::vector<std::pair<const char*, bool>>{{"journal-written", false},
+                                                   {"first-patch-written", false},
+                                                   {"patches-written", false},
+                                                   {"flushed", false},
+                                                   {"checked", false},
+                                                   {"journal-removed", true}}) {
+      steps.push_back({name, rotated, qcow2});
+    }
+  }
+  return steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, JournalKilled, testing::ValuesIn(killSteps()),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(info.param.qcow2 ? "Qcow2_" : "Raw_") + info.param.name;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
 // A rollback killed half way is done again, whole, by the run after it; and
 // rotela-logo rolls back before it reads.
-TEST(JournalKilled, DuringTheRollbackItIsDoneAgain) {
+TEST(JournalRollbackKilled, ItIsDoneAgainWhole) {
   const Drive drive(false);
   ASSERT_EQ(rotela(drive.path).exit_status, 0);
   ASSERT_EQ(rotela(drive.path, {{"ROTELA_TEST_KILL_AT", "patches-written"}}).exit_status, -1);
