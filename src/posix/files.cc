@@ -106,6 +106,34 @@ std::string workingDirectory() {
   return ::getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
+std::optional<std::string> readLink(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+  if (size < 0) return std::nullopt;
+  if (static_cast<std::size_t>(size) == sizeof target) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return std::string(target, static_cast<std::size_t>(size));
+}
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+void setBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+long processId() { return static_cast<long>(::getpid()); }
+
+bool isRunnable(const std::string& path) {
+  struct stat st {};
+  return statAt(AT_FDCWD, path.c_str(), st, true) && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -61,6 +61,20 @@ void makeFolder(int folder, const char* path);
 /// The working directory; "" with errno when it cannot be read.
 [[nodiscard]] std::string workingDirectory();
 
+/// The target of the link `path`; none, with errno, when it is no link or too long.
+[[nodiscard]] std::optional<std::string> readLink(const std::string& path);
+/// A new descriptor (close-on-exec) for what `fd` has open; -1 with errno.
+[[nodiscard]] int duplicate(int fd);
+/// Makes reads and writes of `fd` wait again (clears O_NONBLOCK).
+void setBlocking(int fd);
+/// This process's id.
+[[nodiscard]] long processId();
+
+/// Whether the host file `path` is a regular file that this process may run.
+[[nodiscard]] bool isRunnable(const std::string& path);
+/// Whether `fd` is a terminal.
+[[nodiscard]] bool isTerminal(int fd);
+
 /// The process's file-mode creation mask, left as it was.
 [[nodiscard]] mode_t currentUmask();
 /// Whether the process runs as the superuser, whom permissions do not stop.
