@@ -228,6 +228,9 @@ void startVips() {
     if (status != 0) throw LogoError("cannot start libvips");
     // One pass over each picture: nothing is worth keeping for a second.
     vips_cache_set_max(0);
+    // A picture shrinks on load or streams through in strips: a few threads
+    // keep up with the decoder, and each more holds buffers of its own.
+    if (!std::getenv("VIPS_CONCURRENCY")) vips_concurrency_set(std::min(4, vips_concurrency_get()));
     // Its warnings ("ignoring nclx profile") mean nothing to the user.
     g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, ignoreWarning, nullptr);
   });
