@@ -161,14 +161,23 @@ RgbImage pixelsOf(VipsImage* in, const std::string& name) {
   return out;
 }
 
+// The pixels of a small picture, upright. Turning reads out of order, so the
+// picture (read in order) is decoded into memory first.
+RgbImage uprightPixels(const Picture& picture) {
+  const std::string& name = PictureAccess::name(picture);
+  Ref whole(vips_image_copy_memory(PictureAccess::image(picture)));
+  if (!whole.image) failed(name, "cannot decode it");
+  Ref upright;
+  if (vips_autorot(whole.image, upright.out(), nullptr) != 0) failed(name, "cannot turn it upright");
+  return pixelsOf(upright.image, name);
+}
+
 // Smoothly scaled to fit in (fit) or cover (fill) the logo, upright and sRGB.
 RgbImage smoothFit(const Picture& picture, Fit fit) {
   const std::string& name = PictureAccess::name(picture);
   if (picture.width() == kLogoWidth && picture.height() == kLogoHeight) {
     // The logo's own size stays pixel for pixel.
-    Ref upright;
-    if (vips_autorot(PictureAccess::image(picture), upright.out(), nullptr) != 0) failed(name, "cannot turn it upright");
-    return pixelsOf(upright.image, name);
+    return uprightPixels(picture);
   }
   const VipsInteresting crop = fit == Fit::fill ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE;
   Ref thumb, flat;
@@ -331,10 +340,7 @@ FittedPicture fitPicture(const Picture& picture, Fit fit, Scaling scaling) {
     fitted.pixels = smoothFit(picture, fit);
     return fitted;
   }
-  Ref upright;
-  if (vips_autorot(PictureAccess::image(picture), upright.out(), nullptr) != 0)
-    failed(PictureAccess::name(picture), "cannot turn it upright");
-  fitted.pixels = pixelsOf(upright.image, PictureAccess::name(picture));
+  fitted.pixels = uprightPixels(picture);
   fitted.scale = scale;
   fitted.x = (kLogoWidth - w * scale) / 2;
   fitted.y = (kLogoHeight - h * scale) / 2;
