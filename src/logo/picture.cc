@@ -189,7 +189,14 @@ RgbImage smoothFit(const Picture& picture, Fit fit) {
   // scaled as read, their orientation dropped.
   const std::string& loader = PictureAccess::loader(picture);
   const bool drawn = loader.find("Svg") != std::string::npos;
+  Ref whole;
   if ((vips_image_hasalpha(image) && !drawn) || loader.find("Magick") != std::string::npos) {
+    // Turning reads out of order: a turned picture is decoded into memory first.
+    if (vips_image_get_orientation(image) > 1) {
+      whole.image = vips_image_copy_memory(image);
+      if (!whole.image) failed(name, "cannot decode it");
+      image = whole.image;
+    }
     toRgb8(image, flat, name);
     bytes = nullptr;
     image = flat.image;
