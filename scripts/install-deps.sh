@@ -7,18 +7,21 @@ set -euo pipefail
 # rotela loads libasound.so.2 when an alert first sounds);
 # tmux and sox: the tests of the screen and of the tones; clang: the fuzz targets;
 # libminizip-dev (with zlib1g-dev): the archive tools' ZIP reading and writing,
-# linked in from the static libraries; libstb-dev, libpng-dev, libchafa-dev (with libglib2.0-dev): rotela-logo's pictures,
-# PNG and terminal drawing; python3-pil: the independent decoder in its tests;
+# linked in from the static libraries; libchafa-dev (with libglib2.0-dev): rotela-logo's
+# terminal drawing; python3-pil: the independent decoder in its tests;
 # mtools and dosfstools: image drives (mcopy, fsck.fat), fdisk (sfdisk) and dosbox their tests.
 # qemu-utils (qemu-nbd, qemu-img) and libnbd-dev: image drives in containers (VHD, qcow2, VDI,
 # VMDK), read and written through QEMU's drivers; bximage: the tests' Bochs images.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
   libminizip-dev zlib1g-dev zip unzip p7zip-full python3 dpkg-dev gzip libasound2-dev tmux sox time
-  libstb-dev libpng-dev libchafa-dev libglib2.0-dev python3-pil
+  libchafa-dev libglib2.0-dev python3-pil
   mtools dosfstools fdisk dosbox
   qemu-utils libnbd-dev bximage
   acl  # setfacl and getfacl: a replaced file keeps its ACL
-  libvips-dev  # rotela-logo sheet: the logos scaled, and the names drawn with vips_text
+  libvips-dev  # rotela-logo: pictures read, scaled and written; the sheet's names drawn with vips_text
+  # the tests make one picture in every format with Debian's own converters
+  imagemagick webp libheif-examples libjxl-tools libtiff-tools librsvg2-bin libimage-exiftool-perl
+  libgs-common  # colour profiles (ROMM RGB) for the test of ICC conversion
   fonts-dejavu-core  # a font for vips_text (through fontconfig) on a machine without one
   libbz2-dev  # PKUNZIP extracts BZip2 members, linked in from libbz2.a
   debhelper lintian  # scripts/package-test.sh: the Debian package built and checked

@@ -45,7 +45,7 @@ expect "its options" "--help --version" rotela --
 expect "logo folders of the drive" "\\\\LOGOS \\\\WINDOWS\\\\RLE" rotela ""
 expect "a logo folder begun" "\\\\LOGOS" rotela "\\\\lo"
 expect "commands" "check current" rotela-logo c
-expect "a command'"'"'s options" "--any-size --fill --help --palette --replace -o" rotela-logo make -
+expect "a command'"'"'s options" "--any-size --blocks --fill --help --palette --replace --smooth -o" rotela-logo make -
 expect "pictures by extension" "cat.PNG dog.jpg sub" rotela-logo make ""
 expect "archives by extension" "Logos.ZIP sub" rotela-logo add ""
 expect "logos and archives" "FRAME.RLE Logos.ZIP sub" rotela-logo show ""

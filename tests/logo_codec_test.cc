@@ -2,7 +2,10 @@
 // archive of logos, and the names it gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <regex>
 
 #include "logo/bmp.h"
 #include "logo/logo_check.h"
@@ -199,35 +202,64 @@ TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
   EXPECT_TRUE(logoProblems(goodLogo()).empty()) << testing::PrintToString(logoProblems(goodLogo()));
 }
 
-TEST(LogoMaker, TakesTheSmallestRenderingAtItsSizeAndNamesItWhenNothingFits) {
-  // Noise: no rendering makes runs of it, so the sizes lie far apart.
+TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {
+  // Noise: every run the logo has is one the search made.
   std::mt19937 random(20261222);
   RgbImage noise(kLogoWidth, kLogoHeight);
   for (std::uint8_t& value : noise.rgb) value = static_cast<std::uint8_t>(random());
-  const FitResult all = searchFit(noise, standardPalette(), 0, true);
-  ASSERT_FALSE(all.chosen);
-  const Candidate* smallest = &all.candidates[0];
-  for (const Candidate& c : all.candidates)
-    smallest = c.file_bytes < smallest->file_bytes ? &c : smallest;
-
   MakeOptions options;
-  options.limit_bytes = smallest->file_bytes;
-  const MadeLogo made = makeLogo(noise, options, "noise.png");
-  EXPECT_EQ(made.bytes.size(), smallest->file_bytes);
-  EXPECT_EQ(made.chosen.rendering.describe(), smallest->rendering.describe());
-  EXPECT_TRUE(logoProblems(made.bytes).empty());
-
-  options.limit_bytes = smallest->file_bytes - 1;
+  for (const std::size_t limit : {kMaxLogoBytes, std::size_t{20000}, std::size_t{8000}}) {
+    options.limit_bytes = limit;
+    const MadeLogo made = makeLogo(noise, options, "noise.png");
+    EXPECT_LE(made.bytes.size(), limit);
+    EXPECT_GE(made.bytes.size(), limit * 9 / 10) << made.chosen.rendering.describe();
+    EXPECT_TRUE(logoProblems(made.bytes).empty());
+    EXPECT_EQ(made.bytes, writeRle4Bmp(decodeIndexedBmp(made.bytes)));
+  }
+  options.limit_bytes = 1000;
   try {
     (void)makeLogo(noise, options, "noise.png");
     ADD_FAILURE() << "a logo was made";
   } catch (const LogoError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "noise.png: no rendering fits in " + withCommas(options.limit_bytes) +
-                  " bytes; the smallest, " + smallest->rendering.describe() + ", takes " +
-                  withCommas(smallest->file_bytes) +
-                  " (a picture with larger areas of one colour will fit)");
+    EXPECT_TRUE(std::regex_match(error.what(), std::regex("noise.png: no rendering fits in 1,000 bytes; the "
+                                                          "smallest, .*run weight.*, takes [0-9,]+ .*")))
+        << error.what();
   }
+}
+
+}  // namespace
+}  // namespace rotela::logo
+
+namespace rotela::logo {
+namespace {
+
+TEST(LogoMaker, KeepsTheBlackOfAFlatLogosOutlinesFreeOfStrayColours) {
+  // Red and yellow discs in black rings of 10 pixels on white, edges smoothed
+  // over a pixel as a scaled-down drawing has them.
+  RgbImage flat(kLogoWidth, kLogoHeight);
+  std::vector<bool> black_around(flat.pixelCount());
+  auto ring = [](double distance, double inner, double outer) {
+    return std::clamp(std::min(distance - inner, outer - distance) + 0.5, 0.0, 1.0);
+  };
+  for (int y = 0; y < kLogoHeight; ++y) {
+    for (int x = 0; x < kLogoWidth; ++x) {
+      const double a = std::hypot(x - 220.0, y - 240.0), b = std::hypot(x - 450.0, y - 200.0);
+      const double edge = std::max(ring(a, 150, 160), ring(b, 100, 110));
+      const double fill = std::max(ring(a, -1, 150), ring(b, -1, 100)) * (1 - edge);
+      const bool red = a < 155;
+      const double paper[3] = {255, 255, 255}, inside[3] = {230, red ? 30.0 : 210.0, red ? 40.0 : 0.0};
+      for (int k = 0; k < 3; ++k) {
+        const double value = (1 - edge - fill) * paper[k] + fill * inside[k];
+        flat.rgb[(static_cast<std::size_t>(y) * kLogoWidth + x) * 3 + k] = static_cast<std::uint8_t>(value + 0.5);
+      }
+      black_around[static_cast<std::size_t>(y) * kLogoWidth + x] = ring(a, 152.5, 157.5) == 1 || ring(b, 102.5, 107.5) == 1;
+    }
+  }
+  const MadeLogo made = makeLogo(flat, MakeOptions{}, "flat.png");
+  const IndexedImage logo = decodeIndexedBmp(made.bytes);
+  int strays = 0;
+  for (std::size_t i = 0; i < logo.pixels.size(); ++i) strays += black_around[i] && logo.pixels[i] != 0;
+  EXPECT_EQ(strays, 0) << made.chosen.rendering.describe();
 }
 
 }  // namespace

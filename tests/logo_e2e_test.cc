@@ -57,24 +57,19 @@ TEST(LogoMake, PillowReadsEveryLogoAsRle4WithOurPixelsAndTheReportedError) {
                                             {dir.path(), {}, ""});
     EXPECT_EQ(judged.exit_status, 0) << judged.output << judged.errors;
 
-    // The choice taken is the most faithful of those that fit, so never worse
-    // than the nearest colour when that fits.
-    const double chosen = number(made.output, "blurred colour error ([0-9.]+)");
+    // The choice taken is the most faithful of those measured that fit.
+    const double chosen = number(made.output, "blurred ([0-9.]+) dB");
     std::istringstream lines(made.errors);
-    std::string line;
-    bool saw_nearest = false;
-    while (std::getline(lines, line)) {
+    int measured = 0;
+    for (std::string line; std::getline(lines, line);) {
       const double bytes = number(std::regex_replace(line, std::regex(","), ""), "([0-9]+) bytes");
-      const double error = number(line, "blurred colour error +([0-9.]+)");
-      if (bytes <= 47608) {
-        EXPECT_LE(chosen, error) << line;
-      }
-      if (line.find("nearest colour ") != std::string::npos &&
-          line.find("smoothing") == std::string::npos) {
-        saw_nearest = true;
+      const double blurred = number(line, "blurred +([0-9.]+) dB");
+      if (blurred > 0 && bytes <= 47608) {
+        EXPECT_GE(chosen, blurred) << line;
+        ++measured;
       }
     }
-    EXPECT_TRUE(saw_nearest) << made.errors;
+    EXPECT_GT(measured, 1) << made.errors;
   }
 }
 
@@ -83,7 +78,9 @@ TEST(LogoMake, RefusesWhatIsNoPictureAndLeavesNoLogo) {
   writeFile(dir / "notes.txt", "not a picture");
   const ProcessResult text = logoTool({"make", "notes.txt"}, dir.path());
   EXPECT_EQ(text.exit_status, 1);
-  EXPECT_NE(text.errors.find("notes.txt: not a PNG, JPEG, GIF or BMP picture"), std::string::npos)
+  EXPECT_NE(text.errors.find("notes.txt: not a picture; pictures are read as PNG, JPEG, GIF, BMP, WebP, "
+                             "TIFF, SVG, HEIC, AVIF, JPEG XL, PPM, TGA or PSD"),
+            std::string::npos)
       << text.errors;
   EXPECT_FALSE(exists(dir / "NOTES.RLE"));
   EXPECT_EQ(logoTool({"make"}, dir.path()).exit_status, 2);

@@ -6,6 +6,8 @@ verify PICTURE LOGO SHOWN_PNG PSNR_DB TOLERANCE_DB: checks that Pillow reads LOG
 as a 640x480, 16-colour RLE4 BMP of at most 47,608 bytes whose pixels are those
 of SHOWN_PNG, and that its PSNR against PICTURE, fitted to 640x480 by Pillow, is
 PSNR_DB within TOLERANCE_DB. Prints what differs and exits 1.
+logo LOGO SHOWN_PNG MAGICK_PNG...: the same checks of each LOGO, and that
+ImageMagick, which wrote MAGICK_PNG from it, reads the pixels of SHOWN_PNG too.
 """
 import math
 import os
@@ -48,6 +50,12 @@ def fitted(picture):
     w, h = picture.size
     if (w, h) == (640, 480):
         return picture
+    if w <= 160 and h <= 120:
+        # Icons and pixel art: whole blocks, centred.
+        scale = min(640 // w, 480 // h)
+        out = Image.new("RGB", (640, 480))
+        out.paste(picture.resize((w * scale, h * scale), Image.NEAREST), ((640 - w * scale) // 2, (480 - h * scale) // 2))
+        return out
     scale = min(640 / w, 480 / h)
     sw, sh = min(640, max(1, int(math.floor(w * scale + 0.5)))), min(480, max(1, int(math.floor(h * scale + 0.5))))
     out = Image.new("RGB", (640, 480))
@@ -55,7 +63,8 @@ def fitted(picture):
     return out
 
 
-def verify(picture_path, logo_path, shown_path, psnr_db, tolerance_db):
+def logo_faults(logo_path, shown_path):
+    """What keeps LOGO from being a good logo whose pixels Pillow reads as SHOWN_PNG."""
     faults = []
     data = open(logo_path, "rb").read()
     if len(data) > 47608:
@@ -72,6 +81,24 @@ def verify(picture_path, logo_path, shown_path, psnr_db, tolerance_db):
     shown = Image.open(shown_path).convert("RGB")
     if ImageChops.difference(logo_rgb, shown).getbbox() is not None:
         faults.append("rotela-logo's pixels differ from Pillow's in %s" % (ImageChops.difference(logo_rgb, shown).getbbox(),))
+    return faults, logo_rgb
+
+
+def check_logo(logo_path, shown_path, magick_png):
+    """logo LOGO SHOWN_PNG MAGICK_PNG: LOGO is a good logo that Pillow, and
+    ImageMagick (which wrote MAGICK_PNG from it), read as SHOWN_PNG."""
+    faults, _ = logo_faults(logo_path, shown_path)
+    magick = Image.open(magick_png).convert("RGB")
+    box = ImageChops.difference(magick, Image.open(shown_path).convert("RGB")).getbbox()
+    if magick.size != (640, 480) or box is not None:
+        faults.append("ImageMagick's pixels differ from rotela-logo's in %s" % (box,))
+    for fault in faults:
+        print("%s: %s" % (logo_path, fault))
+    return 1 if faults else 0
+
+
+def verify(picture_path, logo_path, shown_path, psnr_db, tolerance_db):
+    faults, logo_rgb = logo_faults(logo_path, shown_path)
     source = fitted(Image.open(picture_path).convert("RGB"))
     squares = sum(ImageStat.Stat(ImageChops.difference(source, logo_rgb)).sum2)
     mse = squares / (640 * 480 * 3)
@@ -87,4 +114,7 @@ if __name__ == "__main__":
     if sys.argv[1] == "draw":
         draw(sys.argv[2])
         sys.exit(0)
+    if sys.argv[1] == "logo":
+        triples = sys.argv[2:]
+        sys.exit(max(check_logo(*triples[i:i + 3]) for i in range(0, len(triples), 3)))
     sys.exit(verify(sys.argv[2], sys.argv[3], sys.argv[4], float(sys.argv[5]), float(sys.argv[6])))

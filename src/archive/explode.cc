@@ -82,7 +82,9 @@ class Tree {
       code += step;
       const int length = lengths[order[i]];
       step = 1u << (kMaxCodeBits - length);
-      if (code + step > (1u << kMaxCodeBits)) damaged();  // more codes than there is room for
+      // More codes than there is room for, or one that begins like a longer
+      // one (where the longer ones leave a shorter one no whole place).
+      if (code + step > (1u << kMaxCodeBits) || code % step != 0) damaged();
       std::uint32_t reversed = 0;
       for (int bit = 0; bit < length; ++bit) {
         reversed |= ((code >> (kMaxCodeBits - 1 - bit)) & 1u) << bit;
@@ -121,6 +123,7 @@ class Tree {
         continue;
       }
       const Entry& head = first_[code.bits & first_mask];
+      if (head.kind != Kind::second) damaged();  // a shorter code took its place: no prefix code
       const std::uint32_t size = 1u << head.length;
       const int rest = code.length - first_bits_;
       for (std::uint32_t at = code.bits >> first_bits_; at < size; at += 1u << rest) {

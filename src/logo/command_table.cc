@@ -6,12 +6,15 @@ namespace rotela::logo {
 namespace {
 
 constexpr std::array kCommands = {
-    Command{"make", "PICTURE... [-o NAME.RLE] [--replace] [--fill] [--palette standard|adaptive]",
-            "Makes each PNG, JPEG, GIF or BMP picture into a logo of at most 47,608\n"
-            "bytes, NAME.RLE in this folder (or the file -o names, for one picture).\n"
+    Command{"make", "PICTURE... [-o NAME.RLE] [--replace] [--fill] [--blocks|--smooth] [--palette standard|adaptive]",
+            "Makes each picture (PNG, JPEG, GIF, BMP, WebP, TIFF, SVG, HEIC, AVIF,\n"
+            "JPEG XL, PPM, TGA or PSD) into a logo of at most 47,608 bytes, NAME.RLE\n"
+            "in this folder (or the file -o names, for one picture).\n"
             "No file is overwritten: a name already here gets a short name of its\n"
             "own (ASTRON~1.RLE), and -o an existing file only with --replace.\n"
             "--fill crops the picture to cover the screen instead of letterboxing it.\n"
+            "--blocks scales in whole square blocks (the rule for pictures of at most\n"
+            "160x120); --smooth scales smoothly always.\n"
             "--palette adaptive picks 16 colours for the picture; only right where\n"
             "the display code loads the bitmap's own colour table.\n"
             "--any-size keeps the most faithful rendering even when it is too large.",

@@ -140,7 +140,9 @@ RgbImage sheetThumbnail(const RgbImage& picture) {
                                         picture.height, 3, VIPS_FORMAT_UCHAR));
   if (!in) vipsFailed("scale a logo");
   VipsImage* out = nullptr;
-  if (vips_thumbnail_image(in.get(), &out, kThumbWidth, "height", kThumbHeight, nullptr) != 0) {
+  // A box mean, as the eye sees a dither from afar: a smoother filter rings on one.
+  if (vips_shrink(in.get(), &out, static_cast<double>(picture.width) / kThumbWidth,
+                  static_cast<double>(picture.height) / kThumbHeight, nullptr) != 0) {
     vipsFailed("scale a logo");
   }
   const VipsPtr scaled(out);

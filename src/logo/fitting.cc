@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -13,32 +12,113 @@
 
 namespace rotela::logo {
 
-Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture,
-                 const RgbImage& rendered) {
+namespace {
+
+// One pass of a box of `width` (odd) pixels along `count` values `step` apart,
+// edges repeated, from `from` into `to`.
+void boxPass(const float* from, float* to, int count, std::size_t step, int width) {
+  const int r = width / 2;
+  float sum = 0;
+  for (int d = -r; d <= r; ++d) sum += from[std::clamp(d, 0, count - 1) * step];
+  const float scale = 1.0f / static_cast<float>(width);
+  for (int i = 0; i < count; ++i) {
+    to[i * step] = sum * scale;
+    sum += from[std::min(i + r + 1, count - 1) * step] - from[std::max(i - r, 0) * step];
+  }
+}
+
+// The same down the columns of `rows` rows of `stride` values, a whole row at
+// a time, so that memory is read in order.
+void boxDown(const float* from, float* to, std::size_t stride, int rows, int width) {
+  const int r = width / 2;
+  auto row = [&](int y) { return from + static_cast<std::size_t>(std::clamp(y, 0, rows - 1)) * stride; };
+  std::vector<float> sums(stride, 0.0f);
+  for (int d = -r; d <= r; ++d) {
+    const float* in = row(d);
+    for (std::size_t i = 0; i < stride; ++i) sums[i] += in[i];
+  }
+  const float scale = 1.0f / static_cast<float>(width);
+  for (int y = 0; y < rows; ++y) {
+    float* out = to + static_cast<std::size_t>(y) * stride;
+    const float* in = row(y + r + 1);
+    const float* gone = row(y - r);
+    for (std::size_t i = 0; i < stride; ++i) {
+      out[i] = sums[i] * scale;
+      sums[i] += in[i] - gone[i];
+    }
+  }
+}
+
+}  // namespace
+
+RgbImage gaussianBlur(const RgbImage& picture, double sigma) {
+  // Three boxes whose variances add up to sigma squared stand for the Gaussian.
+  const int ideal = static_cast<int>(std::sqrt(4 * sigma * sigma + 1));
+  const int small = ideal % 2 ? ideal : ideal - 1, large = small + 2;
+  // How many of the three take the smaller box (variance (w*w - 1) / 12 each).
+  const int smalls = std::clamp(static_cast<int>(std::lround((12 * sigma * sigma - 3 * (large * large - 1.0)) /
+                                                             ((small * small - 1.0) - (large * large - 1.0)))),
+                                0, 3);
+  const int w = picture.width, h = picture.height;
+  const std::size_t n = picture.rgb.size();
+  std::vector<float> a(picture.rgb.begin(), picture.rgb.end()), b(n);
+  for (int pass = 0; pass < 3; ++pass) {
+    const int width = pass < smalls ? small : large;
+    for (int y = 0; y < h; ++y) {
+      for (int k = 0; k < 3; ++k) {
+        const std::size_t at = static_cast<std::size_t>(y) * w * 3 + k;
+        boxPass(&a[at], &b[at], w, 3, width);
+      }
+    }
+    boxDown(b.data(), a.data(), static_cast<std::size_t>(w) * 3, h, width);
+  }
+  RgbImage out(w, h);
+  for (std::size_t i = 0; i < n; ++i) out.rgb[i] = static_cast<std::uint8_t>(std::clamp(a[i] + 0.5f, 0.0f, 255.0f));
+  return out;
+}
+
+namespace {
+
+double psnrOf(double squares, std::size_t count) {
+  const double mse = squares / static_cast<double>(count);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+double squaredDifference(const RgbImage& a, const RgbImage& b) {
   double squares = 0;
-  for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
-    const double d = static_cast<double>(picture.rgb[i]) - rendered.rgb[i];
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+    const double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
     squares += d * d;
   }
-  const RgbImage blurred = boxBlur(rendered, 1);
-  double distances = 0;
-  for (std::size_t i = 0; i < picture.pixelCount(); ++i) {
-    double sum = 0;
-    for (int k = 0; k < 3; ++k) {
-      const double d = static_cast<double>(blurred_picture.rgb[i * 3 + k]) - blurred.rgb[i * 3 + k];
-      sum += d * d;
-    }
-    distances += std::sqrt(sum);
-  }
+  return squares;
+}
+
+}  // namespace
+
+Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture, const RgbImage& rendered) {
   Fidelity f;
-  const double mse = squares / static_cast<double>(picture.rgb.size());
-  f.psnr_db = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-  f.blurred_error = distances / static_cast<double>(picture.pixelCount());
+  f.psnr_db = psnrOf(squaredDifference(picture, rendered), picture.rgb.size());
+  f.blurred_psnr_db =
+      psnrOf(squaredDifference(blurred_picture, gaussianBlur(rendered, kEyeBlurSigma)), picture.rgb.size());
   return f;
 }
 
 Fidelity measure(const RgbImage& picture, const RgbImage& rendered) {
-  return measure(picture, boxBlur(picture, 1), rendered);
+  return measure(picture, gaussianBlur(picture, kEyeBlurSigma), rendered);
+}
+
+IndexedImage placed(const IndexedImage& bitmap, const FittedPicture& picture, std::uint8_t background) {
+  if (picture.scale == 1 && bitmap.width == kLogoWidth && bitmap.height == kLogoHeight) return bitmap;
+  IndexedImage out(kLogoWidth, kLogoHeight);
+  out.palette = bitmap.palette;
+  std::fill(out.pixels.begin(), out.pixels.end(), background);
+  const int s = picture.scale;
+  for (int y = std::max(0, picture.y); y < std::min(kLogoHeight, picture.y + bitmap.height * s); ++y) {
+    for (int x = std::max(0, picture.x); x < std::min(kLogoWidth, picture.x + bitmap.width * s); ++x) {
+      out.pixels[static_cast<std::size_t>(y) * kLogoWidth + x] = bitmap.at((x - picture.x) / s, (y - picture.y) / s);
+    }
+  }
+  return out;
 }
 
 namespace {
@@ -46,8 +126,7 @@ namespace {
 // Runs work(0) to work(count - 1) on as many threads as there are cores; the
 // first exception that one raises is raised here once all have stopped.
 void inParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-  const std::size_t threads =
-      std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
   std::atomic<std::size_t> next{0};
   std::mutex failed;
   std::exception_ptr failure;
@@ -68,55 +147,127 @@ void inParallel(std::size_t count, const std::function<void(std::size_t)>& work)
   if (failure) std::rethrow_exception(failure);
 }
 
+// The strengths of diffusion searched, from full dithering to none (which
+// flat pictures take).
+constexpr double kDiffusions[] = {1.0, 0.75, 0.5, 0.0};
+// The run weight that no picture needs more than: a break in a run then costs
+// more than the distance between any two colours.
+constexpr double kHeaviestRunWeight = 3 * 255.0 * 255.0 * 4;
+// The first weight tried at full diffusion: most photographs fit near it.
+constexpr double kFirstRunWeight = 20000;
+// The search stops once the logo is this close below the limit, or after so many steps.
+constexpr double kCloseEnough = 0.975;
+constexpr int kMostSteps = 8;
+// How fast the size falls with the weight, about: size ~ weight ^ -kUsualPower.
+constexpr double kUsualPower = 0.8;
+
+// The renderings tried at one strength of diffusion, and the bitmap of the
+// best that fits, else of the smallest.
+struct Search {
+  std::vector<Candidate> tried;
+  std::size_t kept = 0;  // the index in `tried` of `bitmap`
+  IndexedImage bitmap;
+};
+
+Search searchWeight(const FittedPicture& picture, const ColourMap& colours, double diffusion,
+                    std::size_t limit_bytes, std::uint8_t background) {
+  Search search;
+  bool fitted = false;
+  auto attempt = [&](double weight) {
+    Candidate c;
+    c.rendering = {diffusion, weight};
+    IndexedImage bitmap = placed(render(picture.pixels, colours, c.rendering), picture, background);
+    c.file_bytes = rle4BmpSize(rle4Size(bitmap));
+    const bool fits = c.file_bytes <= limit_bytes;
+    // A lighter weight that fits is the better; with none fitting, the smaller.
+    const bool keep = search.tried.empty() || (fits && (!fitted || weight < search.tried[search.kept].rendering.run_weight)) ||
+                      (!fitted && !fits && c.file_bytes < search.tried[search.kept].file_bytes);
+    search.tried.push_back(c);
+    if (keep) {
+      search.kept = search.tried.size() - 1;
+      search.bitmap = std::move(bitmap);
+      fitted = fits;
+    }
+    return fits;
+  };
+  if (attempt(0)) return search;
+  // The size falls about as a power of the weight: the weight is searched by
+  // the secant on the logarithms of both, kept between one too light and one
+  // that fits; the first step assumes the usual power.
+  const double target = std::log(kCloseEnough * static_cast<double>(limit_bytes));
+  auto logSize = [&] { return std::log(static_cast<double>(search.tried.back().file_bytes)); };
+  double light = 0, light_size = logSize();
+  // Weaker diffusion holds fewer runs apart, so it needs a lighter weight.
+  double heavy = kFirstRunWeight * std::max(0.2, diffusion * diffusion);
+  bool fits = attempt(heavy);
+  double heavy_size = logSize();
+  for (int step = 0; step < kMostSteps; ++step) {
+    if (fitted && search.tried[search.kept].file_bytes >= kCloseEnough * static_cast<double>(limit_bytes)) break;
+    double next;
+    if (!fits) {
+      // Too light still: on by the usual power, at least doubled.
+      if (heavy >= kHeaviestRunWeight) break;
+      next = std::min(kHeaviestRunWeight, heavy * std::max(2.0, std::exp((heavy_size - target) / kUsualPower)));
+      light = heavy;
+      light_size = heavy_size;
+    } else if (light == 0) {
+      next = heavy / std::max(1.25, std::exp((target - heavy_size) / kUsualPower));
+    } else {
+      const double t = std::clamp((light_size - target) / (light_size - heavy_size), 0.1, 0.9);
+      next = std::exp(std::log(light) + t * (std::log(heavy) - std::log(light)));
+    }
+    const bool next_fits = attempt(next);
+    const double next_size = logSize();
+    if (!fits) {
+      heavy = next;
+      heavy_size = next_size;
+      fits = next_fits;
+    } else if (next_fits) {
+      heavy = next;
+      heavy_size = next_size;
+    } else {
+      light = next;
+      light_size = next_size;
+    }
+  }
+  return search;
+}
+
 }  // namespace
 
-FitResult searchFit(const RgbImage& picture, const Palette& palette, std::size_t limit_bytes,
-                    bool measure_all) {
-  const std::vector<Rendering>& choices = renderingChoices();
+FitResult searchFit(const FittedPicture& picture, const Palette& palette, std::size_t limit_bytes) {
   const ColourMap colours(palette);
-  // The picture blurred by each radius the choices use, and by 1 to measure them.
-  std::map<int, RgbImage> blurred;
-  blurred.emplace(1, RgbImage());
-  for (const Rendering& rendering : choices) {
-    if (rendering.radius > 0) blurred.emplace(rendering.radius, RgbImage());
-  }
-  std::vector<int> radii;
-  for (const auto& entry : blurred) radii.push_back(entry.first);
-  inParallel(radii.size(),
-             [&](std::size_t i) { blurred.at(radii[i]) = boxBlur(picture, radii[i]); });
-  const RgbImage& blurred_picture = blurred.at(1);
-
-  // Every choice is tried: which is the most faithful shows only once it is made.
-  FitResult result;
-  result.candidates.resize(choices.size());
-  std::vector<IndexedImage> bitmaps(choices.size());
-  inParallel(choices.size(), [&](std::size_t i) {
-    const Rendering& rendering = choices[i];
-    bitmaps[i] =
-        render(rendering.radius > 0 ? blurred.at(rendering.radius) : picture, colours, rendering);
-    Candidate& candidate = result.candidates[i];
-    candidate.rendering = rendering;
-    candidate.file_bytes = rle4BmpSize(rle4Size(bitmaps[i]));
-    if (candidate.file_bytes <= limit_bytes || measure_all) {
-      candidate.fidelity = measure(picture, blurred_picture, bitmaps[i].toRgb());
-      candidate.measured = true;
+  const std::uint8_t background = colours(0, 0, 0);
+  const RgbImage whole = picture.whole();
+  const RgbImage blurred = gaussianBlur(whole, kEyeBlurSigma);
+  constexpr std::size_t kStrengths = std::size(kDiffusions);
+  std::vector<Search> searches(kStrengths);
+  inParallel(kStrengths, [&](std::size_t i) {
+    Search& search = searches[i];
+    search = searchWeight(picture, colours, kDiffusions[i], limit_bytes, background);
+    Candidate& kept = search.tried[search.kept];
+    if (kept.file_bytes <= limit_bytes) {
+      kept.fidelity = measure(whole, blurred, search.bitmap.toRgb());
+      kept.measured = true;
     }
   });
-
-  // The first of equals wins, so the result does not depend on the threads.
-  std::optional<std::size_t> smallest;
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    const Candidate& candidate = result.candidates[i];
-    if (candidate.file_bytes <= limit_bytes) {
-      if (!result.chosen || candidate.fidelity.blurred_error <
-                                result.candidates[*result.chosen].fidelity.blurred_error) {
-        result.chosen = i;
-      }
-    } else if (!smallest || candidate.file_bytes < result.candidates[*smallest].file_bytes) {
-      smallest = i;
+  // In the fixed order of the strengths, the first of equals winning, so the
+  // threads do not decide.
+  FitResult result;
+  std::optional<std::size_t> chosen, smallest;
+  for (std::size_t i = 0; i < kStrengths; ++i) {
+    const Candidate& kept = searches[i].tried[searches[i].kept];
+    if (kept.measured &&
+        (!chosen || kept.fidelity.blurred_psnr_db > searches[*chosen].tried[searches[*chosen].kept].fidelity.blurred_psnr_db)) {
+      chosen = i;
     }
+    if (!smallest || kept.file_bytes < searches[*smallest].tried[searches[*smallest].kept].file_bytes) smallest = i;
   }
-  result.bitmap = std::move(bitmaps[result.chosen ? *result.chosen : *smallest]);
+  for (std::size_t i = 0; i < kStrengths; ++i) {
+    if (chosen == i) result.chosen = result.tried.size() + searches[i].kept;
+    result.tried.insert(result.tried.end(), searches[i].tried.begin(), searches[i].tried.end());
+  }
+  result.bitmap = std::move(searches[chosen ? *chosen : *smallest].bitmap);
   return result;
 }
 

@@ -1,47 +1,63 @@
-// The fitting search: every rendering choice, measured against the picture,
-// and the most faithful one whose logo fits the size limit.
+// The rendering search: the most faithful rendering of a picture whose logo
+// fits the size limit, found by bisecting the run weight at each of a few
+// strengths of diffusion.
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "logo/image.h"
+#include "logo/picture.h"
 #include "logo/rendering.h"
 
 namespace rotela::logo {
+
+/// The sigma of the Gaussian blur that stands for the eye, which sees a
+/// dithered screen from a distance.
+inline constexpr double kEyeBlurSigma = 1.5;
 
 /// How far a rendering is from the picture.
 struct Fidelity {
   /// Peak signal-to-noise ratio over all pixels and channels, in dB (99 when equal).
   double psnr_db = 0;
-  /// The mean RGB distance of pixels after both are blurred over 3x3, as the
-  /// eye sees a dithered screen; the search takes the smallest.
-  double blurred_error = 0;
+  /// The same after both are blurred as the eye blurs them; the search takes the highest.
+  double blurred_psnr_db = 0;
 };
 
+/// `picture` blurred by about a Gaussian of `sigma` pixels (three box blurs), edges repeated.
+[[nodiscard]] RgbImage gaussianBlur(const RgbImage& picture, double sigma);
+
 [[nodiscard]] Fidelity measure(const RgbImage& picture, const RgbImage& rendered);
-/// The same, with the picture blurred over 3x3 already.
+/// The same, with the picture blurred by kEyeBlurSigma already.
 [[nodiscard]] Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture,
                                const RgbImage& rendered);
 
 struct Candidate {
   Rendering rendering;
   std::size_t file_bytes = 0;  ///< the size of its logo file
-  Fidelity fidelity;           ///< measured only for a choice that fits (or when asked)
+  Fidelity fidelity;           ///< measured for the best of each diffusion strength
   bool measured = false;
 };
 
 struct FitResult {
-  std::vector<Candidate> candidates;  ///< in the order of renderingChoices()
+  /// Every rendering tried, the search's own order.
+  std::vector<Candidate> tried;
   /// The most faithful candidate that fits; none when none does.
   std::optional<std::size_t> chosen;
-  IndexedImage bitmap;  ///< the chosen rendering (or, with none, the smallest)
+  IndexedImage bitmap;  ///< the chosen rendering (or, with none, the smallest), 640x480
 };
 
-/// Tries every choice on `picture` (640x480 already) with `palette`; the one of
-/// the smallest blurred error among those of at most `limit_bytes` is chosen.
-/// With `measure_all`, also the ones too large are measured.
-[[nodiscard]] FitResult searchFit(const RgbImage& picture, const Palette& palette,
-                                  std::size_t limit_bytes, bool measure_all = false);
+/// Searches renderings of `picture` with `palette` for the most faithful (the
+/// highest blurred PSNR) of at most `limit_bytes`. At each strength of
+/// diffusion the run weight is bisected to the smallest that fits, so the
+/// budget is spent; the strengths are searched on threads of their own, and
+/// the answer does not depend on their number.
+[[nodiscard]] FitResult searchFit(const FittedPicture& picture, const Palette& palette,
+                                  std::size_t limit_bytes);
+
+/// `bitmap` (indexes of a picture fitted in blocks) enlarged and placed on
+/// the logo as `picture` says, on index `background`.
+[[nodiscard]] IndexedImage placed(const IndexedImage& bitmap, const FittedPicture& picture,
+                                  std::uint8_t background);
 
 }  // namespace rotela::logo

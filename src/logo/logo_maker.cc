@@ -1,7 +1,6 @@
 #include "logo/logo_maker.h"
 
 #include <cstdio>
-#include <limits>
 
 #include "dos/dos_drives.h"
 #include "logo/bmp.h"
@@ -11,37 +10,33 @@
 
 namespace rotela::logo {
 
-MadeLogo makeLogo(const RgbImage& picture, const MakeOptions& options, const std::string& name) {
-  const RgbImage fitted = fitPicture(picture, options.fit);
-  const Palette palette = options.adaptive_palette ? adaptivePalette(fitted) : standardPalette();
-  FitResult fit = searchFit(fitted, palette, options.limit_bytes, options.verbose);
+MadeLogo makeLogo(const Picture& picture, const MakeOptions& options, const std::string& name) {
+  const FittedPicture fitted = fitPicture(picture, options.fit, options.scaling);
+  const Palette palette = options.adaptive_palette ? adaptivePalette(fitted.pixels) : standardPalette();
+  FitResult fit = searchFit(fitted, palette, options.limit_bytes);
   if (options.verbose) {
-    for (const Candidate& c : fit.candidates) {
-      std::fprintf(stderr, "  %-60s %8s bytes  PSNR %6.2f dB  blurred colour error %6.2f\n",
-                   c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str(),
-                   c.fidelity.psnr_db, c.fidelity.blurred_error);
+    for (const Candidate& c : fit.tried) {
+      std::fprintf(stderr, "  %-48s %8s bytes", c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str());
+      if (c.measured) {
+        std::fprintf(stderr, "  PSNR %6.2f dB, blurred %6.2f dB", c.fidelity.psnr_db, c.fidelity.blurred_psnr_db);
+      }
+      std::fputc('\n', stderr);
     }
   }
   if (!fit.chosen) {
-    std::size_t smallest = std::numeric_limits<std::size_t>::max();
-    const Candidate* best = nullptr;
-    for (const Candidate& c : fit.candidates) {
-      if (c.file_bytes < smallest) {
-        smallest = c.file_bytes;
-        best = &c;
-      }
-    }
+    const Candidate* best = &fit.tried.front();
+    for (const Candidate& c : fit.tried) best = c.file_bytes < best->file_bytes ? &c : best;
     throw LogoError(name + ": no rendering fits in " + withCommas(options.limit_bytes) +
                     " bytes; the smallest, " + best->rendering.describe() + ", takes " +
-                    withCommas(smallest) + " (a picture with larger areas of one colour will fit)");
+                    withCommas(best->file_bytes) + " (a picture with larger areas of one colour will fit)");
   }
-  return MadeLogo{writeRle4Bmp(fit.bitmap), fit.candidates[*fit.chosen]};
+  return MadeLogo{writeRle4Bmp(fit.bitmap), fit.tried[*fit.chosen]};
 }
 
 std::string describeMade(const std::string& logo_name, const MadeLogo& made) {
   char figures[96];
-  std::snprintf(figures, sizeof figures, "PSNR %.2f dB, blurred colour error %.2f",
-                made.chosen.fidelity.psnr_db, made.chosen.fidelity.blurred_error);
+  std::snprintf(figures, sizeof figures, "PSNR %.2f dB, blurred %.2f dB", made.chosen.fidelity.psnr_db,
+                made.chosen.fidelity.blurred_psnr_db);
   return logo_name + ": " + made.chosen.rendering.describe() + ", " +
          withCommas(made.bytes.size()) + " bytes, " + figures;
 }

@@ -11,10 +11,11 @@ namespace rotela::logo {
 
 struct MakeOptions {
   Fit fit = Fit::letterbox;
+  Scaling scaling = Scaling::automatic;
   bool adaptive_palette = false;  ///< 16 colours of the picture's own, not the VGA ones
   /// The largest logo file the search may take (`--any-size`: no limit).
   std::size_t limit_bytes = kMaxLogoBytes;
-  bool verbose = false;  ///< tell every choice's size and error on standard error
+  bool verbose = false;  ///< tell every rendering tried, its size and fidelity, on standard error
 };
 
 struct MadeLogo {
@@ -24,7 +25,7 @@ struct MadeLogo {
 
 /// The logo of `picture`; `name` names it in messages. Raises LogoError when
 /// no rendering fits in `options.limit_bytes`.
-[[nodiscard]] MadeLogo makeLogo(const RgbImage& picture, const MakeOptions& options,
+[[nodiscard]] MadeLogo makeLogo(const Picture& picture, const MakeOptions& options,
                                 const std::string& name);
 
 /// One line: the choice taken, the size and how far the logo is from the picture.

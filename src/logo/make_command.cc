@@ -1,4 +1,4 @@
-// rotela-logo make PICTURE... [-o NAME.RLE] [--fill] [--palette adaptive]
+// rotela-logo make PICTURE... [-o NAME.RLE] [--fill] [--blocks | --smooth] [--palette adaptive]
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +18,9 @@ MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
   options.fit = parsed.has("--fill") ? Fit::fill : Fit::letterbox;
   if (parsed.has("--any-size")) options.limit_bytes = std::numeric_limits<std::size_t>::max();
   options.verbose = parsed.has("--verbose");
+  if (parsed.has("--blocks") && parsed.has("--smooth")) throw UsageError("--blocks and --smooth exclude each other");
+  if (parsed.has("--blocks")) options.scaling = Scaling::blocks;
+  if (parsed.has("--smooth")) options.scaling = Scaling::smooth;
   if (const auto palette = parsed.values.find("--palette"); palette != parsed.values.end()) {
     if (palette->second == "adaptive") {
       options.adaptive_palette = true;
@@ -30,7 +33,8 @@ MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
 
 int runMake(const Arguments& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {"--fill", "--any-size", "--verbose", "--replace"}, {"-o", "--palette"});
+      parseArguments(args, {"--fill", "--any-size", "--verbose", "--replace", "--blocks", "--smooth"},
+                     {"-o", "--palette"});
   const MakeOptions options = makeOptionsOf(parsed);
   if (parsed.operands.empty()) throw UsageError("make needs a picture");
   const auto out = parsed.values.find("-o");

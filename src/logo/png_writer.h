@@ -1,4 +1,4 @@
-// Writing a picture as PNG, with libpng.
+// Writing a picture as PNG, through libvips.
 #pragma once
 
 #include <string>

@@ -1,9 +1,9 @@
-// The ways a true-colour picture becomes a bitmap of palette indexes, from the
-// most detailed to the one that makes the longest runs.
+// How a true-colour picture becomes a bitmap of palette indexes: error
+// diffusion that weighs each pixel's colour error against the bytes a break in
+// its row's run costs.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "logo/image.h"
 #include "logo/palette.h"
@@ -11,33 +11,21 @@
 namespace rotela::logo {
 
 struct Rendering {
-  enum class Method {
-    diffusion,     ///< Floyd-Steinberg error diffusion, `amount` of the error passed on
-    ordered,       ///< an 8x8 Bayer threshold of `amount` (0 to 1 of a palette step)
-    nearest,       ///< the nearest colour, pixel by pixel
-    smoothed,      ///< a box blur of radius `radius`, then the nearest colour
-    run_friendly,  ///< `radius` blur, then the colour of the left neighbour while
-                   ///< it is within `amount` (RGB distance) of the nearest
-  };
-  Method method = Method::nearest;
-  double amount = 0;
-  int radius = 0;
+  /// The share of each pixel's colour error passed on to its neighbours
+  /// (Floyd-Steinberg, serpentine): 1 dithers fully, 0 is the nearest colour.
+  double diffusion = 1;
+  /// The squared RGB distance a pixel may stray from its colour to continue
+  /// the run of its row: a BI_RLE4 run repeats two alternating colours, so a
+  /// pixel continues it when it is the colour two pixels back. 0 ignores runs.
+  double run_weight = 0;
 
-  /// How the choice is named in messages ("error diffusion at 75%").
+  /// How the rendering is named in messages ("error diffusion at 75%, run weight 2,048").
   [[nodiscard]] std::string describe() const;
 };
 
-/// The choices `make` tries, from the most detailed to the least.
-[[nodiscard]] const std::vector<Rendering>& renderingChoices();
-
-/// A picture as indexes into the palette of `colours` by `rendering`; the
-/// result carries the palette. `source` is the picture blurred by the
-/// rendering's radius (the picture itself for a radius of 0), so choices of
-/// one radius share one blur.
-[[nodiscard]] IndexedImage render(const RgbImage& source, const ColourMap& colours,
+/// `picture` as indexes into the palette of `colours` by `rendering`; the
+/// result carries the palette.
+[[nodiscard]] IndexedImage render(const RgbImage& picture, const ColourMap& colours,
                                   const Rendering& rendering);
-
-/// `picture` blurred by a box of (2 * radius + 1) pixels a side, edges repeated.
-[[nodiscard]] RgbImage boxBlur(const RgbImage& picture, int radius);
 
 }  // namespace rotela::logo
