@@ -576,6 +576,9 @@ TEST_F(LogoArchiveDrive, CheckCurrentAndShowStayUnder64MBWhateverTheArchiveHolds
     const ProcessResult shown = logoTool({"show", archive(), "-o", out / "shown.png"}, "/", env());
     EXPECT_EQ(shown.exit_status, huge ? 1 : 0) << shown.errors;
   }
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' shadow memory would be measured, not the tools'";
+#endif
   // The largest resident set of any child of this test: the tools above, and unzip.
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
