@@ -251,7 +251,11 @@ TEST(Explode, RefusesBadTreesAndCutData) {
   const std::string too_few = std::string("\x00\x05", 2);  // 1 value of 64
   std::string corrupt = good;
   corrupt[0] = '\x00';  // a literal tree of one run
+  // 63 codes of 7 bits, then one of 1 bit that would begin like some of them.
+  const std::string overlapping =
+      std::string("\x04\x00\xF6\xF6\xF6\xE6\x03\xF5\xF5\xF5\xF5\xFF\xFF", 13);
   EXPECT_EQ(decode(6, 0, 10, oversubscribed).fault, DataFault::damaged);
+  EXPECT_EQ(decode(6, 0, 10, overlapping).fault, DataFault::damaged);
   EXPECT_EQ(decode(6, 0, 10, too_few).fault, DataFault::damaged);
   EXPECT_TRUE(decode(6, 6, data.size(), corrupt).fault);
   EXPECT_EQ(decode(6, 6, data.size(), good.substr(0, good.size() / 2)).fault, DataFault::cut_short);

@@ -312,18 +312,21 @@ TEST(MdirListing, RefusesAListingThatIsNotWhole) {
     std::string text;
     const char* error;
   } cases[] = {
-      {"cut after an entry", kListing.substr(0, kListing.find("LOG      001")), "summary is missing"},
+      {"cut after an entry", kListing.substr(0, kListing.find("LOG      001")),
+       "summary is missing"},
       {"an entry lost", cut("WIN      COM    115621 2026-12-21  14:30 "), "where its summary says"},
       {"a count that differs", miscounted, "where its summary says"},
       {"a folder not listed", kListing.substr(0, kListing.find("Directory for ::/WINDOWS")),
        "mdir did not list it"},
       {"empty", "", "mdir did not list it"},
-      {"a line that is no entry", [] {
+      {"a line that is no entry",
+       [] {
          std::string text = kListing;
          const std::string dots = "..           <DIR>     2026-12-21   4:30 ";
          text.replace(text.find(dots), dots.size(), "mdir: Short read");
          return text;
-       }(), "cannot be read"},
+       }(),
+       "cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,10 +356,10 @@ TEST(MeetName, The83NameFirstAsDosThenTheLongName) {
     const char* met;  // its 8.3 name; empty for none
     bool by_long_name;
   } cases[] = {
-      {"windows", "WINDOWS", false},        {"Logos[1]", "LOGOS_~1", true},
-      {"LOGOS1", "LOGOS1", false},          {"logos_~1", "LOGOS_~1", false},
-      {"win.com", "WIN.COM", false},        {"README.TXT.BAK", "README~1.TXT", true},
-      {"LOGOS", "", false},                 {"LOG?S1", "", false},
+      {"windows", "WINDOWS", false}, {"Logos[1]", "LOGOS_~1", true},
+      {"LOGOS1", "LOGOS1", false},   {"logos_~1", "LOGOS_~1", false},
+      {"win.com", "WIN.COM", false}, {"README.TXT.BAK", "README~1.TXT", true},
+      {"LOGOS", "", false},          {"LOG?S1", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -83,8 +83,8 @@ TEST(ImageNames, PatternAndDashNamesAsOnAFolder) {
     const char* logo_dir;
     std::optional<char> installed;  // none: no such folder, nothing installed
   } cases[] = {
-      {"\\Logos[1]\\", 'x'}, {"\\LOGOS1\\", 'p'},  {"\\Logos[1]", 'y'}, {"\\-logos\\", 'd'},
-      {"-logos", 'd'},       {"\\LOG?S1\\", {}},   {"\\LOGOS*\\", {}},  {"\\Logos[1]x\\", {}},
+      {"\\Logos[1]\\", 'x'}, {"\\LOGOS1\\", 'p'}, {"\\Logos[1]", 'y'}, {"\\-logos\\", 'd'},
+      {"-logos", 'd'},       {"\\LOG?S1\\", {}},  {"\\LOGOS*\\", {}},  {"\\Logos[1]x\\", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logo_dir);
@@ -111,14 +111,16 @@ void renameShortEntry(const std::string& image, const std::string& from, const s
   std::string bytes = readFile(image).value();
   const auto checksum = [](const std::string& name) {
     unsigned sum = 0;
-    for (const char c : name) sum = (((sum & 1) << 7) + (sum >> 1) + static_cast<unsigned char>(c)) & 0xFF;
+    for (const char c : name)
+      sum = (((sum & 1) << 7) + (sum >> 1) + static_cast<unsigned char>(c)) & 0xFF;
     return static_cast<char>(sum);
   };
   const std::size_t at = bytes.find(from);
   ASSERT_NE(at, std::string::npos);
   ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);
   bytes.replace(at, 11, to);
-  for (std::size_t entry = at - 32; static_cast<unsigned char>(bytes[entry + 11]) == 0x0F; entry -= 32) {
+  for (std::size_t entry = at - 32; static_cast<unsigned char>(bytes[entry + 11]) == 0x0F;
+       entry -= 32) {
     bytes[entry + 13] = checksum(to);
     if (bytes[entry] & 0x40) break;
   }
@@ -160,7 +162,8 @@ TEST(ImageTemporaryFolder, MissingOrAFileIsNamedAsSuch) {
   struct Case {
     std::string tmpdir;
     const char* message;
-  } cases[] = {{tmp / "missing", "/missing does not exist"}, {tmp / "file", "/file is not a folder"}};
+  } cases[] = {{tmp / "missing", "/missing does not exist"},
+               {tmp / "file", "/file is not a folder"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
     auto env = image.env();
@@ -190,13 +193,17 @@ TEST(ImageTemporaryFolder, FullAtEachStepOfStaging) {
   // Each tool counts its call; the one whose number is in `full` meets a full TMPDIR.
   for (const char* tool : {"mdir", "mattrib", "mcopy", "fsck.fat"}) {
     const std::string real = hostProgram(tool, *tool == 'f' ? "dosfstools" : "mtools");
-    writeFile(bin / tool,
-              "#!/bin/sh\necho >> '" + logs / "calls" + "'\n"
-              "if [ \"$(wc -l < '" + logs / "calls" + "')\" = \"$(cat '" + logs / "full" +
-                  "' 2>/dev/null)\" ]; then\n"
-              "  head -c 4000000 /dev/zero > \"$TMPDIR/filler\" 2>/dev/null\n"
-              "  '" + real + "' \"$@\"; status=$?; rm -f \"$TMPDIR/filler\"; exit $status\n"
-              "fi\nexec '" + real + "' \"$@\"\n");
+    writeFile(bin / tool, "#!/bin/sh\necho >> '" + logs / "calls" +
+                              "'\n"
+                              "if [ \"$(wc -l < '" +
+                              logs / "calls" + "')\" = \"$(cat '" + logs / "full" +
+                              "' 2>/dev/null)\" ]; then\n"
+                              "  head -c 4000000 /dev/zero > \"$TMPDIR/filler\" 2>/dev/null\n"
+                              "  '" +
+                              real +
+                              "' \"$@\"; status=$?; rm -f \"$TMPDIR/filler\"; exit $status\n"
+                              "fi\nexec '" +
+                              real + "' \"$@\"\n");
     ASSERT_EQ(chmod((bin / tool).c_str(), 0755), 0);
   }
   auto files = withArchive();
@@ -244,7 +251,8 @@ TEST(ImageFileSizeLimit, AMessageAndAStatusLineAtEveryLimit) {
   std::vector<std::size_t> limits_kb = {0, 1, 4, 64, 1024, 1439, 1440, 2048};
   if (const char* step = std::getenv("ROTELA_IMAGE_LIMIT_STEP_KB"); step && *step) {
     limits_kb.clear();
-    for (std::size_t kb = 0; kb <= 2048; kb += std::strtoull(step, nullptr, 10)) limits_kb.push_back(kb);
+    for (std::size_t kb = 0; kb <= 2048; kb += std::strtoull(step, nullptr, 10))
+      limits_kb.push_back(kb);
   }
   FatImage image(ImageLayout::floppy, withArchive());
   TempDir logs;
@@ -263,7 +271,8 @@ TEST(ImageFileSizeLimit, AMessageAndAStatusLineAtEveryLimit) {
          "set -o pipefail; ( ulimit -f " + std::to_string(kb) + "; exec \"$0\" '{*}' 2>&1 ) | cat",
          binaryDir() + "/rotela"},
         {".", env, ""});
-    EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1) << "ended by SIGXFSZ? " << run.exit_status;
+    EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1)
+        << "ended by SIGXFSZ? " << run.exit_status;
     const std::optional<std::string> status = readFile(logs / "status");
     EXPECT_TRUE(status || run.output.find("cannot write the status file") != std::string::npos)
         << run.output;
@@ -278,7 +287,8 @@ TEST(ImageFileSizeLimit, AMessageAndAStatusLineAtEveryLimit) {
       EXPECT_EQ(logoIn(image.file("WINDOWS/WINCOM.SAV")), '1');
       EXPECT_TRUE(image.clean());
       if (status) {
-        EXPECT_EQ(*status, std::string("installed ") + static_cast<char>(installed - 32) + ".RLE\n");
+        EXPECT_EQ(*status,
+                  std::string("installed ") + static_cast<char>(installed - 32) + ".RLE\n");
       }
       ++rotated;
     }
@@ -300,9 +310,10 @@ TEST(ImageWithLogosOnAFolderDrive, ARefusedWriteBackLeavesTheCommentAsItWas) {
   // The second check is of the run's changes; the first was of the image as it was.
   writeFile(bin / "fsck.fat", "#!/bin/sh\necho >> '" + logs / "calls" +
                                   "'\n"
-                                  "[ \"$(wc -l < '" + logs / "calls" + "')\" -eq 2 ] && printf x >> '" +
-                                  image.path() + "'\nexec '" +
-                                  hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
+                                  "[ \"$(wc -l < '" +
+                                  logs / "calls" + "')\" -eq 2 ] && printf x >> '" + image.path() +
+                                  "'\nexec '" + hostProgram("fsck.fat", "dosfstools") +
+                                  "' \"$@\"\n");
   ASSERT_EQ(chmod((bin / "fsck.fat").c_str(), 0755), 0);
   auto env = image.env();
   env["DOSDRIVE_D"] = d.path();

@@ -82,7 +82,9 @@ class Tree {
       code += step;
       const int length = lengths[order[i]];
       step = 1u << (kMaxCodeBits - length);
-      if (code + step > (1u << kMaxCodeBits)) damaged();  // more codes than there is room for
+      // More codes than there is room for, or one that begins like a longer
+      // one (where the longer ones leave a shorter one no whole place).
+      if (code + step > (1u << kMaxCodeBits) || code % step != 0) damaged();
       std::uint32_t reversed = 0;
       for (int bit = 0; bit < length; ++bit) {
         reversed |= ((code >> (kMaxCodeBits - 1 - bit)) & 1u) << bit;

@@ -124,8 +124,8 @@ std::map<std::string, std::vector<FatEntry>> parseListing(
   std::size_t at = 0;
   for (const std::string& directory : directories) {
     const auto incomplete = [&](const std::string& why) {
-      return ImageError("the listing of " + shown(directory) + " in " + label +
-                        " is not whole (" + why + "), so Rotela does not trust it");
+      return ImageError("the listing of " + shown(directory) + " in " + label + " is not whole (" +
+                        why + "), so Rotela does not trust it");
     };
     // mdir echoes the path as given, in the letter case of folders it met before.
     const std::string header = "Directory for " + shown(directory);
@@ -150,8 +150,8 @@ std::map<std::string, std::vector<FatEntry>> parseListing(
     if (!summed) throw incomplete("its summary is missing");
     if (count != expected_count || bytes != expected_bytes) {
       throw incomplete(std::to_string(count) + " entries of " + std::to_string(bytes) +
-                       " bytes, where its summary says " + std::to_string(expected_count) +
-                       " of " + std::to_string(expected_bytes));
+                       " bytes, where its summary says " + std::to_string(expected_count) + " of " +
+                       std::to_string(expected_bytes));
     }
   }
   return listed;

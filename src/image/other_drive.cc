@@ -86,7 +86,8 @@ void OtherDriveArchive::putBack() const {
                              " keeps its comment, so the next run installs the same logo again";
   try {
     const FileDescriptor from(::open(copy_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!from.valid()) throw ImageError("cannot read the run's " + shown_ + ": " + std::strerror(errno));
+    if (!from.valid())
+      throw ImageError("cannot read the run's " + shown_ + ": " + std::strerror(errno));
     ReplacingFile next(*archive_);
     char buffer[65536];
     while (const std::size_t got = posix::readSome(from.get(), buffer, sizeof buffer)) {
@@ -98,8 +99,8 @@ void OtherDriveArchive::putBack() const {
   } catch (const posix::SystemError& error) {
     throw ImageError("cannot read the run's " + shown_ + ": " + error.what() + failed);
   } catch (const Failure& failure) {
-    throw ImageError("cannot put " + shown_ + " in place: " +
-                     std::string(errorMessage(failure.code())) + failed);
+    throw ImageError("cannot put " + shown_ +
+                     " in place: " + std::string(errorMessage(failure.code())) + failed);
   }
 }
 

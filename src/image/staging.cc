@@ -85,17 +85,13 @@ std::string temporaryFolderName() {
 
 // Why `want` bytes of a file could not be written in `folder`, as a clause:
 // from what the tool said, else from the limit and the room there now.
-std::string shortfallCause(const std::string& said, const std::string& folder,
-                           std::uint64_t want) {
+std::string shortfallCause(const std::string& said, const std::string& folder, std::uint64_t want) {
   if (said.find("No space left") != std::string::npos) {
     return ": " + temporaryFolderName() + " is full";
   }
   struct rlimit limit {};
-  if (said.find("File too large") != std::string::npos && getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-    return ": the file-size limit (ulimit -f) is " + std::to_string(limit.rlim_cur) + " bytes";
-  }
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur < want) {
+      (said.find("File too large") != std::string::npos || limit.rlim_cur < want)) {
     return ": the file-size limit (ulimit -f) is " + std::to_string(limit.rlim_cur) + " bytes";
   }
   struct statvfs room {};
@@ -116,8 +112,8 @@ std::string shortfallCause(const std::string& said, const std::string& folder,
     throw ImageError(
         "cannot copy the image's files out: the file-size limit (ulimit -f) is too small");
   }
-  throw ImageError("cannot keep the image's files in a private folder in " +
-                   temporaryFolderName() + ": " + error.what());
+  throw ImageError("cannot keep the image's files in a private folder in " + temporaryFolderName() +
+                   ": " + error.what());
 }
 
 }  // namespace
@@ -156,7 +152,8 @@ const FatEntry* meetName(const std::vector<FatEntry>& entries, const std::string
         dosPath(folder + name) + " is the 8.3 name of one file and the long name of another, " +
         folder + by_long->short_name + " (long name " + by_long->long_name +
         "): DOS takes the first, but mtools cannot tell them apart, so nothing is changed; "
-        "give " + folder + by_long->short_name + " another long name first");
+        "give " +
+        folder + by_long->short_name + " another long name first");
   }
   by_long_name = !by_short && by_long;
   return by_short ? by_short : by_long;
@@ -171,7 +168,8 @@ std::string usableTemporaryFolder() {
                       "in TMPDIR, or unset it for /tmp");
   };
   if (stat(folder.c_str(), &st) != 0) {
-    throw refuse(errno == ENOENT ? "does not exist" : std::string("cannot be read: ") + std::strerror(errno));
+    throw refuse(errno == ENOENT ? "does not exist"
+                                 : std::string("cannot be read: ") + std::strerror(errno));
   }
   if (!S_ISDIR(st.st_mode)) throw refuse("is not a folder");
   if (access(folder.c_str(), W_OK | X_OK) != 0) throw refuse("is not writable");
@@ -182,8 +180,7 @@ std::string usableTemporaryFolder() {
 }
 
 Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-                 std::size_t archive_index, const std::string& image_name,
-                 std::string_view program)
+                 std::size_t archive_index, const std::string& image_name, std::string_view program)
     : fat_(fat), folder_("rotela-drive-", program), work_(folder_.path()) {
   try {
     fill(files, archive_index, image_name);
@@ -201,7 +198,8 @@ void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size
   fs::create_directory(work_ + "/copies");
   prefetch(files);
   const auto root = prefetched_.find("");
-  directories_[""] = Directory{"", root != prefetched_.end() ? root->second : fat_.list({""}).at("")};
+  directories_[""] =
+      Directory{"", root != prefetched_.end() ? root->second : fat_.list({""}).at("")};
   const std::vector<std::string> staged_at = stage(files);
   if (archive_index >= staged_at.size() || staged_at[archive_index].empty()) return;
   std::vector<std::vector<std::string>> namesakes;
@@ -270,8 +268,8 @@ std::vector<std::string> Staging::stage(const std::vector<std::vector<std::strin
         const std::string fat_path = join(folder.fat_path, entry->short_name);
         if (by_long_name && entry->long_name != entry->short_name) {
           notes_.push_back(dosPath(join(walk.host, parts[walk.next])) +
-                           " is met by its long name, " + entry->long_name +
-                           "; DOS names it " + dosPath(fat_path));
+                           " is met by its long name, " + entry->long_name + "; DOS names it " +
+                           dosPath(fat_path));
         }
         if (last) {
           walk.done = true;
@@ -342,15 +340,15 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
     for (Wanted& file : batch) {
       const std::string copy = copies + "/" + file.entry.short_name;
       struct stat st {};
-      const std::uint64_t got = stat(copy.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+      const std::uint64_t got =
+          stat(copy.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
       // mcopy may say "Short write" and still succeed: the entry's size decides.
       if (got != file.entry.size_bytes) {
-        throw ImageError("cannot copy " + dosPath(file.fat_path) + " out of " + fat_.label() +
-                         ": " + std::to_string(got) + " of its " +
-                         std::to_string(file.entry.size_bytes) + " bytes came out" +
-                         (said.empty() ? "" : " (mcopy: " + said + ")") +
-                         shortfallCause(said, copies, file.entry.size_bytes) +
-                         "; nothing was changed");
+        throw ImageError(
+            "cannot copy " + dosPath(file.fat_path) + " out of " + fat_.label() + ": " +
+            std::to_string(got) + " of its " + std::to_string(file.entry.size_bytes) +
+            " bytes came out" + (said.empty() ? "" : " (mcopy: " + said + ")") +
+            shortfallCause(said, copies, file.entry.size_bytes) + "; nothing was changed");
       }
       const std::string target = drive_ + "/" + file.host_path;
       fs::rename(copy, target);
@@ -360,8 +358,8 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
       file.entry.system = attribute.system;
       if (file.entry.read_only) chmod(target.c_str(), 0444);
       if (stat(target.c_str(), &st) != 0) throw ImageError("cannot read back " + target);
-      staged_files_[file.host_path] = {file.fat_path, file.entry, st.st_dev, st.st_ino,
-                                       modifiedNs(st), digestOf(target)};
+      staged_files_[file.host_path] = {file.fat_path, file.entry,     st.st_dev,
+                                       st.st_ino,     modifiedNs(st), digestOf(target)};
     }
     wanted = std::move(later);
   }

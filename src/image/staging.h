@@ -102,7 +102,7 @@ class Staging {
   std::string work_;      // its path
   std::string drive_;
   std::vector<std::string> notes_;
-  std::map<std::string, Directory> directories_;  // by host path below the drive
+  std::map<std::string, Directory> directories_;             // by host path below the drive
   std::map<std::string, std::vector<FatEntry>> prefetched_;  // by the path as given
   struct StagedFile {
     std::string fat_path;

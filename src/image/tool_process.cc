@@ -25,9 +25,9 @@ namespace {
 
 // The Debian package that brings each host tool that image drives run.
 constexpr std::pair<std::string_view, std::string_view> kToolPackages[] = {
-    {"mattrib", "mtools"},      {"mcopy", "mtools"},     {"mdel", "mtools"},
-    {"mdeltree", "mtools"},     {"mdir", "mtools"},      {"minfo", "mtools"},
-    {"mmd", "mtools"},          {"mrd", "mtools"},       {"mren", "mtools"},
+    {"mattrib", "mtools"},      {"mcopy", "mtools"},        {"mdel", "mtools"},
+    {"mdeltree", "mtools"},     {"mdir", "mtools"},         {"minfo", "mtools"},
+    {"mmd", "mtools"},          {"mrd", "mtools"},          {"mren", "mtools"},
     {"fsck.fat", "dosfstools"}, {"qemu-img", "qemu-utils"}, {"qemu-nbd", "qemu-utils"},
 };
 
@@ -77,7 +77,8 @@ void drain(int output_fd, std::string& output, int errors_fd, std::string& error
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t got = posix::retryOnInterrupt([&] { return ::read(fds[i].fd, buffer, sizeof buffer); });
+      const ssize_t got =
+          posix::retryOnInterrupt([&] { return ::read(fds[i].fd, buffer, sizeof buffer); });
       if (got > 0) {
         texts[i]->append(buffer, static_cast<std::size_t>(got));
       } else {
@@ -119,8 +120,8 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
     if (!nothing.valid()) posix::raiseSystemError("open /dev/null");
     Pipe output = makePipe();
     Pipe errors = makePipe();
-    std::thread reader = readerThread(output.read.get(), result.output, errors.read.get(),
-                                      result.errors);
+    std::thread reader =
+        readerThread(output.read.get(), result.output, errors.read.get(), result.errors);
     posix::ChildEnd end;
     try {
       const KeptOpen kept(keep_fd);

@@ -92,7 +92,10 @@ FatImage::FatImage(ImageLayout layout, const std::map<std::string, std::string>&
     }
     // A bracket in a folder's name would be a pattern to mcopy.
     std::string target = "::/";
-    for (const char c : name) target += c == '[' || c == ']' ? std::string("\\") + c : std::string(1, c);
+    for (const char c : name) {
+      if (c == '[' || c == ']') target += '\\';
+      target += c;
+    }
     run({hostProgram("mcopy", "mtools"), "-i", mtoolsImage(), source, target});
   }
   if (layout == ImageLayout::fixed_vhd) {
