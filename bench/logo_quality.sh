@@ -103,6 +103,7 @@ ok=1
 printf '%-9s | %-28s | %-28s | %-34s | %s\n' picture "ours: bytes SSIMb PSNRb SSIM" "today's: bytes SSIMb PSNRb SSIM" "GIMP best fitting: bytes SSIMb PSNRb SSIM" "budget"
 for entry in "${pictures[@]}"; do
   read -r name _ <<<"$entry"
+  rm -f "$name-ours.RLE" "$name-base.RLE"
   made=$("$tool" make "$name.png" -o "$name-ours.RLE")
   "$baseline" make "$name.png" -o "$name-base.RLE" >/dev/null
   read -r _ ob os op oss < <($measure "$name.png" "$name-ours.RLE")
@@ -126,6 +127,7 @@ done
 best() {
   local best="" line
   for _ in 1 2 3 4 5; do
+    rm -f t.RLE  # make writes no file over another
     line=$( /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
     if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
   done

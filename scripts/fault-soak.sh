@@ -4,7 +4,8 @@
 # 512 bytes through every file a run writes, and, where a small tmpfs can be
 # mounted (root with the right to mount), that file system filling up. Then the
 # same for image drives (tests/image_fault_test.cc): KILLS kills of runs on a
-# floppy image (each killed write-back rolled back by the next run), a tmpfs
+# floppy image and as many on a qcow2 of it (each killed write-back rolled back
+# by the next run), a tmpfs
 # with room for the image and little more, on which it still rotates, and a
 # file-size limit (ulimit -f, SIGXFSZ as the shell leaves it) every 16 KB to 2 MB.
 # Usage: scripts/fault-soak.sh [KILLS] [BUILD_DIR]   (BUILD_DIR: build, or build-asan)
@@ -43,7 +44,7 @@ ROTELA_FAULT_KILLS=$kills ROTELA_FAULT_LIMIT_STEP_BYTES=512 ROTELA_FAULT_ROOM_ST
 status=${PIPESTATUS[0]}
 ROTELA_IMAGE_KILLS=$kills ROTELA_IMAGE_FULL_FS=$image_full_fs ROTELA_IMAGE_LIMIT_STEP_KB=16 \
   "$build_dir/bin/image_drive_tests" \
-  --gtest_filter='ImageKilled.*:ImageFullDisk.*:ImageFileSizeLimit.*' 2>/dev/null |
+  --gtest_filter='*ImageKilled.*:ImageFullDisk.*:ImageFileSizeLimit.*' 2>/dev/null |
   grep -E '^(image kills|image file-size|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
 image_status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ] && status=$image_status

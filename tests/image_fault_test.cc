@@ -283,7 +283,7 @@ TEST(ImageFullDisk, ALimitBelowTheImagesSizeIsARefusal) {
   const std::string before = image.bytes();
   TempDir tmp;
   GroupOptions options = runOn(image, tmp.path());
-  options.file_size_limit_bytes = 1 << 20;  // the floppy's 1.44 MB do not fit
+  options.file_size_limit_bytes = 1 << 20;        // the floppy's 1.44 MB do not fit
   options.env["ROTELA_EXIT_STATUS"] = "outcome";  // a launcher's exit status
   TempDir logs;
   options.env["ROTELA_STATUS"] = logs.path() + "/status";
@@ -312,17 +312,83 @@ TEST(ImageFullDisk, SmallFileSystemStillRotates) {
 
 // ------------------------------------------------------------------ killed
 
+// The drive under the kills: a floppy image, or a qcow2 made of it and read
+// back through QEMU (whose cluster allocation a kill may leave leaked: a leak
+// is counted, any other finding of qemu-img check fails).
+class KilledImage {
+ public:
+  explicit KilledImage(bool qcow2) : qcow2_(qcow2), path_(floppy_.path()) {
+    if (!qcow2_) return;
+    path_ = dir_ / "win31.qcow2";
+    runProcess({hostProgram("qemu-img", "qemu-utils"), "convert", "-f", "raw", "-O", "qcow2",
+                floppy_.path(), path_},
+               {});
+  }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] GroupOptions options(const std::string& tmp) const {
+    GroupOptions options = runOn(floppy_, tmp);
+    options.env["DOSDRIVE_C"] = path_;
+    return options;
+  }
+  [[nodiscard]] std::optional<std::string> file(const std::string& name) const {
+    if (!qcow2_) return floppy_.file(name);
+    TempDir out;
+    const std::string raw = out / "raw.img";
+    runProcess({hostProgram("qemu-img", "qemu-utils"), "convert", "-U", "-f", "qcow2", "-O", "raw",
+                path_, raw},
+               {});
+    if (runProcess({hostProgram("mcopy", "mtools"), "-n", "-i", raw, "::/" + name, out / "f"},
+                   {".", {{"MTOOLS_SKIP_CHECK", "1"}}, ""})
+            .exit_status != 0)
+      return std::nullopt;
+    return readFile(out / "f");
+  }
+  [[nodiscard]] testing::AssertionResult clean() {
+    if (!qcow2_) return floppy_.clean();
+    const ProcessResult check =
+        runProcess({hostProgram("qemu-img", "qemu-utils"), "check", "-q", path_}, {});
+    if (check.exit_status == 3) ++leaks_;  // leaked clusters only
+    if (check.exit_status != 0 && check.exit_status != 3)
+      return testing::AssertionFailure() << "qemu-img check: " << check.output << check.errors;
+    TempDir out;
+    const std::string raw = out / "raw.img";
+    runProcess({hostProgram("qemu-img", "qemu-utils"), "convert", "-U", "-f", "qcow2", "-O", "raw",
+                path_, raw},
+               {});
+    const ProcessResult fsck = runProcess({hostProgram("fsck.fat", "dosfstools"), "-n", raw}, {});
+    if (fsck.exit_status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "fsck.fat -n: " << fsck.output;
+  }
+  /// Nothing but the image in its folder.
+  [[nodiscard]] testing::AssertionResult alone() const {
+    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
+      if (entry.path() != path_) return testing::AssertionFailure() << "left: " << entry.path();
+    }
+    return testing::AssertionSuccess();
+  }
+  [[nodiscard]] std::size_t leaks() const { return leaks_; }
+
+ private:
+  FatImage floppy_{ImageLayout::floppy, driveFiles()};
+  TempDir dir_;
+  bool qcow2_;
+  std::string path_;
+  std::size_t leaks_ = 0;
+};
+
+class ImageKilled : public testing::TestWithParam<bool> {};
+
 // The tree is killed at a random moment within the time of a whole run; the
 // image is then the old one or wholly rotated, and the next run goes on.
-TEST(ImageKilled, AtRandomMoments) {
+TEST_P(ImageKilled, AtRandomMoments) {
   const std::size_t kills = fromEnvironment("ROTELA_IMAGE_KILLS", 6);
   const unsigned seed =
       static_cast<unsigned>(fromEnvironment("ROTELA_FAULT_SEED", std::random_device()()));
   SCOPED_TRACE(testing::Message() << "ROTELA_FAULT_SEED=" << seed);
   std::mt19937 random(seed);
-  FatImage image(ImageLayout::floppy, driveFiles());
+  KilledImage image(GetParam());
   TempDir tmp;
-  const GroupOptions options = runOn(image, tmp.path());
+  const GroupOptions options = image.options(tmp.path());
   const auto winCom = [&](std::size_t installed) {
     return kWinCnf + kVgaLogo + kLogos[installed % 3].second;
   };
@@ -365,19 +431,29 @@ TEST(ImageKilled, AtRandomMoments) {
       ASSERT_EQ(image.file("WINDOWS/WIN.COM"), winCom(++installed)) << "not wholly rotated";
       ++rotated;
     }
-    ASSERT_TRUE(nothingLeft(image));
+    ASSERT_TRUE(image.alone());
   }
   // A whole run goes on from where the kills left it, and clears what they left.
   ASSERT_EQ(runGroup(rotelaQuiet(), options).exit_status, 0);
   EXPECT_EQ(image.file("WINDOWS/WIN.COM"), winCom(++installed));
   EXPECT_EQ(image.file("WINDOWS/WINCOM.SAV"), "the first WIN.COM");
   EXPECT_TRUE(image.clean());
-  EXPECT_TRUE(nothingLeft(image, tmp.path()));
+  EXPECT_TRUE(image.alone());
+  // A folder killed in the instant between its making and its lock keeps its
+  // first name for a minute, until a run may take it for abandoned.
+  for (const auto& entry : fs::directory_iterator(tmp.path())) {
+    if (!entry.path().filename().string().starts_with("rotela-new-"))
+      ADD_FAILURE() << "left: " << entry.path();
+  }
   std::printf(
-      "image kills: %zu (seed %u, waits up to %lld us); rotated before the kill: %zu, rolled "
-      "back: %zu\n",
-      kills, seed, static_cast<long long>(longest_wait), rotated, rolled_back);
+      "image kills (%s): %zu (seed %u, waits up to %lld us); rotated before the kill: %zu, "
+      "rolled back: %zu, qcow2 with leaked clusters: %zu\n",
+      GetParam() ? "qcow2" : "raw", kills, seed, static_cast<long long>(longest_wait), rotated,
+      rolled_back, image.leaks());
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, ImageKilled, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Qcow2" : "Raw"; });
 
 }  // namespace
 }  // namespace rotela::test

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "logo/bmp.h"
+#include "logo/logo_check.h"
 #include "logo/logo_names.h"
 #include "support/fat_image.h"
 #include "support/test_support.h"
@@ -133,7 +134,9 @@ TEST_F(LogoArchiveDrive, NameCollisionsLoseNoLogoAndReplaceSaysWhatItReplaced) {
   const ProcessResult added =
       logoTool({"add", archive(), "checks.rle", "Checks!.rle"}, pictures.path());
   ASSERT_EQ(added.exit_status, 0) << added.errors;
-  EXPECT_NE(added.output.find("CHECKS~1.RLE: taken as it is, 13,232 bytes (CHECKS.RLE is taken in"),
+  EXPECT_NE(added.output.find("CHECKS~1.RLE: taken as it is, " +
+                              logo::withCommas(logos.at("RINGS.RLE").size()) +
+                              " bytes (CHECKS.RLE is taken in"),
             std::string::npos)
       << added.output;
   EXPECT_NE(added.output.find("CHECKS~2.RLE: taken as it is"), std::string::npos) << added.output;
@@ -160,7 +163,9 @@ TEST_F(LogoArchiveDrive, NameCollisionsLoseNoLogoAndReplaceSaysWhatItReplaced) {
   const ProcessResult replaced =
       logoTool({"add", "--replace", archive(), "checks.rle"}, pictures.path());
   ASSERT_EQ(replaced.exit_status, 0) << replaced.errors;
-  EXPECT_NE(replaced.output.find("(replaced the CHECKS.RLE of 8,758 bytes)"), std::string::npos)
+  EXPECT_NE(replaced.output.find("(replaced the CHECKS.RLE of " +
+                                 logo::withCommas(logos.at("CHECKS.RLE").size()) + " bytes)"),
+            std::string::npos)
       << replaced.output;
   EXPECT_EQ(member("CHECKS.RLE"), logos.at("RINGS.RLE"));
   EXPECT_EQ(member("FRAME.RLE"), logos.at("FRAME.RLE"));
@@ -576,6 +581,9 @@ TEST_F(LogoArchiveDrive, CheckCurrentAndShowStayUnder64MBWhateverTheArchiveHolds
     const ProcessResult shown = logoTool({"show", archive(), "-o", out / "shown.png"}, "/", env());
     EXPECT_EQ(shown.exit_status, huge ? 1 : 0) << shown.errors;
   }
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' shadow memory would be measured, not the tools'";
+#endif
   // The largest resident set of any child of this test: the tools above, and unzip.
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);

@@ -1,7 +1,5 @@
 #include "app/program.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <memory>

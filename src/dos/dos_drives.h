@@ -82,10 +82,8 @@ class DosDrives {
   // below it: the working directory when it lies inside, else the root.
   [[nodiscard]] std::vector<std::string> currentDirectory(const std::string& root) const;
 
-  // One walk of `resolve`; none when a name matched earlier is no longer
-  // there, and the walk is to be made again without the earlier matches.
-  [[nodiscard]] std::optional<HostName> resolveOnce(std::string_view dos_path, bool use_matches,
-                                                    bool& used_matches) const;
+  // The walks of `resolve` read and keep the matches below.
+  friend class PathWalk;
 
   char current_drive_ = 'C';
   std::array<std::optional<std::string>, 26> folders_;
@@ -105,8 +103,9 @@ class DosDrives {
     const std::string& folder, const std::string& name,
     const std::function<bool(const std::string& path)>& accept = {});
 
-/// The entries of the folder open as `folder`, without "." and "..".
-[[nodiscard]] std::vector<std::string> listFolder(int folder);
+/// The components of a DOS path, split at "\" and "/", without empty ones.
+[[nodiscard]] std::vector<std::string_view> splitDosPath(std::string_view path);
+[[nodiscard]] inline bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
 
 /// The entry of `entries` that `name` names: the exact one, else the first in
 /// byte order that matches without regard to the case of a to z.

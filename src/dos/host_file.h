@@ -3,10 +3,9 @@
 // and a file is never written through one.
 #pragma once
 
-#include <sys/stat.h>
-
 #include "dos/dos_drives.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 
 namespace rotela {
 

@@ -1,8 +1,5 @@
 #include "dos/posix_file_system.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -10,6 +7,7 @@
 #include "dos/host_file.h"
 #include "dos/host_path_hint.h"
 #include "dos/scratch_files.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_calls.h"
 

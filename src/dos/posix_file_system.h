@@ -1,12 +1,11 @@
 // The DOS file system on host folders.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "dos/dos_drives.h"
 #include "dos/file_system.h"
+#include "posix/files.h"
 #include "posix/system_error.h"
 
 namespace rotela {

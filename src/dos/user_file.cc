@@ -1,10 +1,5 @@
 #include "dos/user_file.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -14,6 +9,7 @@
 #include "dos/dos_error.h"
 #include "dos/replacing_file.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 
@@ -28,9 +24,8 @@ constexpr std::string_view kProc = "/proc/";
 std::string withCanonicalFolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
-  if (!real) return path;
-  std::string canonical = real.get();
+  std::string canonical = posix::realPath(folder);
+  if (canonical.empty()) return path;
   if (canonical != "/") canonical += '/';
   return canonical + (slash == std::string::npos ? path : path.substr(slash + 1));
 }
@@ -41,13 +36,13 @@ std::string leadsTo(std::string path) {
   for (int links = 0; links <= kMaxLinks; ++links) {
     path = withCanonicalFolder(path);
     struct stat st {};
-    if (path.starts_with(kProc) || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (path.starts_with(kProc) || !posix::statAt(AT_FDCWD, path.c_str(), st) ||
+        !S_ISLNK(st.st_mode)) {
       return path;
     }
-    char target[PATH_MAX];
-    const ssize_t size = readlink(path.c_str(), target, sizeof target);
-    if (size < 0 || size == sizeof target) raiseHostFailure("readlink");
-    std::string next(target, static_cast<std::size_t>(size));
+    const std::optional<std::string> target = posix::readLink(path);
+    if (!target) raiseHostFailure("readlink", AT_FDCWD, path);
+    const std::string& next = *target;
     path = next.starts_with('/') ? next : path.substr(0, path.rfind('/') + 1) + next;
   }
   raiseFailure(ErrorCode::path_file_access_error);  // a loop of links
@@ -55,7 +50,7 @@ std::string leadsTo(std::string path) {
 
 // The descriptor N of this process that `path`, /proc/PID/fd/N, names; -1 for another.
 int ownDescriptor(std::string_view path) {
-  const std::string own = std::string(kProc) + std::to_string(getpid()) + "/fd/";
+  const std::string own = std::string(kProc) + std::to_string(posix::processId()) + "/fd/";
   if (!path.starts_with(own)) return -1;
   path.remove_prefix(own.size());
   int fd = -1;
@@ -66,11 +61,12 @@ int ownDescriptor(std::string_view path) {
 // Writes a device, FIFO or descriptor in place.
 void writeInPlace(const std::string& path, std::string_view bytes) {
   const int own = ownDescriptor(path);
-  FileDescriptor fd(own >= 0 ? fcntl(own, F_DUPFD_CLOEXEC, 0)
-                             : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) raiseHostFailure("open");
+  FileDescriptor fd(own >= 0
+                        ? posix::duplicate(own)
+                        : posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) raiseHostFailure("openat", AT_FDCWD, path);
   // Opened without waiting for a FIFO's reader; written as any file is.
-  if (own < 0) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  if (own < 0) posix::setBlocking(fd.get());
   try {
     posix::writeAll(fd.get(), bytes);
   } catch (const posix::SystemError& error) {
@@ -83,7 +79,7 @@ void writeInPlace(const std::string& path, std::string_view bytes) {
 void writeUserFile(const std::string& path, std::string_view bytes) {
   const std::string target = leadsTo(path);
   struct stat st {};
-  const bool there = stat(target.c_str(), &st) == 0;
+  const bool there = posix::statAt(AT_FDCWD, target.c_str(), st, true);
   if (there && (target.starts_with(kProc) || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))) {
     writeInPlace(target, bytes);
     return;

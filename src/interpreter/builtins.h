@@ -1,10 +1,9 @@
 // The commands that the interpreter carries out itself.
 #pragma once
 
-#include <unistd.h>
-
 #include "dos/posix_file_system.h"
 #include "interpreter/command_parser.h"
+#include "posix/io.h"
 
 namespace rotela::interpreter {
 

@@ -1,7 +1,5 @@
 #include "interpreter/interpreter.h"
 
-#include <unistd.h>
-
 #include <new>
 
 #include "dos/cp437.h"

@@ -1,9 +1,8 @@
 #include "interpreter/messages.h"
 
-#include <unistd.h>
-
 #include "dos/cp437.h"
 #include "dos/posix_file_system.h"
+#include "posix/files.h"
 
 namespace rotela::interpreter {
 
@@ -21,7 +20,7 @@ Text dosMessage(ErrorCode code) {
 }
 
 void writeText(int fd, std::string_view text) {
-  if (isatty(fd)) {
+  if (posix::isTerminal(fd)) {
     writeAll(fd, cp437ToUtf8(text));
   } else {
     writeAll(fd, text);

@@ -1,8 +1,5 @@
 #include "interpreter/pipeline.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/program_lookup.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/spawn.h"
 #include "posix/system_error.h"
 #include "posix/temporary_file.h"

@@ -1,30 +1,22 @@
 #include "interpreter/program_lookup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "dos/cp437.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/text.h"
 #include "interpreter/drive_paths.h"
+#include "posix/files.h"
 #include "posix/own_folder.h"
 #include "posix/spawn.h"
 
 namespace rotela::interpreter {
 namespace {
 
-bool isProgram(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // The program `name` (UTF-8) in `folder`: the exact name, else the first
 // case-blind match in byte order.
 std::optional<std::string> programIn(const std::string& folder, const std::string& name) {
-  const std::optional<std::string> entry = matchFolderEntry(folder, name, isProgram);
+  const std::optional<std::string> entry = matchFolderEntry(folder, name, posix::isRunnable);
   if (!entry) return std::nullopt;
   return folder + "/" + *entry;
 }
@@ -71,7 +63,7 @@ std::optional<std::string> findProgram(std::string_view name,
       } catch (const Failure&) {
         continue;
       }
-      if (host.kind == HostName::Kind::file && isProgram(host.path)) return host.path;
+      if (host.kind == HostName::Kind::file && posix::isRunnable(host.path)) return host.path;
     }
     return std::nullopt;
   }

@@ -156,7 +156,7 @@ constexpr double kHeaviestRunWeight = 3 * 255.0 * 255.0 * 4;
 // The first weight tried at full diffusion: most photographs fit near it.
 constexpr double kFirstRunWeight = 20000;
 // The search stops once the logo is this close below the limit, or after so many steps.
-constexpr double kCloseEnough = 0.975;
+constexpr double kCloseEnough = 0.96;
 constexpr int kMostSteps = 8;
 // How fast the size falls with the weight, about: size ~ weight ^ -kUsualPower.
 constexpr double kUsualPower = 0.8;
@@ -173,11 +173,20 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
                     std::size_t limit_bytes, std::uint8_t background) {
   Search search;
   bool fitted = false;
-  auto attempt = [&](double weight) {
+  struct Rendered {
+    IndexedImage bitmap;
+    std::size_t file_bytes = 0;
+  };
+  auto renderAt = [&](double weight) {
+    Rendered r;
+    r.bitmap = placed(render(picture.pixels, colours, {diffusion, weight}), picture, background);
+    r.file_bytes = rle4BmpSize(rle4Size(r.bitmap));
+    return r;
+  };
+  auto take = [&](double weight, Rendered r) {
     Candidate c;
     c.rendering = {diffusion, weight};
-    IndexedImage bitmap = placed(render(picture.pixels, colours, c.rendering), picture, background);
-    c.file_bytes = rle4BmpSize(rle4Size(bitmap));
+    c.file_bytes = r.file_bytes;
     const bool fits = c.file_bytes <= limit_bytes;
     // A lighter weight that fits is the better; with none fitting, the smaller.
     const bool keep = search.tried.empty() || (fits && (!fitted || weight < search.tried[search.kept].rendering.run_weight)) ||
@@ -185,21 +194,35 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
     search.tried.push_back(c);
     if (keep) {
       search.kept = search.tried.size() - 1;
-      search.bitmap = std::move(bitmap);
+      search.bitmap = std::move(r.bitmap);
       fitted = fits;
     }
     return fits;
   };
-  if (attempt(0)) return search;
+  auto attempt = [&](double weight) { return take(weight, renderAt(weight)); };
+  // No weight at all, and the first guess, side by side: a photograph needs
+  // the guess, a drawing often fits without.
+  double heavy = kFirstRunWeight * std::max(0.2, diffusion * diffusion);
+  Rendered guessed;
+  std::exception_ptr failure;
+  {
+    std::jthread beside([&] {
+      try {
+        guessed = renderAt(heavy);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    if (take(0, renderAt(0))) return search;
+  }
+  if (failure) std::rethrow_exception(failure);
   // The size falls about as a power of the weight: the weight is searched by
   // the secant on the logarithms of both, kept between one too light and one
   // that fits; the first step assumes the usual power.
   const double target = std::log(kCloseEnough * static_cast<double>(limit_bytes));
   auto logSize = [&] { return std::log(static_cast<double>(search.tried.back().file_bytes)); };
   double light = 0, light_size = logSize();
-  // Weaker diffusion holds fewer runs apart, so it needs a lighter weight.
-  double heavy = kFirstRunWeight * std::max(0.2, diffusion * diffusion);
-  bool fits = attempt(heavy);
+  bool fits = take(heavy, std::move(guessed));
   double heavy_size = logSize();
   for (int step = 0; step < kMostSteps; ++step) {
     if (fitted && search.tried[search.kept].file_bytes >= kCloseEnough * static_cast<double>(limit_bytes)) break;

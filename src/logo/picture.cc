@@ -161,14 +161,23 @@ RgbImage pixelsOf(VipsImage* in, const std::string& name) {
   return out;
 }
 
+// The pixels of a small picture, upright. Turning reads out of order, so the
+// picture (read in order) is decoded into memory first.
+RgbImage uprightPixels(const Picture& picture) {
+  const std::string& name = PictureAccess::name(picture);
+  Ref whole(vips_image_copy_memory(PictureAccess::image(picture)));
+  if (!whole.image) failed(name, "cannot decode it");
+  Ref upright;
+  if (vips_autorot(whole.image, upright.out(), nullptr) != 0) failed(name, "cannot turn it upright");
+  return pixelsOf(upright.image, name);
+}
+
 // Smoothly scaled to fit in (fit) or cover (fill) the logo, upright and sRGB.
 RgbImage smoothFit(const Picture& picture, Fit fit) {
   const std::string& name = PictureAccess::name(picture);
   if (picture.width() == kLogoWidth && picture.height() == kLogoHeight) {
     // The logo's own size stays pixel for pixel.
-    Ref upright;
-    if (vips_autorot(PictureAccess::image(picture), upright.out(), nullptr) != 0) failed(name, "cannot turn it upright");
-    return pixelsOf(upright.image, name);
+    return uprightPixels(picture);
   }
   const VipsInteresting crop = fit == Fit::fill ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE;
   Ref thumb, flat;
@@ -180,7 +189,14 @@ RgbImage smoothFit(const Picture& picture, Fit fit) {
   // scaled as read, their orientation dropped.
   const std::string& loader = PictureAccess::loader(picture);
   const bool drawn = loader.find("Svg") != std::string::npos;
+  Ref whole;
   if ((vips_image_hasalpha(image) && !drawn) || loader.find("Magick") != std::string::npos) {
+    // Turning reads out of order: a turned picture is decoded into memory first.
+    if (vips_image_get_orientation(image) > 1) {
+      whole.image = vips_image_copy_memory(image);
+      if (!whole.image) failed(name, "cannot decode it");
+      image = whole.image;
+    }
     toRgb8(image, flat, name);
     bytes = nullptr;
     image = flat.image;
@@ -228,6 +244,9 @@ void startVips() {
     if (status != 0) throw LogoError("cannot start libvips");
     // One pass over each picture: nothing is worth keeping for a second.
     vips_cache_set_max(0);
+    // A picture shrinks on load or streams through in strips: a few threads
+    // keep up with the decoder, and each more holds buffers of its own.
+    if (!std::getenv("VIPS_CONCURRENCY")) vips_concurrency_set(std::min(4, vips_concurrency_get()));
     // Its warnings ("ignoring nclx profile") mean nothing to the user.
     g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, ignoreWarning, nullptr);
   });
@@ -328,10 +347,7 @@ FittedPicture fitPicture(const Picture& picture, Fit fit, Scaling scaling) {
     fitted.pixels = smoothFit(picture, fit);
     return fitted;
   }
-  Ref upright;
-  if (vips_autorot(PictureAccess::image(picture), upright.out(), nullptr) != 0)
-    failed(PictureAccess::name(picture), "cannot turn it upright");
-  fitted.pixels = pixelsOf(upright.image, PictureAccess::name(picture));
+  fitted.pixels = uprightPixels(picture);
   fitted.scale = scale;
   fitted.x = (kLogoWidth - w * scale) / 2;
   fitted.y = (kLogoHeight - h * scale) / 2;

@@ -12,6 +12,7 @@
 #include "logo/drive_session.h"
 #include "logo/file_io.h"
 #include "logo/logo_archive.h"
+#include "logo/logo_check.h"
 #include "logo/options.h"
 #include "logo/png_writer.h"
 #include "logo/terminal_drawing.h"
@@ -64,7 +65,12 @@ int show(const ParsedArguments& parsed, const std::string& path) {
   } else if (parsed.operands.size() == 2) {
     throw UsageError(path + " is not an archive, so it has no member " + parsed.operands[1]);
   } else {
-    bytes = readHostFile(place.host.path);
+    std::size_t size = 0;
+    bytes = readFileStart(place.host, place.shown, kMaxDrawnBytes, &size);
+    if (size > kMaxDrawnBytes) {
+      throw LogoError(shown + ": " + withCommas(size) + " bytes, more than the " +
+                      withCommas(kMaxDrawnBytes) + " that are read to draw a logo");
+    }
   }
   RgbImage picture;
   try {

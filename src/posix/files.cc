@@ -1,8 +1,14 @@
 #include "posix/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
 
 #include "posix/io.h"
 #include "posix/system_calls.h"
@@ -58,6 +64,75 @@ bool truncateFile(int fd, off_t size) {
 }
 
 bool tryLockExclusive(int fd) { return systemCalls().flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+int openFolderHandle(int folder, const char* path) {
+#if defined(O_PATH)
+  return openAt(folder, path, O_PATH | O_DIRECTORY);
+#else
+  // Without O_PATH the folder must be readable, which a drive's folders are.
+  return openAt(folder, path, O_RDONLY | O_DIRECTORY);
+#endif
+}
+
+std::optional<std::vector<std::string>> folderEntries(int folder, const char* path) {
+  std::vector<std::string> entries;
+  const int listing = openAt(folder, path, O_RDONLY | O_DIRECTORY);
+  if (listing < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    const int error = errno;
+    ::close(listing);
+    errno = error;
+    return std::nullopt;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.emplace_back(name);
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::string realPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return "";
+  std::string result = real;
+  std::free(real);
+  return result;
+}
+
+std::string workingDirectory() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+  if (size < 0) return std::nullopt;
+  if (static_cast<std::size_t>(size) == sizeof target) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return std::string(target, static_cast<std::size_t>(size));
+}
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+void setBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+long processId() { return static_cast<long>(::getpid()); }
+
+bool isRunnable(const std::string& path) {
+  struct stat st {};
+  return statAt(AT_FDCWD, path.c_str(), st, true) && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);

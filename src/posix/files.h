@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace rotela::posix {
 
 /// Sets the permission bits of the open file `fd`; raises SystemError("fchmod").
@@ -44,6 +48,32 @@ void makeFolder(int folder, const char* path);
 [[nodiscard]] bool truncateFile(int fd, off_t size);
 /// flock(LOCK_EX | LOCK_NB): false with EWOULDBLOCK while another holds it.
 [[nodiscard]] bool tryLockExclusive(int fd);
+
+/// Opens the folder `path` below `folder` as a handle for the *at calls, not
+/// for reading (O_PATH where the host has it); -1 with errno.
+[[nodiscard]] int openFolderHandle(int folder, const char* path);
+/// The names in the folder `path` below `folder`, without "." and ".."; none,
+/// with errno, when it cannot be listed.
+[[nodiscard]] std::optional<std::vector<std::string>> folderEntries(int folder,
+                                                                    const char* path = ".");
+/// The absolute path of `path` with every link resolved; "" when it cannot be had.
+[[nodiscard]] std::string realPath(const std::string& path);
+/// The working directory; "" with errno when it cannot be read.
+[[nodiscard]] std::string workingDirectory();
+
+/// The target of the link `path`; none, with errno, when it is no link or too long.
+[[nodiscard]] std::optional<std::string> readLink(const std::string& path);
+/// A new descriptor (close-on-exec) for what `fd` has open; -1 with errno.
+[[nodiscard]] int duplicate(int fd);
+/// Makes reads and writes of `fd` wait again (clears O_NONBLOCK).
+void setBlocking(int fd);
+/// This process's id.
+[[nodiscard]] long processId();
+
+/// Whether the host file `path` is a regular file that this process may run.
+[[nodiscard]] bool isRunnable(const std::string& path);
+/// Whether `fd` is a terminal.
+[[nodiscard]] bool isTerminal(int fd);
 
 /// The process's file-mode creation mask, left as it was.
 [[nodiscard]] mode_t currentUmask();

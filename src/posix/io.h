@@ -2,6 +2,9 @@
 // and nowhere else.
 #pragma once
 
+// The standard descriptors (STDIN_FILENO, ...) come with these calls.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>

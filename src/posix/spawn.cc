@@ -2,13 +2,13 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "posix/ending_signals.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_calls.h"
 
@@ -164,11 +164,7 @@ std::vector<std::string> pathFolders(const char* path_value, EmptyPathEntry empt
 std::string findOnPath(std::string_view name, const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     const std::string candidate = folder + "/" + std::string(name);
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
+    if (isRunnable(candidate)) return candidate;
   }
   return "";
 }

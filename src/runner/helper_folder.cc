@@ -1,7 +1,6 @@
-#include <unistd.h>
-
 #include <string>
 
+#include "posix/files.h"
 #include "posix/own_folder.h"
 #include "runner/command_runner.h"
 
@@ -21,7 +20,7 @@ HelperFolder findHelperFolder() {
   // helpers copied beside it.
   const std::string candidates[] = {own + "/" ROTELA_HELPER_RELDIR, own};
   for (const std::string& folder : candidates) {
-    if (access((folder + "/command").c_str(), X_OK) == 0) return {folder, ""};
+    if (posix::isRunnable(folder + "/command")) return {folder, ""};
   }
   return {candidates[0], "its helpers (command, pkzip, pkunzip) are in neither " + candidates[0] +
                              " nor " + candidates[1]};
