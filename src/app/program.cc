@@ -39,17 +39,9 @@ Text commandTail(int argc, char** argv) {
   return utf8ToCp437(tail);
 }
 
-// The logo directory that the run will use, for staging an image drive.
-Text logoDirOf(std::string_view tail) {
-  try {
-    return normaliseLogoDir(splitQuietPrefix(readCommandText(tail)).logo_dir);
-  } catch (const Failure&) {
-    return normaliseLogoDir("");
-  }
-}
-
 // Runs the rotation; `outcome` takes the status file's line.
-int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& outcome) {
+int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
+           std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
   PosixFileSystem files(DosDrives::fromEnvironment());
@@ -68,7 +60,7 @@ int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& o
   }
   const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
-  Run run{services, tail};
+  Run run{services, command_line};
   const char drive = files.drives().currentDrive();
   const DriveLock lock(files.drives(), lock_wait, [drive] {
     diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
@@ -92,13 +84,13 @@ int runArmed(int argc, char** argv, Label& label) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }
   const bool outcome_status = wantsOutcomeStatus(std::getenv("ROTELA_EXIT_STATUS"));
-  const Text tail = commandTail(argc, argv);
   std::string outcome;
   bool rotated = false;
   const std::chrono::milliseconds lock_wait = lockWait();
-  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&] {
+  const CommandLineRead command_line(commandTail(argc, argv));
+  const int status = image::runOnImageDrive(command_line.logoDir(), lock_wait, [&] {
     rotated = true;
-    const int ended = rotate(tail, lock_wait, outcome);
+    const int ended = rotate(command_line, lock_wait, outcome);
     label = Label::finish;
     return ended;
   });
