@@ -49,16 +49,18 @@ Text logoDirOf(std::string_view tail) {
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
-int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& outcome) {
+// `drives` are the folders that play drives for this run (an image's staging).
+int rotate(const Text& tail, std::chrono::milliseconds lock_wait, const DriveOverrides& drives,
+           std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
-  PosixFileSystem files(DosDrives::fromEnvironment());
+  PosixFileSystem files(DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.
   PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
-      helpers.missing_note);
+      helpers.missing_note, driveEnvironment(drives));
   const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
   if (sound && !isSoundSetting(sound)) {
@@ -96,9 +98,9 @@ int runArmed(int argc, char** argv, Label& label) {
   std::string outcome;
   bool rotated = false;
   const std::chrono::milliseconds lock_wait = lockWait();
-  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&] {
+  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&](const auto& drives) {
     rotated = true;
-    const int ended = rotate(tail, lock_wait, outcome);
+    const int ended = rotate(tail, lock_wait, drives, outcome);
     label = Label::finish;
     return ended;
   });
