@@ -57,16 +57,16 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
   const bool on_image = currentDriveIsImage();
   // A LogoError inside is said by main once the staging is gone; the image is then as it was.
   std::exception_ptr failed;
-  const int status = image::runOnImageDrive(logoDirOfArchive(argument), lockWait(),
-                                            [&](const DriveOverrides& drives) {
-    const SessionDrives session(drives);
-    try {
-      return holdingDriveLock([&] { return edit(on_image); });
-    } catch (...) {
-      failed = std::current_exception();
-      return 1;
-    }
-  });
+  const int status = image::runOnImageDrive(
+      logoDirOfArchive(argument), lockWait(), [&](const DriveOverrides& drives) {
+        const SessionDrives session(drives);
+        try {
+          return holdingDriveLock([&] { return edit(on_image); });
+        } catch (...) {
+          failed = std::current_exception();
+          return 1;
+        }
+      });
   if (failed) std::rethrow_exception(failed);
   return status;
 }
@@ -74,16 +74,16 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
 int readOnDrive(bool on_drive, const std::string& logo_dir, const std::function<int()>& read) {
   if (!on_drive) return read();
   std::exception_ptr failed;
-  const int status = image::readFromImageDrive(logo_dir, "rotela-logo",
-                                               [&](const DriveOverrides& drives) {
-    const SessionDrives session(drives);
-    try {
-      return read();
-    } catch (...) {
-      failed = std::current_exception();
-      return 1;
-    }
-  });
+  const int status =
+      image::readFromImageDrive(logo_dir, "rotela-logo", [&](const DriveOverrides& drives) {
+        const SessionDrives session(drives);
+        try {
+          return read();
+        } catch (...) {
+          failed = std::current_exception();
+          return 1;
+        }
+      });
   if (failed) std::rethrow_exception(failed);
   return status;
 }
