@@ -4,7 +4,7 @@
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "interpreter/command_parser.h"
 #include "interpreter/messages.h"
 #include "interpreter/pipeline.h"
@@ -57,7 +57,7 @@ int interpret(int argc, char** argv) {
       writeLine(STDOUT_FILENO, "Syntax error");
       return 1;
     }
-    PosixFileSystem files(DosDrives::fromEnvironment());
+    FileSystem files(DosDrives::fromEnvironment());
     return runPipeline(line.pipeline, files, StageIo{});
   } catch (const CommandError& error) {
     writeLine(STDOUT_FILENO, error.message());
