@@ -126,7 +126,15 @@ std::optional<HostName::Kind> deviceName(std::string_view name) {
   return std::nullopt;
 }
 
-DosDrives DosDrives::fromEnvironment() {
+std::vector<std::string> driveEnvironment(const DriveOverrides& overrides) {
+  std::vector<std::string> entries;
+  for (const DriveOverride& given : overrides) {
+    entries.push_back(std::string("DOSDRIVE_") + given.drive + "=" + given.folder);
+  }
+  return entries;
+}
+
+DosDrives DosDrives::fromEnvironment(const DriveOverrides& overrides) {
   char current = 'C';
   if (const char* letter = std::getenv("DOSDRIVE"); letter && *letter) {
     const char upper = upperCase(std::string_view(letter, 1))[0];
@@ -139,6 +147,7 @@ DosDrives DosDrives::fromEnvironment() {
       folders[drive - 'A'] = folder;
     }
   }
+  for (const DriveOverride& given : overrides) folders[given.drive - 'A'] = given.folder;
   const std::string working = posix::workingDirectory();
   if (working.empty() && !folders[current - 'A']) {
     // The drive stays without a folder (68), never the host's "/".
