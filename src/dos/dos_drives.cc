@@ -13,6 +13,7 @@
 #include "dos/text.h"
 #include "posix/beneath.h"
 #include "posix/files.h"
+#include "posix/note.h"
 #include "posix/process_info.h"
 
 namespace rotela {
@@ -151,10 +152,10 @@ DosDrives DosDrives::fromEnvironment(const DriveOverrides& overrides) {
   const std::string working = posix::workingDirectory();
   if (working.empty() && !folders[current - 'A']) {
     // The drive stays without a folder (68), never the host's "/".
-    std::fprintf(stderr,
-                 "%s: the working directory cannot be read (%s), and it is drive %c:'s "
-                 "folder; set DOSDRIVE_%c\n",
-                 std::string(posix::programName()).c_str(), std::strerror(errno), current, current);
+    const std::string reason = std::strerror(errno);
+    posix::note(posix::programName(), "the working directory cannot be read (" + reason +
+                                          "), and it is drive " + current + ":'s folder; set DOSDRIVE_" +
+                                          current);
   }
   return DosDrives(current, std::move(folders), std::move(working));
 }

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "dos/dos_drives.h"
+#include "dos/tool_top.h"
 #include "image/disk_image.h"
 #include "image/image_error.h"
 #include "image/other_drive.h"
 #include "image/staging.h"
+#include "posix/note.h"
 
 namespace rotela::image {
 namespace {
@@ -44,6 +46,7 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
                  const std::function<int(const DriveOverrides&)>& run) {
   const std::optional<DriveImage> found = currentDriveImage();
   if (!found) return run({});
+  const ToolVoice voice{.program = program, .speech = Speech::note};
   try {
     const std::string setting = found->key + "_PARTITION";
     DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use,
@@ -55,10 +58,7 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     // Logos on another drive: the run changes a copy, put in place after the image.
     std::optional<OtherDriveArchive> other;
     if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging.folder());
-    for (const std::string& note : staging.notes()) {
-      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
-                   note.c_str());
-    }
+    for (const std::string& note : staging.notes()) posix::note(program, note);
     DriveOverrides drives = {{found->drive, staging.drive()}};
     if (other && other->drive()) drives.push_back(*other->drive());
     const int status = run(drives);
@@ -68,15 +68,13 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     }
     return status;
   } catch (const ImageError& error) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
-                 error.what());
+    (void)tellRefusal(voice, error);
     return kImageFailureStatus;
   } catch (const std::filesystem::filesystem_error& error) {
     // The private folder's own copies failed (a full or unusable temporary folder).
-    std::fprintf(
-        stderr,
-        "%.*s: cannot keep the image's files in a private folder (%s); %s is left as it was\n",
-        static_cast<int>(program.size()), program.data(), error.what(), found->path);
+    (void)tellRefusal(voice, ImageError(std::string("cannot keep the image's files in a private "
+                                                    "folder (") +
+                                        error.what() + "); " + found->path + " is left as it was"));
     return kImageFailureStatus;
   }
 }

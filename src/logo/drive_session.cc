@@ -10,6 +10,7 @@
 #include "image/image_drive.h"
 #include "logo/bmp.h"
 #include "logo/drive_files.h"
+#include "posix/note.h"
 #include "rotation/lock_wait.h"
 
 namespace rotela::logo {
@@ -31,7 +32,7 @@ int holdingDriveLock(const std::function<int()>& edit) {
   const DosDrives drives = sessionDrives();
   const char drive = drives.currentDrive();
   const DriveLock lock(drives, lockWait(), [drive] {
-    std::fprintf(stderr, "rotela-logo: waiting for the run on drive %c: to end\n", drive);
+    posix::note("rotela-logo", std::string("waiting for the run on drive ") + drive + ": to end");
   });
   if (lock.state() == DriveLock::State::timed_out) {
     throw LogoError(std::string("drive ") + drive + ": is in use by another run; nothing changed");
