@@ -16,7 +16,7 @@
 #include "console/standard_console.h"
 #include "dos/cp437.h"
 #include "dos/drive_lock.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "image/image_drive.h"
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
@@ -40,17 +40,18 @@ Text commandTail(int argc, char** argv) {
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
+// `drives` are the folders that play drives for this run (an image's staging).
 int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
-           std::string& outcome) {
+           const DriveOverrides& drives, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
-  PosixFileSystem files(DosDrives::fromEnvironment());
+  FileSystem files(DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.
   PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
-      helpers.missing_note);
+      helpers.missing_note, driveEnvironment(drives));
   const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
   if (sound && !isSoundSetting(sound)) {
@@ -88,12 +89,13 @@ int runArmed(int argc, char** argv, Label& label) {
   bool rotated = false;
   const std::chrono::milliseconds lock_wait = lockWait();
   const CommandLineRead command_line(commandTail(argc, argv));
-  const int status = image::runOnImageDrive(command_line.logoDir(), lock_wait, [&] {
-    rotated = true;
-    const int ended = rotate(command_line, lock_wait, outcome);
-    label = Label::finish;
-    return ended;
-  });
+  const int status =
+      image::runOnImageDrive(command_line.logoDir(), lock_wait, [&](const auto& drives) {
+        rotated = true;
+        const int ended = rotate(command_line, lock_wait, drives, outcome);
+        label = Label::finish;
+        return ended;
+      });
   label = Label::finish;
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.

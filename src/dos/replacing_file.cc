@@ -7,10 +7,11 @@
 
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/ending_signals.h"
 #include "posix/extended_attributes.h"
 #include "posix/files.h"
+#include "posix/note.h"
 #include "posix/io.h"
 #include "posix/process_info.h"
 #include "posix/temporary_file.h"
@@ -82,8 +83,7 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   if (exists) {
     for (const std::string& lost :
          posix::copyExtendedAttributes(folder_->get(), destination_.c_str(), fd_.get())) {
-      posix::writeQuietly(STDERR_FILENO, std::string(posix::programName()) + ": " + destination_ +
-                                             " loses " + lost + "\n");
+      posix::note(posix::programName(), destination_ + " loses " + lost);
     }
   }
 }
