@@ -14,16 +14,24 @@ namespace rotela::logo {
 
 namespace {
 
-// One pass of a box of `width` (odd) pixels along `count` values `step` apart,
-// edges repeated, from `from` into `to`.
-void boxPass(const float* from, float* to, int count, std::size_t step, int width) {
+// One pass of a box of `width` (odd) pixels along a row of `count` pixels of
+// three channels, edges repeated, from `from` into `to`. The channels are
+// summed side by side: each sum waits on its last addition, three do not.
+void boxAcross(const float* from, float* to, int count, int width) {
   const int r = width / 2;
-  float sum = 0;
-  for (int d = -r; d <= r; ++d) sum += from[std::clamp(d, 0, count - 1) * step];
+  auto at = [&](int i) { return from + static_cast<std::size_t>(std::clamp(i, 0, count - 1)) * 3; };
+  float sum[3] = {0, 0, 0};
+  for (int d = -r; d <= r; ++d) {
+    for (int k = 0; k < 3; ++k) sum[k] += at(d)[k];
+  }
   const float scale = 1.0f / static_cast<float>(width);
   for (int i = 0; i < count; ++i) {
-    to[i * step] = sum * scale;
-    sum += from[std::min(i + r + 1, count - 1) * step] - from[std::max(i - r, 0) * step];
+    const float* in = at(i + r + 1);
+    const float* gone = at(i - r);
+    for (int k = 0; k < 3; ++k) {
+      to[i * 3 + k] = sum[k] * scale;
+      sum[k] += in[k] - gone[k];
+    }
   }
 }
 
@@ -65,10 +73,8 @@ RgbImage gaussianBlur(const RgbImage& picture, double sigma) {
   for (int pass = 0; pass < 3; ++pass) {
     const int width = pass < smalls ? small : large;
     for (int y = 0; y < h; ++y) {
-      for (int k = 0; k < 3; ++k) {
-        const std::size_t at = static_cast<std::size_t>(y) * w * 3 + k;
-        boxPass(&a[at], &b[at], w, 3, width);
-      }
+      const std::size_t at = static_cast<std::size_t>(y) * w * 3;
+      boxAcross(&a[at], &b[at], w, width);
     }
     boxDown(b.data(), a.data(), static_cast<std::size_t>(w) * 3, h, width);
   }
