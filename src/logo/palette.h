@@ -45,7 +45,8 @@ class ColourMap {
       const std::uint8_t first = pair & 0xFF, second = pair >> 8;
       if (first == kSeveral) return map->nearestOf(map->candidates_[cell], r, g, b);
       // The first of equals wins: `first` is the lower index.
-      return distance2(r, g, b, colours[second]) < distance2(r, g, b, colours[first]) ? second : first;
+      return distance2(r, g, b, colours[second]) < distance2(r, g, b, colours[first]) ? second
+                                                                                      : first;
     }
   };
   [[nodiscard]] Lookup lookup() const { return {pairs_.data(), palette_.data(), this}; }

@@ -122,11 +122,11 @@ void renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& col
     const std::uint8_t* above_row = y > 0 ? row - w : nullptr;
     // Serpentine, so no drift to one side.
     if (y % 2 == 0) {
-      renderRow<kRuns, 1>(picture_row, above_row, row, w, here.data(), next.data(), colours.lookup(),
-                          palette, amount, weight);
+      renderRow<kRuns, 1>(picture_row, above_row, row, w, here.data(), next.data(),
+                          colours.lookup(), palette, amount, weight);
     } else {
-      renderRow<kRuns, -1>(picture_row, above_row, row, w, here.data(), next.data(), colours.lookup(),
-                           palette, amount, weight);
+      renderRow<kRuns, -1>(picture_row, above_row, row, w, here.data(), next.data(),
+                           colours.lookup(), palette, amount, weight);
     }
     std::swap(here, next);
   }
