@@ -1,7 +1,5 @@
 #include "console/diagnostic.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "posix/io.h"

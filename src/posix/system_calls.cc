@@ -1,13 +1,19 @@
 #include "posix/system_calls.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace rotela::posix {
+
+int hostIoctl(int fd, unsigned long request, void* argument) {
+  return ::ioctl(fd, request, argument);
+}
 
 SystemCalls& systemCalls() {
   static SystemCalls calls{
@@ -37,6 +43,11 @@ SystemCalls& systemCalls() {
       ::flock,
       ::pread,
       ::pwrite,
+      ::tcgetattr,
+      ::tcsetattr,
+      hostIoctl,
+      ::poll,
+      hostCopyFileRange,
   };
   return calls;
 }
