@@ -252,7 +252,12 @@ TEST(RunFiles, StageTheWindowsFilesTheScratchFileAndTheArchiveOnThisDrive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logo_dir);
-    EXPECT_EQ(runFiles(c.logo_dir, 'C'), c.expected);
+    const RunFiles files = runFiles(c.logo_dir, 'C');
+    EXPECT_EQ(files.all(), c.expected);
+    // The archive is the named field, whatever else is staged.
+    EXPECT_EQ(files.archive.has_value(), c.expected.size() > fixed.size());
+    if (files.archive) EXPECT_EQ(*files.archive, c.expected.back());
+    EXPECT_EQ(files.win_com, (std::vector<std::string>{"WINDOWS", "WIN.COM"}));
   }
 }
 

@@ -39,26 +39,19 @@ Text commandTail(int argc, char** argv) {
   return utf8ToCp437(tail);
 }
 
-// The logo directory that the run will use, for staging an image drive.
-Text logoDirOf(std::string_view tail) {
-  try {
-    return normaliseLogoDir(splitQuietPrefix(readCommandText(tail)).logo_dir);
-  } catch (const Failure&) {
-    return normaliseLogoDir("");
-  }
-}
-
 // Runs the rotation; `outcome` takes the status file's line.
-int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& outcome) {
+// `drives` are the folders that play drives for this run (an image's staging).
+int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
+           const DriveOverrides& drives, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
-  PosixFileSystem files(DosDrives::fromEnvironment());
+  PosixFileSystem files(DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.
   PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
-      helpers.missing_note);
+      helpers.missing_note, driveEnvironment(drives));
   const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
   if (sound && !isSoundSetting(sound)) {
@@ -68,7 +61,7 @@ int rotate(const Text& tail, std::chrono::milliseconds lock_wait, std::string& o
   }
   const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
-  Run run{services, tail};
+  Run run{services, command_line};
   const char drive = files.drives().currentDrive();
   const DriveLock lock(files.drives(), lock_wait, [drive] {
     diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
@@ -92,16 +85,17 @@ int runArmed(int argc, char** argv, Label& label) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }
   const bool outcome_status = wantsOutcomeStatus(std::getenv("ROTELA_EXIT_STATUS"));
-  const Text tail = commandTail(argc, argv);
   std::string outcome;
   bool rotated = false;
   const std::chrono::milliseconds lock_wait = lockWait();
-  const int status = image::runOnImageDrive(logoDirOf(tail), lock_wait, [&] {
-    rotated = true;
-    const int ended = rotate(tail, lock_wait, outcome);
-    label = Label::finish;
-    return ended;
-  });
+  const CommandLineRead command_line(commandTail(argc, argv));
+  const int status =
+      image::runOnImageDrive(command_line.logoDir(), lock_wait, [&](const auto& drives) {
+        rotated = true;
+        const int ended = rotate(command_line, lock_wait, drives, outcome);
+        label = Label::finish;
+        return ended;
+      });
   label = Label::finish;
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.

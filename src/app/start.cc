@@ -6,7 +6,7 @@
 namespace rotela {
 
 Next readCommandLine(Run& run) {
-  const CommandLine line = splitQuietPrefix(readCommandText(run.command_tail));
+  const CommandLine& line = run.command_line.settings();
   run.quiet = line.quiet;
   run.logo_dir = line.logo_dir;
   if (!run.quiet) showBanner(run.host.console, run.checkpoint);

@@ -1,18 +1,16 @@
 // The reason a tool gives up, as the message it prints.
 #pragma once
 
-#include <stdexcept>
-#include <string>
-
 #include "dos/text.h"
+#include "posix/refusal.h"
 
 namespace rotela::archive {
 
-/// Carries the message (code page 437) that the tool shows before it ends with
-/// exit status 1.
-class ArchiveError : public std::runtime_error {
+/// The tools' refusal: its message (code page 437) is shown before the tool
+/// ends with exit status 1.
+class ArchiveError : public posix::Refusal {
  public:
-  explicit ArchiveError(const Text& message) : std::runtime_error(message) {}
+  using Refusal::Refusal;
 };
 
 /// Gives up with `message`.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <new>
 
 #include "archive/archive_error.h"
 #include "archive/archive_tools.h"
@@ -10,6 +9,7 @@
 #include "archive/zip_archive.h"
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
+#include "dos/tool_top.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 #include "posix/standard_descriptors.h"
@@ -28,19 +28,17 @@ void showLines(ToolOutput& out, const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) out.line(line);
 }
 
-// Runs `work`, turning every way it can give up into its message and status 1.
-int guarded(ToolOutput& out, const std::function<void()>& work) {
-  try {
+// Runs `work`: every way it can give up ends in its message, after the lines
+// `out` holds, and status 1.
+int guarded(std::string_view tool, ToolOutput& out, const std::function<void()>& work) {
+  const ToolVoice voice{.program = tool,
+                        .speech = Speech::dos_output,
+                        .out_of_memory = errorMessage(ErrorCode::out_of_memory),
+                        .say = [&out](std::string_view message) { out.line(message); }};
+  return runTool(voice, [&] {
     work();
     return 0;
-  } catch (const ArchiveError& error) {
-    out.line(error.what());
-  } catch (const Failure& failure) {
-    out.line(errorMessage(failure.code()));
-  } catch (const std::bad_alloc&) {
-    out.line(errorMessage(ErrorCode::out_of_memory));
-  }
-  return 1;
+  });
 }
 
 // Standard input whole, or as much as shows that it is too long for a comment.
@@ -52,8 +50,7 @@ Text readInput() {
     try {
       got = posix::readSome(STDIN_FILENO, buffer, sizeof buffer);
     } catch (const posix::SystemError& error) {
-      posix::showFailure(error, "Cannot read standard input");
-      giveUp("Cannot read standard input");
+      throw ArchiveError("Cannot read standard input", error);
     }
     if (got == 0) break;
     input.append(buffer, got);
@@ -70,9 +67,9 @@ int runPkunzip(int argc, char** argv) {
   switch (command.action) {
     case ToolCommand::Action::help: showLines(out, pkunzipHelp()); return 0;
     case ToolCommand::Action::list:
-      return guarded(out, [&] { listArchive(DosDrives::fromEnvironment(), command.archive, out); });
+      return guarded("PKUNZIP", out, [&] { listArchive(DosDrives::fromEnvironment(), command.archive, out); });
     case ToolCommand::Action::extract:
-      return guarded(out, [&] {
+      return guarded("PKUNZIP", out, [&] {
         extractMember(DosDrives::fromEnvironment(), command.archive, command.member, out);
       });
     default: showLines(out, pkunzipUsage()); return 1;
@@ -86,7 +83,7 @@ int runPkzip(int argc, char** argv) {
   switch (command.action) {
     case ToolCommand::Action::help: showLines(out, pkzipHelp()); return 0;
     case ToolCommand::Action::comment:
-      return guarded(out, [&] {
+      return guarded("PKZIP", out, [&] {
         recordComment(DosDrives::fromEnvironment(), command.archive, readInput(), out);
       });
     default: showLines(out, pkzipUsage()); return 1;

@@ -1,13 +1,9 @@
 #include "console/diagnostic.h"
 
-#include <string>
-
-#include "posix/io.h"
+#include "posix/note.h"
 
 namespace rotela {
 
-void diagnose(std::string_view line) {
-  posix::writeQuietly(STDERR_FILENO, "rotela: " + std::string(line) + "\n");
-}
+void diagnose(std::string_view line) { posix::note("rotela", line); }
 
 }  // namespace rotela

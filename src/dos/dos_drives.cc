@@ -13,6 +13,7 @@
 #include "dos/text.h"
 #include "posix/beneath.h"
 #include "posix/files.h"
+#include "posix/note.h"
 #include "posix/process_info.h"
 
 namespace rotela {
@@ -126,7 +127,15 @@ std::optional<HostName::Kind> deviceName(std::string_view name) {
   return std::nullopt;
 }
 
-DosDrives DosDrives::fromEnvironment() {
+std::vector<std::string> driveEnvironment(const DriveOverrides& overrides) {
+  std::vector<std::string> entries;
+  for (const DriveOverride& given : overrides) {
+    entries.push_back(std::string("DOSDRIVE_") + given.drive + "=" + given.folder);
+  }
+  return entries;
+}
+
+DosDrives DosDrives::fromEnvironment(const DriveOverrides& overrides) {
   char current = 'C';
   if (const char* letter = std::getenv("DOSDRIVE"); letter && *letter) {
     const char upper = upperCase(std::string_view(letter, 1))[0];
@@ -139,13 +148,14 @@ DosDrives DosDrives::fromEnvironment() {
       folders[drive - 'A'] = folder;
     }
   }
+  for (const DriveOverride& given : overrides) folders[given.drive - 'A'] = given.folder;
   const std::string working = posix::workingDirectory();
   if (working.empty() && !folders[current - 'A']) {
     // The drive stays without a folder (68), never the host's "/".
-    std::fprintf(stderr,
-                 "%s: the working directory cannot be read (%s), and it is drive %c:'s "
-                 "folder; set DOSDRIVE_%c\n",
-                 std::string(posix::programName()).c_str(), std::strerror(errno), current, current);
+    const std::string reason = std::strerror(errno);
+    posix::note(posix::programName(), "the working directory cannot be read (" + reason +
+                                          "), and it is drive " + current + ":'s folder; set DOSDRIVE_" +
+                                          current);
   }
   return DosDrives(current, std::move(folders), std::move(working));
 }

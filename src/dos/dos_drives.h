@@ -38,13 +38,26 @@ struct HostName {
   std::string entry;
 };
 
+/// A drive played, for one run, by another folder than its DOSDRIVE_x names:
+/// the folder staged out of an image drive, say.
+struct DriveOverride {
+  char drive = 'C';
+  std::string folder;
+};
+using DriveOverrides = std::vector<DriveOverride>;
+
+/// `overrides` as environment entries for a child ("DOSDRIVE_C=folder"), so
+/// that the programs a run starts see the drives as the run does.
+[[nodiscard]] std::vector<std::string> driveEnvironment(const DriveOverrides& overrides);
+
 /// The drive letters with their folders, and the current drive.
 class DosDrives {
  public:
   /// The drives as the environment gives them: `DOSDRIVE` names the current
-  /// drive (C when unset), `DOSDRIVE_A` to `DOSDRIVE_Z` their folders, and the
-  /// working directory plays the current drive's root when it has none.
-  [[nodiscard]] static DosDrives fromEnvironment();
+  /// drive (C when unset), `DOSDRIVE_A` to `DOSDRIVE_Z` their folders (each of
+  /// `overrides` in place of its drive's), and the working directory plays the
+  /// current drive's root when it has none.
+  [[nodiscard]] static DosDrives fromEnvironment(const DriveOverrides& overrides = {});
 
   /// `folders` holds a host folder (or nothing) for each letter A to Z.
   DosDrives(char current_drive, std::array<std::optional<std::string>, 26> folders,

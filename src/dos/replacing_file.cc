@@ -11,6 +11,7 @@
 #include "posix/ending_signals.h"
 #include "posix/extended_attributes.h"
 #include "posix/files.h"
+#include "posix/note.h"
 #include "posix/io.h"
 #include "posix/process_info.h"
 #include "posix/temporary_file.h"
@@ -82,8 +83,7 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   if (exists) {
     for (const std::string& lost :
          posix::copyExtendedAttributes(folder_->get(), destination_.c_str(), fd_.get())) {
-      posix::writeQuietly(STDERR_FILENO, std::string(posix::programName()) + ": " + destination_ +
-                                             " loses " + lost + "\n");
+      posix::note(posix::programName(), destination_ + " loses " + lost);
     }
   }
 }

@@ -204,13 +204,12 @@ void DiskImage::rollBack(const std::vector<JournalRecord>& records) {
   disk_->flush();
 }
 
-void DiskImage::fetch(const std::vector<std::vector<std::string>>& paths,
-                      std::size_t archive_index) {
-  shadow_->fetch(paths);
-  if (archive_index >= paths.size()) return;
+void DiskImage::fetch(const RunFiles& files) {
+  shadow_->fetch(files.all());
+  if (!files.archive) return;
   std::vector<std::vector<std::string>> members;
   const std::string copy = "/proc/self/fd/" + std::to_string(folder_->fd()) + "/archive.zip";
-  for (const std::string& archive : shadow_->fileBytes(paths[archive_index])) {
+  for (const std::string& archive : shadow_->fileBytes(*files.archive)) {
     const FileDescriptor file(::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!file.valid() || !posix::writeQuietly(file.get(), archive)) {
       throw ImageError("cannot keep a copy of the logo archive of " + path_ +

@@ -42,12 +42,11 @@ class DiskImage {
   DiskImage(const DiskImage&) = delete;
   DiskImage& operator=(const DiskImage&) = delete;
 
-  /// Reads into the shadow the files at `paths` (name components, each name
-  /// matched by the short or the long name without regard to case) and the
-  /// root's files named like the members of the ZIP archive at
-  /// `paths[archive_index]`. The staging may copy out only these: anything
-  /// else reads as zeros.
-  void fetch(const std::vector<std::vector<std::string>>& paths, std::size_t archive_index);
+  /// Reads into the shadow the run's `files` (each name matched by the short
+  /// or the long name without regard to case) and the root's files named like
+  /// the members of its ZIP archive. The staging may copy out only these:
+  /// anything else reads as zeros.
+  void fetch(const RunFiles& files);
 
   /// The file system to stage from: the shadow.
   [[nodiscard]] const FatTools& volume() const { return *volume_; }

@@ -10,19 +10,18 @@
 #include <string>
 
 #include "dos/dos_drives.h"
+#include "dos/tool_top.h"
 #include "image/disk_image.h"
 #include "image/image_error.h"
 #include "image/other_drive.h"
 #include "image/staging.h"
+#include "posix/note.h"
 
 namespace rotela::image {
 namespace {
 
 // A reader waits as long as a run would by default.
 constexpr std::chrono::milliseconds kReadLockWait = std::chrono::seconds(60);
-
-// runFiles puts RLE.ZIP, when it is on this drive, after the five fixed files.
-constexpr std::size_t kArchiveIndex = 5;
 
 // The image that plays the current drive, with its DOSDRIVE_x; none when
 // that names no regular file.
@@ -43,43 +42,39 @@ std::optional<DriveImage> currentDriveImage() {
 }
 
 int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage::Use use,
-                 std::chrono::milliseconds lock_wait, const std::function<int()>& run) {
+                 std::chrono::milliseconds lock_wait,
+                 const std::function<int(const DriveOverrides&)>& run) {
   const std::optional<DriveImage> found = currentDriveImage();
-  if (!found) return run();
+  if (!found) return run({});
+  const ToolVoice voice{.program = program, .speech = Speech::note};
   try {
     const std::string setting = found->key + "_PARTITION";
     DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use,
                     lock_wait, program);
     const std::string path = found->path;
-    const std::vector<std::vector<std::string>> files = runFiles(logo_dir, found->drive);
-    image.fetch(files, kArchiveIndex);
-    Staging staging(image.volume(), files, kArchiveIndex, path.substr(path.rfind('/') + 1),
-                    program);
+    const RunFiles files = runFiles(logo_dir, found->drive);
+    image.fetch(files);
+    Staging staging(image.volume(), files, path.substr(path.rfind('/') + 1), program);
     // Logos on another drive: the run changes a copy, put in place after the image.
     std::optional<OtherDriveArchive> other;
     if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging.folder());
-    for (const std::string& note : staging.notes()) {
-      std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
-                   note.c_str());
-    }
-    // The children (the interpreter, the archive tools) read the drive from here too.
-    setenv(found->key.c_str(), staging.drive().c_str(), 1);
-    const int status = run();
+    for (const std::string& note : staging.notes()) posix::note(program, note);
+    DriveOverrides drives = {{found->drive, staging.drive()}};
+    if (other && other->drive()) drives.push_back(*other->drive());
+    const int status = run(drives);
     if (use == DiskImage::Use::rotate) {
       image.writeBack(staging.changes());
       other->putBack();
     }
     return status;
   } catch (const ImageError& error) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
-                 error.what());
+    (void)tellRefusal(voice, error);
     return kImageFailureStatus;
   } catch (const std::filesystem::filesystem_error& error) {
     // The private folder's own copies failed (a full or unusable temporary folder).
-    std::fprintf(
-        stderr,
-        "%.*s: cannot keep the image's files in a private folder (%s); %s is left as it was\n",
-        static_cast<int>(program.size()), program.data(), error.what(), found->path);
+    (void)tellRefusal(voice, ImageError(std::string("cannot keep the image's files in a private "
+                                                    "folder (") +
+                                        error.what() + "); " + found->path + " is left as it was"));
     return kImageFailureStatus;
   }
 }
@@ -87,12 +82,12 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
 }  // namespace
 
 int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
-                    const std::function<int()>& rotate) {
+                    const std::function<int(const DriveOverrides&)>& rotate) {
   return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, lock_wait, rotate);
 }
 
 int readFromImageDrive(std::string_view logo_dir, std::string_view program,
-                       const std::function<int()>& read) {
+                       const std::function<int(const DriveOverrides&)>& read) {
   return onImageDrive(logo_dir, program, DiskImage::Use::read, kReadLockWait, read);
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+#include "dos/dos_drives.h"
+
 namespace rotela::image {
 
 /// The exit status when an image drive is refused or cannot be written back.
@@ -15,16 +17,18 @@ inline constexpr int kImageFailureStatus = 1;
 /// When the current drive's DOSDRIVE_x names a regular file, takes it as a
 /// disk image: waits up to `lock_wait` for other runs on it, refuses one that
 /// cannot be used, stages the files that a run with `logo_dir` can touch,
-/// points DOSDRIVE_x at them for this program and its children, runs `rotate`
-/// and writes back what it changed. Otherwise just runs `rotate`. Messages go
-/// to standard error; gives the exit status.
+/// runs `rotate` with the drives that play them (the image's letter, and a
+/// logo drive whose archive is copied, on their staged folders: for this
+/// program's DosDrives and, as environment entries, its children) and writes
+/// back what it changed. Otherwise just runs `rotate` with no overrides.
+/// Messages go to standard error; gives the exit status.
 [[nodiscard]] int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
-                                  const std::function<int()>& rotate);
+                                  const std::function<int(const DriveOverrides&)>& rotate);
 
 /// The same for a program that only reads the drive (`program` names it in
 /// messages): the files are staged from the image, which is neither checked
 /// for use by others nor changed.
 [[nodiscard]] int readFromImageDrive(std::string_view logo_dir, std::string_view program,
-                                     const std::function<int()>& read);
+                                     const std::function<int(const DriveOverrides&)>& read);
 
 }  // namespace rotela::image

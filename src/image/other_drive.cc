@@ -12,6 +12,7 @@
 #include "dos/dos_error.h"
 #include "dos/replacing_file.h"
 #include "image/image_error.h"
+#include "layout/drive_layout.h"
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
@@ -41,7 +42,7 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
   const char* folder = std::getenv(key.c_str());
   struct stat st {};
   if (!folder || stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  shown_ = std::string(logo_dir) + "RLE.ZIP";
+  shown_ = std::string(logo_dir) + layout::fatComponents(layout::kArchiveFile).back();
   try {
     archive_ = DosDrives::fromEnvironment().resolve(shown_);
   } catch (const Failure&) {
@@ -61,17 +62,11 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
     throw ImageError("cannot copy " + shown_ + " for the run" +
                      (error ? ": " + error.message() : std::string()) + "; nothing was changed");
   }
-  key_ = key;
-  folder_ = folder;
-  setenv(key_.c_str(), root.c_str(), 1);
-}
-
-OtherDriveArchive::~OtherDriveArchive() {
-  if (!key_.empty()) setenv(key_.c_str(), folder_.c_str(), 1);
+  drive_ = DriveOverride{drive, root};
 }
 
 void OtherDriveArchive::putBack() const {
-  if (key_.empty()) return;
+  if (!drive_) return;
   struct stat now {};
   if (stat(copy_.c_str(), &now) != 0) {
     throw ImageError("the run removed its copy of " + shown_ + ", so " + shown_ +

@@ -17,15 +17,16 @@ class OtherDriveArchive {
  public:
   /// For `logo_dir` (normalised, code page 437) given from the root of a drive
   /// other than `current_drive`, that has a folder and an RLE.ZIP there: copies
-  /// the archive into `private_folder` and points that drive's DOSDRIVE_x at
-  /// the copy, for this program and its children. Nothing otherwise. Raises
-  /// ImageError when the copy cannot be made whole.
+  /// the archive into `private_folder`, below a folder that plays that drive
+  /// for the run. Nothing otherwise. Raises ImageError when the copy cannot
+  /// be made whole.
   OtherDriveArchive(std::string_view logo_dir, char current_drive,
                     const std::string& private_folder);
-  /// Points the drive back at its own folder.
-  ~OtherDriveArchive();
   OtherDriveArchive(const OtherDriveArchive&) = delete;
   OtherDriveArchive& operator=(const OtherDriveArchive&) = delete;
+
+  /// The drive and the folder that plays it for the run; none when nothing was copied.
+  [[nodiscard]] const std::optional<DriveOverride>& drive() const { return drive_; }
 
   /// Puts the copy in place of the archive when the run changed it. Raises
   /// ImageError, leaving the archive as it was, when the archive changed
@@ -33,8 +34,7 @@ class OtherDriveArchive {
   void putBack() const;
 
  private:
-  std::string key_;     // DOSDRIVE_x; empty when nothing was copied
-  std::string folder_;  // its own value
+  std::optional<DriveOverride> drive_;
   std::string shown_;   // the archive's DOS path, for messages
   std::optional<HostName> archive_;
   std::string copy_;

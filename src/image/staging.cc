@@ -18,6 +18,7 @@
 #include "dos/text.h"
 #include "image/image_error.h"
 #include "image/zip_names.h"
+#include "layout/drive_layout.h"
 #include "posix/temporary_file.h"
 
 namespace rotela::image {
@@ -118,21 +119,28 @@ std::string shortfallCause(const std::string& said, const std::string& folder, s
 
 }  // namespace
 
-std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char drive) {
-  std::vector<std::vector<std::string>> files = {{"WINDOWS", "SYSTEM", "WIN.CNF"},
-                                                 {"WINDOWS", "SYSTEM", "VGALOGO.LGO"},
-                                                 {"WINDOWS", "WIN.COM"},
-                                                 {"WINDOWS", "WINCOM.SAV"},
-                                                 {"TEMP.$$$"}};
+std::vector<DrivePath> RunFiles::all() const {
+  std::vector<DrivePath> paths = {win_cnf, logo_code, win_com, backup, scratch};
+  if (archive) paths.push_back(*archive);
+  return paths;
+}
+
+RunFiles runFiles(std::string_view logo_dir, char drive) {
+  RunFiles files{layout::fatComponents(layout::kWinCnfPath),
+                 layout::fatComponents(layout::kLogoCodePath),
+                 layout::fatComponents(layout::kWinComPath),
+                 layout::fatComponents(layout::kBackupPath),
+                 layout::fatComponents(layout::kScratchFile),
+                 std::nullopt};
   if (logo_dir.size() >= 2 && logo_dir[1] == ':') {
     if (lowerAscii(logo_dir[0]) != lowerAscii(drive)) return files;
     logo_dir.remove_prefix(2);  // "C:LOGOS\" starts at the root, the current directory
   }
   bool left_drive = false;
-  std::vector<std::string> archive = components(logo_dir, left_drive);
+  DrivePath archive = components(logo_dir, left_drive);
   if (left_drive) return files;
-  archive.push_back("RLE.ZIP");
-  files.push_back(archive);
+  archive.push_back(layout::fatComponents(layout::kArchiveFile).back());
+  files.archive = std::move(archive);
   return files;
 }
 
@@ -179,18 +187,18 @@ std::string usableTemporaryFolder() {
   return error ? folder : absolute.lexically_normal().string();
 }
 
-Staging::Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-                 std::size_t archive_index, const std::string& image_name, std::string_view program)
+Staging::Staging(const FatTools& fat, const RunFiles& files, const std::string& image_name,
+                 std::string_view program)
     : fat_(fat), folder_("rotela-drive-", program), work_(folder_.path()) {
   try {
-    fill(files, archive_index, image_name);
+    fill(files, image_name);
   } catch (const fs::filesystem_error& error) {
     refuseForHostFault(error);
   }
 }
 
-void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size_t archive_index,
-                   const std::string& image_name) {
+void Staging::fill(const RunFiles& run_files, const std::string& image_name) {
+  const std::vector<DrivePath> files = run_files.all();
   // Named after the image, so that a note naming a host path shows where it lies.
   fs::create_directory(work_ + "/image");
   drive_ = work_ + "/image/" + (image_name.empty() ? "drive" : image_name);
@@ -201,9 +209,10 @@ void Staging::fill(const std::vector<std::vector<std::string>>& files, std::size
   directories_[""] =
       Directory{"", root != prefetched_.end() ? root->second : fat_.list({""}).at("")};
   const std::vector<std::string> staged_at = stage(files);
-  if (archive_index >= staged_at.size() || staged_at[archive_index].empty()) return;
+  // all() puts the archive last.
+  if (!run_files.archive || staged_at.back().empty()) return;
   std::vector<std::vector<std::string>> namesakes;
-  for (const std::string& name : zipMemberBaseNames(drive_ + "/" + staged_at[archive_index])) {
+  for (const std::string& name : zipMemberBaseNames(drive_ + "/" + staged_at.back())) {
     namesakes.push_back({name});
   }
   (void)stage(namesakes);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,23 @@
 
 namespace rotela::image {
 
-/// The paths below the root (host names, "/" between) of the files that a
-/// rotation with `logo_dir` (normalised, code page 437) can touch on drive
-/// `drive`, as DOS names: the Windows files, RLE.ZIP in the logo directory and
-/// the scratch file. A logo directory on another drive adds nothing.
-[[nodiscard]] std::vector<std::vector<std::string>> runFiles(std::string_view logo_dir, char drive);
+/// A file's name components below the drive's root (host names, UTF-8).
+using DrivePath = std::vector<std::string>;
+
+/// The files that a rotation can touch on the drive, as DOS names them.
+struct RunFiles {
+  DrivePath win_cnf, logo_code, win_com, backup, scratch;
+  /// RLE.ZIP in the logo directory; none when that is on another drive.
+  std::optional<DrivePath> archive;
+
+  /// Every one of them, the archive last when there is one.
+  [[nodiscard]] std::vector<DrivePath> all() const;
+};
+
+/// The files that a rotation with `logo_dir` (normalised, code page 437) can
+/// touch on drive `drive`: the Windows files, the scratch file, and RLE.ZIP in
+/// the logo directory unless that lies on another drive or leaves this one.
+[[nodiscard]] RunFiles runFiles(std::string_view logo_dir, char drive);
 
 /// One change to write back: `fat_path` (8.3 names) gets the host file
 /// `host_path`, or, when `host_path` is empty, is deleted.
@@ -49,16 +62,16 @@ class Staging {
   /// have their data there (DiskImage::fetch reads them in, each name matched
   /// by the short or the long name without regard to case); any other file
   /// reads as zeros. A staging that copies out more must have it fetched too.
-  /// Copies `files` (name components, matched as DOS matches names) out of
-  /// `fat` into a new private folder, with the read-only attribute that the FAT
-  /// directory gives them; then the files of the root named like the members
-  /// of the staged `archive_index`'th file, which an extraction would replace.
+  /// Copies `files` (matched as DOS matches names) out of `fat` into a new
+  /// private folder, with the read-only attribute that the FAT directory gives
+  /// them; then the files of the root named like the members of the staged
+  /// archive, which an extraction would replace.
   /// Folders that are missing in the image are missing here too. The folder is
   /// named `image_name`. Every copy is checked against the size its entry
   /// states; a shortfall is an ImageError that says why.
   /// `program` names this program in notes on standard error.
-  Staging(const FatTools& fat, const std::vector<std::vector<std::string>>& files,
-          std::size_t archive_index, const std::string& image_name, std::string_view program);
+  Staging(const FatTools& fat, const RunFiles& files, const std::string& image_name,
+          std::string_view program);
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
 
@@ -94,8 +107,7 @@ class Staging {
   [[nodiscard]] const std::vector<FatEntry>* prefetched(const std::vector<std::string>& parts,
                                                         std::size_t count) const;
   // The constructor's work once the private folder is made.
-  void fill(const std::vector<std::vector<std::string>>& files, std::size_t archive_index,
-            const std::string& image_name);
+  void fill(const RunFiles& files, const std::string& image_name);
 
   const FatTools& fat_;
   PrivateFolder folder_;  // the drive, and the copies on their way; removed with all in it

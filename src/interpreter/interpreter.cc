@@ -1,10 +1,10 @@
 #include "interpreter/interpreter.h"
 
-#include <new>
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
 #include "dos/posix_file_system.h"
+#include "dos/tool_top.h"
 #include "interpreter/command_parser.h"
 #include "interpreter/messages.h"
 #include "interpreter/pipeline.h"
@@ -52,32 +52,24 @@ int interpret(int argc, char** argv) {
     return 1;
   }
   const ParsedLine line = parseCommandLine(*text);
-  try {
-    if (line.error != ParseError::none) {
-      writeLine(STDOUT_FILENO, "Syntax error");
-      return 1;
-    }
-    PosixFileSystem files(DosDrives::fromEnvironment());
-    return runPipeline(line.pipeline, files, StageIo{});
-  } catch (const CommandError& error) {
-    writeLine(STDOUT_FILENO, error.message());
-  } catch (const Failure& failure) {
-    writeLine(STDOUT_FILENO, dosMessage(failure.code()));
+  if (line.error != ParseError::none) {
+    writeLine(STDOUT_FILENO, "Syntax error");
+    return 1;
   }
-  return 1;
+  PosixFileSystem files(DosDrives::fromEnvironment());
+  return runPipeline(line.pipeline, files, StageIo{});
 }
 
 }  // namespace
 
 int runInterpreter(int argc, char** argv) {
   posix::keepStandardDescriptors();
-  try {
-    return interpret(argc, argv);
-  } catch (const std::bad_alloc&) {
-    // As COMMAND.COM says it, without asking for more memory.
-    (void)posix::writeQuietly(STDOUT_FILENO, "Insufficient memory\r\n");
-    return 1;
-  }
+  // Out of memory as COMMAND.COM says it.
+  const ToolVoice voice{.program = "command",
+                        .speech = Speech::dos_output,
+                        .failure_message = dosMessage,
+                        .out_of_memory = "Insufficient memory"};
+  return runTool(voice, [&] { return interpret(argc, argv); });
 }
 
 }  // namespace rotela::interpreter

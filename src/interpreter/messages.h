@@ -1,24 +1,19 @@
 // What the interpreter says when a command cannot go on, and how it writes.
 #pragma once
 
-#include <exception>
 #include <string_view>
 
 #include "dos/dos_error.h"
 #include "dos/text.h"
+#include "posix/refusal.h"
 
 namespace rotela::interpreter {
 
 /// A command that cannot go on: the interpreter shows the message (code page
 /// 437) and the command ends with exit status 1.
-class CommandError : public std::exception {
+class CommandError : public posix::Refusal {
  public:
-  explicit CommandError(Text message) : message_(std::move(message)) {}
-  [[nodiscard]] const Text& message() const { return message_; }
-  [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  Text message_;
+  using Refusal::Refusal;
 };
 
 /// The message that DOS's interpreter gives for a failure of the file layer.

@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "logo/image.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 
 /// Why a file cannot be read as a picture or a logo; the message names what is wrong.
-class LogoError : public std::runtime_error {
+class LogoError : public posix::Refusal {
  public:
-  explicit LogoError(const std::string& message) : std::runtime_error(message) {}
+  using Refusal::Refusal;
 };
 
 inline constexpr std::uint32_t kBiRgb = 0;

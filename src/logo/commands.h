@@ -9,14 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/refusal.h"
+
 namespace rotela::logo {
 
 using Arguments = std::vector<std::string>;
 
-/// A command line that the subcommand cannot take; main shows the usage.
-class UsageError : public std::runtime_error {
+/// A command line that the subcommand cannot take: status 2, and the usage follows.
+class UsageError : public posix::Refusal {
  public:
-  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+  explicit UsageError(std::string message)
+      : Refusal(std::move(message), posix::kUsageExitStatus, Usage::shown) {}
 };
 
 /// What a command does with the DOS drive.

@@ -6,6 +6,7 @@
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
 #include "logo/bmp.h"
+#include "logo/drive_session.h"
 #include "posix/files.h"
 #include "posix/system_error.h"
 #include "rotation/command_line.h"
@@ -58,7 +59,7 @@ void makeHostFolders(const std::string& path) {
 
 DriveFile driveFile(std::string_view dos_path) {
   try {
-    const DosDrives drives = DosDrives::fromEnvironment();
+    const DosDrives drives = sessionDrives();
     HostName name = drives.resolve(dos_path);
     const std::string shown = shownDosPath(drives, dos_path);
     return DriveFile{shown, name.path, name.exists && !name.is_directory, std::move(name)};
@@ -88,7 +89,7 @@ ArchivePlace archivePlace(const std::string& argument, bool make_folders) {
     return place;
   }
   const Text dos_path = argument.empty() ? Text(kDefaultArchive) : utf8ToCp437(argument);
-  const DosDrives drives = DosDrives::fromEnvironment();
+  const DosDrives drives = sessionDrives();
   place.shown = shownDosPath(drives, dos_path);
   try {
     if (make_folders) makeDosFolders(drives, dos_path);

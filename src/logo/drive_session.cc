@@ -1,6 +1,5 @@
 #include "logo/drive_session.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,16 +9,29 @@
 #include "logo/bmp.h"
 #include "logo/drive_files.h"
 #include "posix/files.h"
+#include "posix/note.h"
 #include "rotation/lock_wait.h"
 
 namespace rotela::logo {
 namespace {
 
+// The folders that play drives while a command works on a staged image.
+DriveOverrides session_drives;
+
+// Sets the session's drives for as long as it lives.
+class SessionDrives {
+ public:
+  explicit SessionDrives(const DriveOverrides& drives) { session_drives = drives; }
+  ~SessionDrives() { session_drives.clear(); }
+  SessionDrives(const SessionDrives&) = delete;
+  SessionDrives& operator=(const SessionDrives&) = delete;
+};
+
 int holdingDriveLock(const std::function<int()>& edit) {
-  const DosDrives drives = DosDrives::fromEnvironment();
+  const DosDrives drives = sessionDrives();
   const char drive = drives.currentDrive();
   const DriveLock lock(drives, lockWait(), [drive] {
-    std::fprintf(stderr, "rotela-logo: waiting for the run on drive %c: to end\n", drive);
+    posix::note("rotela-logo", std::string("waiting for the run on drive ") + drive + ": to end");
   });
   if (lock.state() == DriveLock::State::timed_out) {
     throw LogoError(std::string("drive ") + drive + ": is in use by another run; nothing changed");
@@ -28,6 +40,8 @@ int holdingDriveLock(const std::function<int()>& edit) {
 }
 
 }  // namespace
+
+DosDrives sessionDrives() { return DosDrives::fromEnvironment(session_drives); }
 
 bool currentDriveIsImage() {
   const std::string key = std::string("DOSDRIVE_") + DosDrives::fromEnvironment().currentDrive();
@@ -43,14 +57,16 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
   const bool on_image = currentDriveIsImage();
   // A LogoError inside is said by main once the staging is gone; the image is then as it was.
   std::exception_ptr failed;
-  const int status = image::runOnImageDrive(logoDirOfArchive(argument), lockWait(), [&] {
-    try {
-      return holdingDriveLock([&] { return edit(on_image); });
-    } catch (...) {
-      failed = std::current_exception();
-      return 1;
-    }
-  });
+  const int status = image::runOnImageDrive(
+      logoDirOfArchive(argument), lockWait(), [&](const DriveOverrides& drives) {
+        const SessionDrives session(drives);
+        try {
+          return holdingDriveLock([&] { return edit(on_image); });
+        } catch (...) {
+          failed = std::current_exception();
+          return 1;
+        }
+      });
   if (failed) std::rethrow_exception(failed);
   return status;
 }
@@ -58,14 +74,16 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
 int readOnDrive(bool on_drive, const std::string& logo_dir, const std::function<int()>& read) {
   if (!on_drive) return read();
   std::exception_ptr failed;
-  const int status = image::readFromImageDrive(logo_dir, "rotela-logo", [&] {
-    try {
-      return read();
-    } catch (...) {
-      failed = std::current_exception();
-      return 1;
-    }
-  });
+  const int status =
+      image::readFromImageDrive(logo_dir, "rotela-logo", [&](const DriveOverrides& drives) {
+        const SessionDrives session(drives);
+        try {
+          return read();
+        } catch (...) {
+          failed = std::current_exception();
+          return 1;
+        }
+      });
   if (failed) std::rethrow_exception(failed);
   return status;
 }

@@ -7,7 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "dos/dos_drives.h"
+
 namespace rotela::logo {
+
+/// The drives as a command sees them: inside a session on an image drive,
+/// the image's letter (and a logo drive copied for it) on its staged folder.
+[[nodiscard]] DosDrives sessionDrives();
 
 /// Whether the current drive's DOSDRIVE_x names a disk image.
 [[nodiscard]] bool currentDriveIsImage();

@@ -2,9 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "archive/archive_error.h"
-#include "dos/dos_error.h"
-#include "logo/bmp.h"
+#include "dos/tool_top.h"
 #include "logo/commands.h"
 
 #ifndef ROTELA_VERSION
@@ -57,20 +55,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 #endif
 
 int main(int argc, char** argv) {
-  using namespace rotela::logo;
-  try {
-    return run(argc, argv);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "rotela-logo: %s\n\n%s", error.what(), usageText().c_str());
-    return 2;
-  } catch (const LogoError& error) {
-    std::fprintf(stderr, "rotela-logo: %s\n", error.what());
-  } catch (const rotela::archive::ArchiveError& error) {
-    std::fprintf(stderr, "rotela-logo: %s\n", error.what());
-  } catch (const rotela::Failure& failure) {
-    std::fprintf(stderr, "rotela-logo: %s\n", failure.what());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "rotela-logo: not enough memory\n");
-  }
-  return 1;
+  using namespace rotela;
+  const ToolVoice voice{.program = "rotela-logo",
+                        .speech = Speech::note,
+                        .out_of_memory = "not enough memory",
+                        .usage = logo::usageText};
+  return runTool(voice, [&] { return logo::run(argc, argv); });
 }

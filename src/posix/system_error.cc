@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "posix/io.h"
+#include "posix/note.h"
 #include "posix/process_info.h"
 
 namespace rotela::posix {
@@ -73,14 +74,10 @@ bool debugging() {
 
 void showFailure(const SystemError& error, std::string_view outcome) {
   if (!debugging()) return;
-  std::string line(programName());
-  line += ": ";
-  line += error.what();
+  std::string line = error.what();
   line += " (errno " + std::to_string(error.errorNumber()) + ")";
   if (!outcome.empty()) line += " -> " + std::string(outcome);
-  line += '\n';
-  // A trace that cannot be written is not worth a failure of its own.
-  writeQuietly(STDERR_FILENO, line);
+  note(programName(), line);
 }
 
 }  // namespace rotela::posix

@@ -23,4 +23,19 @@ Text normaliseLogoDir(std::string_view logo_dir) {
   return dir;
 }
 
+CommandLineRead::CommandLineRead(std::string_view command_tail) {
+  try {
+    settings_ = splitQuietPrefix(readCommandText(command_tail));
+    logo_dir_ = normaliseLogoDir(settings_.logo_dir);
+  } catch (const Failure& failure) {
+    failure_ = failure.code();
+    logo_dir_ = normaliseLogoDir("");
+  }
+}
+
+const CommandLine& CommandLineRead::settings() const {
+  if (failure_) raiseFailure(*failure_);
+  return settings_;
+}
+
 }  // namespace rotela

@@ -1,8 +1,10 @@
 // The command line: the quiet prefix and the logo directory.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "dos/dos_error.h"
 #include "dos/text.h"
 #include "layout/drive_layout.h"
 
@@ -28,5 +30,28 @@ struct CommandLine {
 /// The default for an empty directory, a "\" in front unless it starts with "\"
 /// or a drive, and a "\" at the end.
 [[nodiscard]] Text normaliseLogoDir(std::string_view logo_dir);
+
+/// The command tail read once, at the start of the program, and handed to
+/// whatever needs it: the run's start stage, and an image drive's staging,
+/// which must know the logo directory before the run.
+class CommandLineRead {
+ public:
+  /// Reads `command_tail` (the arguments after the program's name, joined by blanks).
+  CommandLineRead(std::string_view command_tail);
+  CommandLineRead(const char* command_tail) : CommandLineRead(std::string_view(command_tail)) {}
+  CommandLineRead(const Text& command_tail) : CommandLineRead(std::string_view(command_tail)) {}
+
+  /// The settings, as the start stage takes them; raises what reading the tail
+  /// raised (a text too long), so that it reaches the trap at the start's label.
+  [[nodiscard]] const CommandLine& settings() const;
+  /// The logo directory that the run will use, normalised: the default when
+  /// the tail could not be read, as the run then ends before it lists any.
+  [[nodiscard]] const Text& logoDir() const { return logo_dir_; }
+
+ private:
+  CommandLine settings_;
+  std::optional<ErrorCode> failure_;
+  Text logo_dir_;
+};
 
 }  // namespace rotela

@@ -8,6 +8,7 @@
 #include "dos/file_system.h"
 #include "dos/text.h"
 #include "rotation/checkpoint.h"
+#include "rotation/command_line.h"
 #include "runner/command_runner.h"
 #include "sound/alert.h"
 
@@ -33,8 +34,8 @@ enum class Next {
 /// The state of one run; nothing of it outlives the run.
 struct Run {
   Services& host;
-  /// The arguments after the program's name, joined by blanks (code page 437).
-  Text command_tail;
+  /// The command line, read from the arguments after the program's name.
+  CommandLineRead command_line;
   bool quiet = false;
   Text logo_dir{};
   bool backup_found = false;

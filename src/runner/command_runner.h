@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 
@@ -28,14 +29,19 @@ class CommandRunner {
 class PosixCommandRunner final : public CommandRunner {
  public:
   /// `missing_note` says on standard error why the interpreter may be missing,
-  /// when it cannot be started; empty for nothing more to say.
-  explicit PosixCommandRunner(std::string interpreter, std::string missing_note = {})
-      : interpreter_(std::move(interpreter)), missing_note_(std::move(missing_note)) {}
+  /// when it cannot be started; empty for nothing more to say. Every child
+  /// gets `environment` ("KEY=value") over this program's own.
+  explicit PosixCommandRunner(std::string interpreter, std::string missing_note = {},
+                              std::vector<std::string> environment = {})
+      : interpreter_(std::move(interpreter)),
+        missing_note_(std::move(missing_note)),
+        environment_(std::move(environment)) {}
   void run(std::string_view command_text) override;
 
  private:
   std::string interpreter_;
   std::string missing_note_;
+  std::vector<std::string> environment_;
 };
 
 /// Where the program's helpers (interpreter, archive tools) are.

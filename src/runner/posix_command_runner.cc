@@ -22,6 +22,7 @@ void PosixCommandRunner::run(std::string_view command_text) {
     posix::ChildProgram interpreter;
     interpreter.path = interpreter_;
     interpreter.arguments = {interpreter_, "/C", cp437ToUtf8(command_text)};
+    interpreter.environment = environment_;
     (void)posix::runChild(interpreter);
   } catch (const posix::SystemError& error) {
     if (dynamic_cast<const posix::StartError*>(&error)) {

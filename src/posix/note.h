@@ -1,0 +1,17 @@
+// Notes for the user on standard error, the one way every program writes
+// them: standard output stays the DOS programs' own, byte for byte.
+#pragma once
+
+#include <string_view>
+
+namespace rotela::posix {
+
+/// Writes "program: " `text` and a line end on standard error (UTF-8), as
+/// one write; a failing write is ignored, and so is a lack of memory, when
+/// the line is written in pieces.
+void note(std::string_view program, std::string_view text);
+
+/// Writes `text` on standard error as it stands (a usage text, a progress line).
+void noteText(std::string_view text);
+
+}  // namespace rotela::posix
