@@ -4,7 +4,7 @@
 #include "archive/archive_tools.h"
 #include "archive/zip_archive.h"
 #include "dos/host_file.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/files.h"
 
 namespace rotela::archive {

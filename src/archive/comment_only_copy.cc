@@ -7,7 +7,7 @@
 #include "archive/zip_fields.h"
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "dos/replacing_file.h"
 #include "posix/file_copy.h"
 #include "posix/files.h"

@@ -1,7 +1,7 @@
 #include "archive/tool_output.h"
 
 #include "dos/cp437.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/files.h"
 #include "posix/io.h"
 

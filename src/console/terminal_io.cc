@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/terminal_guard.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/io.h"
 #include "posix/system_calls.h"
 #include "posix/terminal.h"

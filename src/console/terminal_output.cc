@@ -7,7 +7,7 @@
 #include "console/terminal_guard.h"
 #include "console/terminal_io.h"
 #include "dos/cp437.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/io.h"
 #include "posix/terminal.h"
 
