@@ -4,10 +4,12 @@
 
 namespace rotela::posix {
 
-SharedLibrary SharedLibrary::load(const char* name) {
-  SharedLibrary library;
-  library.handle_ = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  return library;
+SharedLibrary::SharedLibrary(const std::string& name)
+    : handle_(::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  if (!handle_) {
+    const char* why = ::dlerror();
+    error_ = why ? why : name + " cannot be loaded";
+  }
 }
 
 void* SharedLibrary::symbol(const char* name) const {

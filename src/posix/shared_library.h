@@ -1,33 +1,36 @@
-// A shared library loaded while the program runs, for the optional ones (ALSA
-// for the alert's sound, libnbd for disk containers) that a run without them
-// never loads. The image layer's libnbd may take this too.
+// A shared library loaded while the program runs (dlopen), for what only some
+// runs need: libnbd for containers, the sound library for the speaker.
 #pragma once
 
-#include <type_traits>
+#include <string>
 
 namespace rotela::posix {
 
 class SharedLibrary {
  public:
-  /// Loads `name` with every symbol bound now, kept to itself (dlopen
-  /// RTLD_NOW | RTLD_LOCAL); one that is not loaded() when the host has none.
-  /// It stays loaded to the end of the program, as a linked one would.
-  [[nodiscard]] static SharedLibrary load(const char* name);
+  /// Loads `name` ("libnbd.so.0"), resolving every symbol now; check loaded().
+  explicit SharedLibrary(const std::string& name);
+  /// The library stays loaded, as a linked one would: what it gave may still run.
+  ~SharedLibrary() = default;
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   [[nodiscard]] bool loaded() const { return handle_ != nullptr; }
+  /// Why it could not be loaded: the loader's message.
+  [[nodiscard]] const std::string& error() const { return error_; }
 
-  /// Sets `call` to the symbol `name` of the library (dlsym); false, and
-  /// `call` null, when it is missing or the library is not loaded.
-  template <typename Call>
-  bool find(Call& call, const char* name) const {
-    static_assert(std::is_pointer_v<Call>);
-    call = reinterpret_cast<Call>(symbol(name));
-    return call != nullptr;
+  /// Sets `function` to the library's `name`; false when it has none.
+  template <typename Function>
+  [[nodiscard]] bool find(Function*& function, const char* name) const {
+    function = reinterpret_cast<Function*>(symbol(name));
+    return function != nullptr;
   }
 
  private:
   [[nodiscard]] void* symbol(const char* name) const;
+
   void* handle_ = nullptr;
+  std::string error_;
 };
 
 }  // namespace rotela::posix

@@ -2,6 +2,7 @@
 // test can make any of them fail as a real host sometimes does.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -37,6 +38,15 @@ struct SystemCalls {
   int (*flock)(int fd, int operation);
   ssize_t (*pread)(int fd, void* buffer, size_t size, off_t at);
   ssize_t (*pwrite)(int fd, const void* bytes, size_t size, off_t at);
+  /// fcntl with a lock: F_GETLK, F_OFD_GETLK.
+  int (*fcntl_lock)(int fd, int command, struct flock* lock);
+  /// mkdtemp, 0 or -1 with errno; `pattern` takes the folder's name.
+  int (*mkdtemp)(char* pattern);
+  /// Linux's renameat2 (rename_linux.cc); the host's rename where it has none.
+  /// pipe: ends[0] to read, ends[1] to write.
+  int (*pipe)(int ends[2]);
+  int (*renameat2)(int from_folder, const char* from, int to_folder, const char* to,
+                   unsigned flags);
   int (*tcgetattr)(int fd, termios* modes);
   int (*tcsetattr)(int fd, int when, const termios* modes);
   int (*ioctl)(int fd, unsigned long request, void* argument);

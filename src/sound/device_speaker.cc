@@ -45,7 +45,7 @@ struct Alsa {
   /// Loads the library and finds every call; false when any is missing. The
   /// library stays loaded to the end of the program, as a linked one would.
   bool load() {
-    const posix::SharedLibrary library = posix::SharedLibrary::load("libasound.so.2");
+    const posix::SharedLibrary library("libasound.so.2");
     if (!library.loaded()) return false;
     const auto find = [&library](auto& call, const char* name) { return library.find(call, name); };
     return find(lib_error_set_handler, "snd_lib_error_set_handler") &&
