@@ -1,14 +1,20 @@
 #include "posix/system_calls.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace rotela::posix {
+
+int hostIoctl(int fd, unsigned long request, void* argument) {
+  return ::ioctl(fd, request, argument);
+}
 
 SystemCalls& systemCalls() {
   static SystemCalls calls{
@@ -51,6 +57,11 @@ SystemCalls& systemCalls() {
         return ::renameat(from_folder, from, to_folder, to);
 #endif
       },
+      ::tcgetattr,
+      ::tcsetattr,
+      hostIoctl,
+      ::poll,
+      hostCopyFileRange,
   };
   return calls;
 }
