@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "archive/zip_archive.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "support/legacy_encoders.h"
 
 namespace {

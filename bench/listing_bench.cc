@@ -23,7 +23,7 @@
 #include "console/console.h"
 #include "console/redirected_output.h"
 #include "dos/dos_drives.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "rotation/catalogue.h"
 #include "rotation/listing_reader.h"
 #include "runner/command_runner.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
   std::array<std::optional<std::string>, 26> folders{};
   folders['C' - 'A'] = argv[1];
-  rotela::PosixFileSystem files(rotela::DosDrives('C', folders, argv[1]));
+  rotela::FileSystem files(rotela::DosDrives('C', folders, argv[1]));
 
   // Oversize members would be reported; they go where a redirected console goes.
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);

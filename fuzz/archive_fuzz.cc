@@ -22,7 +22,7 @@
 #include "archive/zip_archive.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "rotation/catalogue.h"
 #include "rotation/listing_reader.h"
 

@@ -12,7 +12,7 @@
 #include "archive/listing.h"
 #include "archive/member_data.h"
 #include "archive/zip_archive.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "support/legacy_encoders.h"
 #include "support/test_support.h"
 

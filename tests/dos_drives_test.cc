@@ -9,7 +9,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/beneath.h"
 #include "support/fakes.h"
 #include "support/replaced_calls.h"
@@ -123,7 +123,7 @@ TEST_F(DosDrivesTest, WithoutFolderTheCurrentDriveIsTheWorkingDirectory) {
 }
 
 TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
-  PosixFileSystem files(drives(c_.path()));
+  FileSystem files(drives(c_.path()));
   test::writeFile(c_ / "LOCKED.TXT", "x");
   chmod((c_ / "LOCKED.TXT").c_str(), 0444);
   struct Case {
@@ -154,7 +154,7 @@ TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
 // What the host says when it refuses to remove a file decides the code: only
 // a file that is gone is not found.
 TEST_F(DosDrivesTest, AFailedDeleteKeepsTheHostsReason) {
-  PosixFileSystem files(drives(c_.path()));
+  FileSystem files(drives(c_.path()));
   test::writeFile(c_ / "TEMP.$$$", "x");
   static int refusal = 0;
   test::ReplacedCalls replaced;
@@ -183,7 +183,7 @@ TEST_F(DosDrivesTest, AFailedDeleteKeepsTheHostsReason) {
 }
 
 TEST_F(DosDrivesTest, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {
-  PosixFileSystem files(drives(c_.path()));
+  FileSystem files(drives(c_.path()));
   files.openForWriting("temp.$$$")->write("new");
   files.openForWriting("\\windows\\system\\WIN.CNF")->write("changed");
   EXPECT_EQ(test::readFile(c_ / "TEMP.$$$"), "new");

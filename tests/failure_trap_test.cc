@@ -8,7 +8,7 @@
 #include <new>
 
 #include "app/driver.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "support/run_fixture.h"
 
 namespace rotela {
@@ -113,7 +113,7 @@ TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
   test::writeFile(drive_ / "TEMP.$$$", "left");
   Console console(output_);
-  PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+  FileSystem files(DosDrives('C', {}, drive_.path()));
   OnceFailingSpeaker speaker;
   InstantClock clock;
   NoKeys keys;
@@ -151,7 +151,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   for (const auto& c : cases) {
     FailingOutput failing(c.fail);
     Console console(failing);
-    PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+    FileSystem files(DosDrives('C', {}, drive_.path()));
     SilentSpeaker speaker;
     InstantClock clock;
     NoKeys keys;

@@ -256,7 +256,9 @@ TEST(RunFiles, StageTheWindowsFilesTheScratchFileAndTheArchiveOnThisDrive) {
     EXPECT_EQ(files.all(), c.expected);
     // The archive is the named field, whatever else is staged.
     EXPECT_EQ(files.archive.has_value(), c.expected.size() > fixed.size());
-    if (files.archive) EXPECT_EQ(*files.archive, c.expected.back());
+    if (files.archive) {
+      EXPECT_EQ(*files.archive, c.expected.back());
+    }
     EXPECT_EQ(files.win_com, (std::vector<std::string>{"WINDOWS", "WIN.COM"}));
   }
 }

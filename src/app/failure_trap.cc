@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/io.h"
 #include "rotation/file_note.h"
 

@@ -16,7 +16,7 @@
 #include "console/standard_console.h"
 #include "dos/cp437.h"
 #include "dos/drive_lock.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "image/image_drive.h"
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
@@ -45,7 +45,7 @@ int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_w
            const DriveOverrides& drives, std::string& outcome) {
   const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
   Console console(*output);
-  PosixFileSystem files(DosDrives::fromEnvironment(drives));
+  FileSystem files(DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.

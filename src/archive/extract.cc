@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <optional>
 
 #include "archive/archive_error.h"
@@ -8,7 +6,7 @@
 #include "archive/member_name.h"
 #include "archive/zip_archive.h"
 #include "dos/dos_error.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "dos/replacing_file.h"
 
 namespace rotela::archive {

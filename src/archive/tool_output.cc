@@ -1,7 +1,8 @@
 #include "archive/tool_output.h"
 
 #include "dos/cp437.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
+#include "posix/files.h"
 #include "posix/io.h"
 
 namespace rotela::archive {
@@ -12,7 +13,7 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
 
-ToolOutput::ToolOutput(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
+ToolOutput::ToolOutput(int fd) : fd_(fd), terminal_(posix::isTerminal(fd)) {}
 
 ToolOutput::~ToolOutput() { flush(); }
 

@@ -1,7 +1,5 @@
 #include "archive/tool_run.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <functional>
 

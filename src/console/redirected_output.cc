@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/io.h"
 
 namespace rotela {

@@ -1,5 +1,6 @@
-// DOS file access: the operations the program needs, behind an interface so
-// that tests can swap in their own.
+// DOS file access: the operations the program needs, on the drives' host
+// folders; the files it opens are interfaces, since a device (NUL, CON) is
+// one too.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "dos/dos_drives.h"
+#include "posix/files.h"
+#include "posix/system_error.h"
 
 namespace rotela {
 
@@ -42,25 +47,46 @@ class OutputFile {
   virtual void close() = 0;
 };
 
-/// The DOS file system of the drives. Every refusal raises its code of the error table.
+/// The DOS file system of the drives, on host folders. Every refusal raises
+/// its code of the error table.
 class FileSystem {
  public:
-  virtual ~FileSystem() = default;
+  explicit FileSystem(DosDrives drives) : drives_(std::move(drives)) {}
+
   /// Opens an existing file for reading: 53 when it is missing, 76 when a folder
   /// on its path is, 75 for a folder or refused access.
-  [[nodiscard]] virtual std::unique_ptr<InputFile> openForReading(std::string_view dos_path) = 0;
+  [[nodiscard]] std::unique_ptr<InputFile> openForReading(std::string_view dos_path);
   /// Creates the file, or empties an existing one: 75 for a read-only file or a folder.
-  [[nodiscard]] virtual std::unique_ptr<OutputFile> openForWriting(std::string_view dos_path) = 0;
+  [[nodiscard]] std::unique_ptr<OutputFile> openForWriting(std::string_view dos_path);
   /// Deletes the file: 53 when nothing matches (also in a missing folder), 75
   /// when access is refused, as for a read-only file.
-  virtual void remove(std::string_view dos_path) = 0;
+  void remove(std::string_view dos_path);
   /// Has a signal that ends the program before its finish remove the file: a
   /// scratch file of the run. Refusals are for the finish to meet; none here.
-  virtual void removeOnEndingSignal(std::string_view /*dos_path*/) {}
+  void removeOnEndingSignal(std::string_view dos_path);
   /// Where `dos_path` leads on the host, for a message that names it; never raises.
-  [[nodiscard]] virtual std::string hostPathHint(std::string_view dos_path) const {
-    return std::string(dos_path);
-  }
+  [[nodiscard]] std::string hostPathHint(std::string_view dos_path) const;
+
+  [[nodiscard]] const DosDrives& drives() const { return drives_; }
+
+ private:
+  DosDrives drives_;
 };
+
+/// Opens a name already resolved, a device included, as `openForReading` does.
+[[nodiscard]] std::unique_ptr<InputFile> openResolvedForReading(const HostName& name);
+
+/// Raises the code of a failed write: disk_full when the disk is full,
+/// device_io_error for another fault.
+[[noreturn]] void raiseWriteFailure(const posix::SystemError& error);
+
+/// Writes all of `bytes` to `fd`; raises as raiseWriteFailure does.
+void writeAll(int fd, std::string_view bytes);
+
+/// Opens a host file descriptor as an input file that raises the DOS codes.
+[[nodiscard]] std::unique_ptr<InputFile> inputFileFromDescriptor(int fd, bool owned);
+
+/// Opens a host file descriptor as an output file that raises the DOS codes.
+[[nodiscard]] std::unique_ptr<OutputFile> outputFileFromDescriptor(int fd, bool owned);
 
 }  // namespace rotela

@@ -7,7 +7,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/ending_signals.h"
 #include "posix/extended_attributes.h"
 #include "posix/files.h"

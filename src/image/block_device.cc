@@ -1,10 +1,9 @@
 #include "image/block_device.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "image/image_error.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 
@@ -40,7 +39,7 @@ class RawDisk final : public BlockDevice {
   }
 
   void flush() override {
-    if (fsync(fd_) != 0) {
+    if (!posix::syncFile(fd_)) {
       throw ImageError("cannot write " + label_ + ": " +
                        fullOrWhat(posix::SystemError("fsync", errno)));
     }

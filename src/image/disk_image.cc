@@ -1,8 +1,6 @@
 #include "image/disk_image.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,8 @@
 #include "image/image_error.h"
 #include "image/image_in_use.h"
 #include "image/zip_names.h"
+#include "posix/files.h"
+#include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 
@@ -61,10 +61,10 @@ void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::str
     const std::string name = item.path().filename().string();
     if (!name.starts_with(".rotela-") || name.size() != 14 || item.path() == real_path) continue;
     struct stat st {};
-    if (lstat(item.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (!posix::statAt(AT_FDCWD, item.path().c_str(), st) || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) != size)
       continue;
-    if (unlink(item.path().c_str()) == 0) {
+    if (posix::unlinkAt(AT_FDCWD, item.path().c_str())) {
       std::fprintf(stderr, "%.*s: removed %s, a copy of the image that a killed run left\n",
                    static_cast<int>(program.size()), program.data(), item.path().c_str());
     }
@@ -76,25 +76,21 @@ void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::str
 DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
                      std::chrono::milliseconds lock_wait, std::string_view program)
     : path_(std::move(path)) {
-  if (char* real = realpath(path_.c_str(), nullptr)) {
-    real_path_ = real;
-    std::free(real);
-  } else {
-    real_path_ = path_;
-  }
+  real_path_ = posix::realPath(path_);
+  if (real_path_.empty()) real_path_ = path_;
   journal_ = journalPath(real_path_);
   // A journal is rolled back even by a reader, so both must be able to write;
   // one that a run killed while this one waited is seen once the lock is had.
   bool writable = use == Use::rotate;
   for (;;) {
-    const bool journalled = access(journal_.c_str(), F_OK) == 0;
+    const bool journalled = posix::mayAccess(journal_, F_OK);
     writable = writable || journalled;
     openImage(writable, journalled);
     lockImage(image_.get(), writable, lock_wait, path_);
-    if (writable || access(journal_.c_str(), F_OK) != 0) break;
+    if (writable || !posix::mayAccess(journal_, F_OK)) break;
     image_.reset();
   }
-  const bool journalled = access(journal_.c_str(), F_OK) == 0;
+  const bool journalled = posix::mayAccess(journal_, F_OK);
   if (writable) refuseIfInUse(image_.get(), path_);
   if (use == Use::rotate) {
     removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
@@ -115,7 +111,7 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   }
   if (journalled) rollBackIfJournalled(program);
   // Our own server may touch the file as it opens it: the image is as found from here.
-  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
+  if (!posix::statOf(image_.get(), opened_)) throw ImageError("cannot read " + path_);
 
   where_ = findFatVolume(
       [&](std::uint64_t at, std::size_t length) {
@@ -138,7 +134,7 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
 }
 
 void DiskImage::openImage(bool writable, bool journalled) {
-  image_.reset(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+  image_.reset(posix::openAt(AT_FDCWD, path_.c_str(), writable ? O_RDWR : O_RDONLY));
   if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     if (journalled) {
       throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
@@ -151,14 +147,14 @@ void DiskImage::openImage(bool writable, bool journalled) {
   }
   if (!image_.valid())
     throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
-  if (fstat(image_.get(), &opened_) != 0) throw ImageError("cannot read " + path_);
+  if (!posix::statOf(image_.get(), opened_)) throw ImageError("cannot read " + path_);
   // Without write permission a file is read-only, even to root.
   if (writable && (opened_.st_mode & 0222) == 0) {
     throw ImageError(path_ +
                      " is read-only, so Rotela leaves it as it is; make it writable "
                      "(chmod u+w) to rotate its logo");
   }
-  if (writable && access(folderOf(real_path_).c_str(), W_OK) != 0) {
+  if (writable && !posix::mayAccess(folderOf(real_path_), W_OK)) {
     throw ImageError("the folder of " + path_ +
                      " is read-only: Rotela keeps its journal beside the image while it "
                      "writes, so that folder must be writable");
@@ -210,20 +206,21 @@ void DiskImage::fetch(const RunFiles& files) {
   std::vector<std::vector<std::string>> members;
   const std::string copy = "/proc/self/fd/" + std::to_string(folder_->fd()) + "/archive.zip";
   for (const std::string& archive : shadow_->fileBytes(*files.archive)) {
-    const FileDescriptor file(::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const FileDescriptor file(
+        posix::openAt(AT_FDCWD, copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (!file.valid() || !posix::writeQuietly(file.get(), archive)) {
       throw ImageError("cannot keep a copy of the logo archive of " + path_ +
                        " in the temporary folder: " + std::strerror(errno));
     }
     for (const std::string& name : zipMemberBaseNames(copy)) members.push_back({name});
   }
-  unlink(copy.c_str());
+  (void)posix::unlinkAt(AT_FDCWD, copy.c_str());
   shadow_->fetch(members);
 }
 
 void DiskImage::refuseIfChanged() const {
   struct stat now {};
-  if (stat(real_path_.c_str(), &now) != 0 || !sameFile(now, opened_)) {
+  if (!posix::statAt(AT_FDCWD, real_path_.c_str(), now, true) || !sameFile(now, opened_)) {
     throw ImageError(path_ +
                      " changed while Rotela ran, so the run's changes were not written "
                      "back: stop the emulator first");

@@ -3,8 +3,6 @@
 // works on; what the run changed goes back in place under a rollback journal.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "image/shadow.h"
 #include "image/staging.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 
 namespace rotela::image {
 

@@ -1,8 +1,5 @@
 #include "image/image_drive.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "image/image_error.h"
 #include "image/other_drive.h"
 #include "image/staging.h"
+#include "posix/files.h"
 #include "posix/note.h"
 
 namespace rotela::image {
@@ -37,7 +35,8 @@ std::optional<DriveImage> currentDriveImage() {
   image.key = std::string("DOSDRIVE_") + image.drive;
   image.path = std::getenv(image.key.c_str());
   struct stat st {};
-  if (!image.path || stat(image.path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!image.path || !posix::statAt(AT_FDCWD, image.path, st, true) || !S_ISREG(st.st_mode))
+    return std::nullopt;
   return image;
 }
 

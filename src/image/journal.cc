@@ -1,14 +1,13 @@
 #include "image/journal.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "image/image_error.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 
@@ -45,8 +44,9 @@ std::string folderOf(const std::string& path) {
 }
 
 void syncFolder(const std::string& path, const std::string& what) {
-  const FileDescriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid() || fsync(folder.get()) != 0)
+  const FileDescriptor folder(
+      posix::openAt(AT_FDCWD, folderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
+  if (!folder.valid() || !posix::syncFile(folder.get()))
     throw ImageError("cannot make " + what + " durable: " + std::strerror(errno));
 }
 
@@ -116,16 +116,16 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
                   const std::vector<JournalRecord>& records) {
   const std::string bytes = journalBytes(identity, records);
   const NoFileSizeSignal no_signal;
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (!file.valid()) {
     throw ImageError("cannot make the journal " + path + ": " + std::strerror(errno));
   }
   try {
     posix::writeAll(file.get(), bytes);
-    if (fsync(file.get()) != 0) posix::raiseSystemError("fsync");
+    if (!posix::syncFile(file.get())) posix::raiseSystemError("fsync");
     file.close();
   } catch (const posix::SystemError& error) {
-    unlink(path.c_str());
+    (void)posix::unlinkAt(AT_FDCWD, path.c_str());
     throw ImageError(
         "cannot write the journal " + path + ": " +
         (isFull(error.errorNumber()) ? std::string("the disk is full") : error.what()));
@@ -134,7 +134,7 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
 }
 
 std::optional<FoundJournal> readJournal(const std::string& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  const FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW));
   if (!file.valid()) {
     if (errno == ENOENT) return std::nullopt;
     throw ImageError("cannot read the journal " + path + ": " + std::strerror(errno));
@@ -151,7 +151,7 @@ std::optional<FoundJournal> readJournal(const std::string& path) {
 }
 
 void removeJournal(const std::string& path) {
-  if (unlink(path.c_str()) != 0 && errno != ENOENT)
+  if (!posix::unlinkAt(AT_FDCWD, path.c_str()) && errno != ENOENT)
     throw ImageError("cannot remove the journal " + path + ": " + std::strerror(errno));
   syncFolder(path, "the removal of the journal " + path);
 }

@@ -1,8 +1,5 @@
 #include "image/other_drive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include "image/image_error.h"
 #include "layout/drive_layout.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 
@@ -41,7 +39,7 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
   const std::string key = std::string("DOSDRIVE_") + drive;
   const char* folder = std::getenv(key.c_str());
   struct stat st {};
-  if (!folder || stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (!folder || !posix::statAt(AT_FDCWD, folder, st, true) || !S_ISDIR(st.st_mode)) return;
   shown_ = std::string(logo_dir) + layout::fatComponents(layout::kArchiveFile).back();
   try {
     archive_ = DosDrives::fromEnvironment().resolve(shown_);
@@ -49,7 +47,8 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
     return;  // the run meets it and says so
   }
   if (!archive_->exists || archive_->is_directory || archive_->path.empty() ||
-      stat(archive_->path.c_str(), &original_) != 0 || !S_ISREG(original_.st_mode)) {
+      !posix::statAt(AT_FDCWD, archive_->path.c_str(), original_, true) ||
+      !S_ISREG(original_.st_mode)) {
     return;
   }
   shown_ = cp437ToUtf8(shown_);
@@ -58,7 +57,8 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
   std::error_code error;
   fs::create_directories(fs::path(copy_).parent_path(), error);
   if (!error) fs::copy_file(archive_->path, copy_, error);
-  if (error || stat(copy_.c_str(), &copied_) != 0 || copied_.st_size != original_.st_size) {
+  if (error || !posix::statAt(AT_FDCWD, copy_.c_str(), copied_, true) ||
+      copied_.st_size != original_.st_size) {
     throw ImageError("cannot copy " + shown_ + " for the run" +
                      (error ? ": " + error.message() : std::string()) + "; nothing was changed");
   }
@@ -68,19 +68,20 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
 void OtherDriveArchive::putBack() const {
   if (!drive_) return;
   struct stat now {};
-  if (stat(copy_.c_str(), &now) != 0) {
+  if (!posix::statAt(AT_FDCWD, copy_.c_str(), now, true)) {
     throw ImageError("the run removed its copy of " + shown_ + ", so " + shown_ +
                      " is left as it was");
   }
   if (sameFile(now, copied_)) return;  // the run did not change it
   struct stat there {};
-  if (stat(archive_->path.c_str(), &there) != 0 || !sameFile(there, original_)) {
+  if (!posix::statAt(AT_FDCWD, archive_->path.c_str(), there, true) ||
+      !sameFile(there, original_)) {
     throw ImageError(shown_ + " changed while Rotela ran, so its new comment was not put in place");
   }
   const std::string failed = "; the image took the run's changes, but " + shown_ +
                              " keeps its comment, so the next run installs the same logo again";
   try {
-    const FileDescriptor from(::open(copy_.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor from(posix::openAt(AT_FDCWD, copy_.c_str(), O_RDONLY));
     if (!from.valid())
       throw ImageError("cannot read the run's " + shown_ + ": " + std::strerror(errno));
     ReplacingFile next(*archive_);

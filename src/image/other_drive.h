@@ -3,13 +3,12 @@
 // has taken the run's changes, so that a refused write-back moves no comment on.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "dos/dos_drives.h"
+#include "posix/files.h"
 
 namespace rotela::image {
 
@@ -35,7 +34,7 @@ class OtherDriveArchive {
 
  private:
   std::optional<DriveOverride> drive_;
-  std::string shown_;   // the archive's DOS path, for messages
+  std::string shown_;  // the archive's DOS path, for messages
   std::optional<HostName> archive_;
   std::string copy_;
   struct stat original_ {};

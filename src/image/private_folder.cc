@@ -1,10 +1,5 @@
 #include "image/private_folder.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +9,9 @@
 
 #include "image/image_error.h"
 #include "image/staging.h"
+#include "posix/files.h"
+#include "posix/folders.h"
+#include "posix/locks.h"
 #include "posix/temporary_file.h"
 
 namespace rotela::image {
@@ -34,11 +32,11 @@ void removeAbandoned(const std::string& parent, std::string_view prefix, std::st
     const bool made = name.starts_with(prefix) && name.size() == prefix.size() + 6;
     if (!made && !name.starts_with(kNewPrefix)) continue;
     FileDescriptor folder(
-        ::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-    if (!folder.valid() || flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        posix::openAt(AT_FDCWD, item.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    if (!folder.valid() || !posix::tryLock(folder.get(), true)) continue;
     struct stat st {};
     if (!made &&
-        (fstat(folder.get(), &st) != 0 || time(nullptr) - st.st_mtime < kNewFolderSeconds)) {
+        (!posix::statOf(folder.get(), st) || time(nullptr) - st.st_mtime < kNewFolderSeconds)) {
       continue;
     }
     if (fs::remove_all(item.path(), error) != static_cast<std::uintmax_t>(-1) && made) {
@@ -53,16 +51,17 @@ void removeAbandoned(const std::string& parent, std::string_view prefix, std::st
 PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program) {
   const std::string parent = usableTemporaryFolder();
   removeAbandoned(parent, prefix, program);
-  std::string made = parent + "/" + std::string(kNewPrefix) + "XXXXXX";
-  if (!mkdtemp(made.data())) {
-    throw ImageError("cannot make a private folder in the temporary folder " + parent +
-                     " (TMPDIR): " +
-                     (errno == ENOSPC || errno == EDQUOT ? "it is full" : std::strerror(errno)));
+  const std::string made =
+      posix::makeUniqueFolder(parent + "/" + std::string(kNewPrefix) + "XXXXXX");
+  if (made.empty()) {
+    throw ImageError(
+        "cannot make a private folder in the temporary folder " + parent +
+        " (TMPDIR): " + (errno == ENOSPC || errno == EDQUOT ? "it is full" : std::strerror(errno)));
   }
-  folder_.reset(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  folder_.reset(posix::openAt(AT_FDCWD, made.c_str(), O_RDONLY | O_DIRECTORY));
   path_ = parent + "/" + std::string(prefix) + made.substr(made.size() - 6);
-  if (!folder_.valid() || flock(folder_.get(), LOCK_EX) != 0 ||
-      ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+  if (!folder_.valid() || !posix::lockExclusive(folder_.get()) ||
+      !posix::renameNoReplace(made, path_)) {
     std::error_code ignored;
     fs::remove_all(made, ignored);
     throw ImageError("cannot make and lock a private folder in " + parent);

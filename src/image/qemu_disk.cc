@@ -2,7 +2,6 @@
 // image on a UNIX socket in our private folder (handed over as systemd's
 // socket activation does, so no port and no race for the socket), and libnbd,
 // loaded only when a container is met, reads and writes it.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <libnbd.h>
 #include <signal.h>
@@ -22,6 +21,7 @@
 #include "image/image_error.h"
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
+#include "posix/shared_library.h"
 #include "posix/spawn.h"
 
 extern char** environ;
@@ -49,12 +49,9 @@ struct Nbd {
   static const Nbd& library() {
     static const Nbd loaded = [] {
       Nbd nbd;
-      void* handle = dlopen("libnbd.so.0", RTLD_NOW | RTLD_LOCAL);
-      if (!handle) return nbd;
-      const auto find = [handle](auto& call, const char* name) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(handle, name));
-        return call != nullptr;
-      };
+      static const posix::SharedLibrary library("libnbd.so.0");
+      if (!library.loaded()) return nbd;
+      const auto find = [](auto& call, const char* name) { return library.find(call, name); };
       const bool all = find(nbd.create, "nbd_create") && find(nbd.close, "nbd_close") &&
                        find(nbd.connect_unix, "nbd_connect_unix") &&
                        find(nbd.get_size, "nbd_get_size") && find(nbd.pread, "nbd_pread") &&

@@ -1,13 +1,11 @@
 #include "image/shadow.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "image/image_error.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 #include "posix/temporary_file.h"
@@ -24,7 +22,7 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
                      std::to_string(volume_bytes) + " are there");
   }
   std::optional<FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
-  if (!file || ftruncate(file->get(), static_cast<off_t>(layout_.volume_bytes)) != 0) {
+  if (!file || !posix::truncateFile(file->get(), static_cast<off_t>(layout_.volume_bytes))) {
     throw ImageError("cannot make a private copy of the file system of " + label_ +
                      " in the temporary folder: " + std::strerror(errno));
   }

@@ -1,11 +1,5 @@
 #include "image/staging.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +13,9 @@
 #include "image/image_error.h"
 #include "image/zip_names.h"
 #include "layout/drive_layout.h"
+#include "posix/file_descriptor.h"
+#include "posix/folders.h"
+#include "posix/system_error.h"
 #include "posix/temporary_file.h"
 
 namespace rotela::image {
@@ -90,14 +87,11 @@ std::string shortfallCause(const std::string& said, const std::string& folder, s
   if (said.find("No space left") != std::string::npos) {
     return ": " + temporaryFolderName() + " is full";
   }
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      (said.find("File too large") != std::string::npos || limit.rlim_cur < want)) {
-    return ": the file-size limit (ulimit -f) is " + std::to_string(limit.rlim_cur) + " bytes";
+  const std::optional<std::uint64_t> limit = posix::fileSizeLimit();
+  if (limit && (said.find("File too large") != std::string::npos || *limit < want)) {
+    return ": the file-size limit (ulimit -f) is " + std::to_string(*limit) + " bytes";
   }
-  struct statvfs room {};
-  if (statvfs(folder.c_str(), &room) == 0 &&
-      static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize < want) {
+  if (const std::optional<std::uint64_t> room = posix::freeBytes(folder); room && *room < want) {
     return ": " + temporaryFolderName() + " is full";
   }
   return "";
@@ -126,12 +120,10 @@ std::vector<DrivePath> RunFiles::all() const {
 }
 
 RunFiles runFiles(std::string_view logo_dir, char drive) {
-  RunFiles files{layout::fatComponents(layout::kWinCnfPath),
-                 layout::fatComponents(layout::kLogoCodePath),
-                 layout::fatComponents(layout::kWinComPath),
-                 layout::fatComponents(layout::kBackupPath),
-                 layout::fatComponents(layout::kScratchFile),
-                 std::nullopt};
+  RunFiles files{
+      layout::fatComponents(layout::kWinCnfPath),  layout::fatComponents(layout::kLogoCodePath),
+      layout::fatComponents(layout::kWinComPath),  layout::fatComponents(layout::kBackupPath),
+      layout::fatComponents(layout::kScratchFile), std::nullopt};
   if (logo_dir.size() >= 2 && logo_dir[1] == ':') {
     if (lowerAscii(logo_dir[0]) != lowerAscii(drive)) return files;
     logo_dir.remove_prefix(2);  // "C:LOGOS\" starts at the root, the current directory
@@ -175,12 +167,12 @@ std::string usableTemporaryFolder() {
                       ": the image's files are copied there for the run; name a writable folder "
                       "in TMPDIR, or unset it for /tmp");
   };
-  if (stat(folder.c_str(), &st) != 0) {
+  if (!posix::statAt(AT_FDCWD, folder.c_str(), st, true)) {
     throw refuse(errno == ENOENT ? "does not exist"
                                  : std::string("cannot be read: ") + std::strerror(errno));
   }
   if (!S_ISDIR(st.st_mode)) throw refuse("is not a folder");
-  if (access(folder.c_str(), W_OK | X_OK) != 0) throw refuse("is not writable");
+  if (!posix::mayAccess(folder, W_OK | X_OK)) throw refuse("is not writable");
   // Absolute, so that no path given to a tool starts with "-".
   std::error_code error;
   const fs::path absolute = fs::absolute(folder, error);
@@ -349,8 +341,9 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
     for (Wanted& file : batch) {
       const std::string copy = copies + "/" + file.entry.short_name;
       struct stat st {};
-      const std::uint64_t got =
-          stat(copy.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+      const std::uint64_t got = posix::statAt(AT_FDCWD, copy.c_str(), st, true)
+                                    ? static_cast<std::uint64_t>(st.st_size)
+                                    : 0;
       // mcopy may say "Short write" and still succeed: the entry's size decides.
       if (got != file.entry.size_bytes) {
         throw ImageError(
@@ -365,8 +358,18 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
       file.entry.read_only = attribute.read_only;
       file.entry.hidden = attribute.hidden;
       file.entry.system = attribute.system;
-      if (file.entry.read_only) chmod(target.c_str(), 0444);
-      if (stat(target.c_str(), &st) != 0) throw ImageError("cannot read back " + target);
+      const FileDescriptor staged(posix::openAt(AT_FDCWD, target.c_str(), O_RDONLY));
+      if (!staged.valid() || !posix::statOf(staged.get(), st)) {
+        throw ImageError("cannot read back " + target);
+      }
+      if (file.entry.read_only) {
+        try {
+          posix::changeMode(staged.get(), 0444);
+        } catch (const posix::SystemError&) {
+          // As before: a staged copy that stays writable is still the image's bytes.
+        }
+        (void)posix::statOf(staged.get(), st);
+      }
       staged_files_[file.host_path] = {file.fat_path, file.entry,     st.st_dev,
                                        st.st_ino,     modifiedNs(st), digestOf(target)};
     }
@@ -393,8 +396,9 @@ std::vector<Change> Staging::changes() const {
       }
       const StagedFile& before = was->second;
       struct stat st {};
-      const bool same_file = stat(item.path().c_str(), &st) == 0 && st.st_dev == before.device &&
-                             st.st_ino == before.inode && modifiedNs(st) == before.modified_ns &&
+      const bool same_file = posix::statAt(AT_FDCWD, item.path().c_str(), st, true) &&
+                             st.st_dev == before.device && st.st_ino == before.inode &&
+                             modifiedNs(st) == before.modified_ns &&
                              static_cast<std::uint64_t>(st.st_size) == before.entry.size_bytes;
       if (same_file) continue;
       if (static_cast<std::uint64_t>(st.st_size) == before.entry.size_bytes &&

@@ -2,8 +2,6 @@
 // run can touch, copied out of the image, and what the run did to them.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +11,7 @@
 
 #include "image/mtools.h"
 #include "image/private_folder.h"
+#include "posix/files.h"
 
 namespace rotela::image {
 

@@ -1,11 +1,8 @@
 #include "image/tool_process.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +13,9 @@
 #include <utility>
 
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/io.h"
+#include "posix/pipes.h"
 #include "posix/spawn.h"
 #include "posix/system_error.h"
 
@@ -42,10 +41,10 @@ std::string notFound(const std::string& name) {
 class KeptOpen {
  public:
   explicit KeptOpen(int fd) : fd_(fd) {
-    if (fd_ >= 0) fcntl(fd_, F_SETFD, 0);
+    if (fd_ >= 0) (void)posix::keepAcrossExec(fd_, true);
   }
   ~KeptOpen() {
-    if (fd_ >= 0) fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    if (fd_ >= 0) (void)posix::keepAcrossExec(fd_, false);
   }
   KeptOpen(const KeptOpen&) = delete;
   KeptOpen& operator=(const KeptOpen&) = delete;
@@ -53,16 +52,6 @@ class KeptOpen {
  private:
   int fd_;
 };
-
-struct Pipe {
-  FileDescriptor read, write;
-};
-
-Pipe makePipe() {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) posix::raiseSystemError("pipe2");
-  return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
-}
 
 // Reads both pipes to their ends, whichever the tool writes first.
 void drain(int output_fd, std::string& output, int errors_fd, std::string& errors) {
@@ -77,10 +66,14 @@ void drain(int output_fd, std::string& output, int errors_fd, std::string& error
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t got =
-          posix::retryOnInterrupt([&] { return ::read(fds[i].fd, buffer, sizeof buffer); });
+      std::size_t got = 0;
+      try {
+        got = posix::readSome(fds[i].fd, buffer, sizeof buffer);
+      } catch (const posix::SystemError&) {
+        got = 0;  // as at its end: what came is kept
+      }
       if (got > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(got));
+        texts[i]->append(buffer, got);
       } else {
         fds[i].fd = -1;
         --open;
@@ -116,10 +109,10 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
     return result;
   }
   try {
-    const FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const FileDescriptor nothing(posix::openAt(AT_FDCWD, "/dev/null", O_RDONLY));
     if (!nothing.valid()) posix::raiseSystemError("open /dev/null");
-    Pipe output = makePipe();
-    Pipe errors = makePipe();
+    posix::PipeEnds output = posix::makePipe();
+    posix::PipeEnds errors = posix::makePipe();
     std::thread reader =
         readerThread(output.read.get(), result.output, errors.read.get(), result.errors);
     posix::ChildEnd end;

@@ -1,7 +1,7 @@
 // The commands that the interpreter carries out itself.
 #pragma once
 
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "interpreter/command_parser.h"
 #include "posix/io.h"
 
@@ -16,7 +16,7 @@ struct StageIo {
 /// What a built-in works on: the drives through the file layer, and its input
 /// and output, where its messages go too.
 struct BuiltinContext {
-  PosixFileSystem& files;
+  FileSystem& files;
   StageIo io{};
 };
 

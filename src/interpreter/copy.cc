@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "dos/dos_error.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "dos/replacing_file.h"
 #include "interpreter/builtins.h"
 #include "interpreter/drive_paths.h"

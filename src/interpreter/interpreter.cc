@@ -1,9 +1,8 @@
 #include "interpreter/interpreter.h"
 
-
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "dos/tool_top.h"
 #include "interpreter/command_parser.h"
 #include "interpreter/messages.h"
@@ -56,7 +55,7 @@ int interpret(int argc, char** argv) {
     writeLine(STDOUT_FILENO, "Syntax error");
     return 1;
   }
-  PosixFileSystem files(DosDrives::fromEnvironment());
+  FileSystem files(DosDrives::fromEnvironment());
   return runPipeline(line.pipeline, files, StageIo{});
 }
 

@@ -1,7 +1,7 @@
 #include "interpreter/messages.h"
 
 #include "dos/cp437.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "posix/files.h"
 
 namespace rotela::interpreter {

@@ -138,7 +138,7 @@ int runProgram(const std::string& path, std::string_view tail, StageIo io) {
 
 }  // namespace
 
-int runPipeline(const std::vector<Command>& pipeline, PosixFileSystem& files, StageIo io) {
+int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo io) {
   const DosDrives& drives = files.drives();
   const std::vector<std::string> folders = programFolders(std::getenv("PATH"));
   std::vector<PreparedCommand> prepared;

@@ -1,7 +1,5 @@
 #include "logo/drive_files.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstring>
 

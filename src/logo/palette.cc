@@ -32,7 +32,7 @@ std::uint8_t nearestColour(const Palette& palette, int r, int g, int b) {
 }
 
 ColourMap::ColourMap(const Palette& palette)
-    : palette_(palette), only_(32 * 32 * 32), candidates_(32 * 32 * 32) {
+    : palette_(palette), pairs_(32 * 32 * 32), candidates_(32 * 32 * 32) {
   if (palette.empty() || palette.size() > 16)
     throw std::invalid_argument("a colour map takes 1 to 16 colours");
   // The squared distance from colour value v to the nearest and to the
@@ -45,7 +45,7 @@ ColourMap::ColourMap(const Palette& palette)
     const int d = std::max(std::abs(v - lo), std::abs(v - lo - 7));
     return d * d;
   };
-  for (std::size_t cell = 0; cell < only_.size(); ++cell) {
+  for (std::size_t cell = 0; cell < pairs_.size(); ++cell) {
     const int r = static_cast<int>(cell >> 10) * 8, g = static_cast<int>(cell >> 5 & 31) * 8,
               b = static_cast<int>(cell & 31) * 8;
     // A colour can be the nearest somewhere in the cell only if it comes
@@ -60,8 +60,10 @@ ColourMap::ColourMap(const Palette& palette)
         bits |= static_cast<std::uint16_t>(1u << i);
     }
     candidates_[cell] = bits;
-    only_[cell] =
-        std::has_single_bit(bits) ? static_cast<std::uint8_t>(std::countr_zero(bits)) : kSeveral;
+    const int first = std::countr_zero(bits);
+    const int second = std::popcount(bits) <= 2 ? 15 - std::countl_zero(bits) : kSeveral;
+    pairs_[cell] =
+        static_cast<std::uint16_t>(std::popcount(bits) <= 2 ? first | second << 8 : kSeveral);
   }
 }
 

@@ -23,9 +23,10 @@ namespace rotela::logo {
 [[nodiscard]] std::uint8_t nearestColour(const Palette& palette, int r, int g, int b);
 
 /// nearestColour of a palette of at most 16 colours by table, with the same
-/// answers. The RGB cube is cut into 32x32x32 cells; a cell holds the one
-/// colour that is the nearest everywhere in it, or the few that can be the
-/// nearest somewhere in it, which are then compared exactly.
+/// answers. The RGB cube is cut into 32x32x32 cells; a cell holds the one or
+/// two colours that can be the nearest somewhere in it, compared without a
+/// branch (dithering wanders across cells at random), or says there are more,
+/// which are then compared in a loop.
 class ColourMap {
  public:
   explicit ColourMap(const Palette& palette);
@@ -33,8 +34,12 @@ class ColourMap {
   /// The index of the colour nearest to (r, g, b), each 0 to 255.
   [[nodiscard]] std::uint8_t operator()(int r, int g, int b) const {
     const std::size_t cell = static_cast<std::size_t>(r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-    const std::uint8_t only = only_[cell];
-    return only != kSeveral ? only : nearestOf(candidates_[cell], r, g, b);
+    const std::uint16_t pair = pairs_[cell];
+    const std::uint8_t first = pair & 0xFF, second = pair >> 8;
+    if (first == kSeveral) return nearestOf(candidates_[cell], r, g, b);
+    // The first of equals wins: `first` is the lower index.
+    return distance2(r, g, b, palette_[second]) < distance2(r, g, b, palette_[first]) ? second
+                                                                                      : first;
   }
 
   [[nodiscard]] const Palette& palette() const { return palette_; }
@@ -44,7 +49,7 @@ class ColourMap {
   [[nodiscard]] std::uint8_t nearestOf(std::uint16_t candidates, int r, int g, int b) const;
 
   Palette palette_;
-  std::vector<std::uint8_t> only_;         // the colour of a cell, or kSeveral
+  std::vector<std::uint16_t> pairs_;  // a cell's two colours (the same twice for one), or kSeveral
   std::vector<std::uint16_t> candidates_;  // one bit a colour that can be nearest in the cell
 };
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "logo/logo_check.h"
 
@@ -13,76 +16,129 @@ namespace {
 // up and burst out as a streak of another colour.
 constexpr float kSlack = 48;
 
-int clampByte(float value) {
-  return value <= 0 ? 0 : value >= 255 ? 255 : static_cast<int>(value + 0.5f);
+// Without a branch, which dithering would mispredict at random.
+float clampFloat(float value, float lo, float hi) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(value), _mm_set_ss(lo)), _mm_set_ss(hi)));
+#else
+  value = value < lo ? lo : value;
+  return hi < value ? hi : value;
+#endif
 }
 
-float distance2(const float want[3], const Rgb& c) {
-  const float dr = want[0] - c.r, dg = want[1] - c.g, db = want[2] - c.b;
-  return dr * dr + dg * dg + db * db;
-}
+int clampByte(float value) { return static_cast<int>(clampFloat(value, 0, 255) + 0.5f); }
 
 }  // namespace
 
 std::string Rendering::describe() const {
-  std::string text = diffusion > 0 ? "error diffusion at " + std::to_string(std::lround(diffusion * 100)) + "%"
-                                   : std::string("nearest colour");
-  if (run_weight > 0) text += ", run weight " + withCommas(static_cast<std::size_t>(std::lround(run_weight)));
+  std::string text =
+      diffusion > 0 ? "error diffusion at " + std::to_string(std::lround(diffusion * 100)) + "%"
+                    : std::string("nearest colour");
+  if (run_weight > 0)
+    text += ", run weight " + withCommas(static_cast<std::size_t>(std::lround(run_weight)));
   return text;
 }
 
-IndexedImage render(const RgbImage& picture, const ColourMap& colours, const Rendering& rendering) {
+namespace {
+
+// The palette's colours as floats, a channel an array, for the distances of
+// the rendering's inner loop.
+struct PaletteFloats {
+  float r[16] = {}, g[16] = {}, b[16] = {};
+  explicit PaletteFloats(const Palette& palette) {
+    for (std::size_t i = 0; i < palette.size() && i < 16; ++i) {
+      r[i] = palette[i].r;
+      g[i] = palette[i].g;
+      b[i] = palette[i].b;
+    }
+  }
+  // The squared distance of `want` to colour i.
+  [[nodiscard]] float distance2(const float want[3], std::uint8_t i) const {
+    const float dr = want[0] - r[i], dg = want[1] - g[i], db = want[2] - b[i];
+    return dr * dr + dg * dg + db * db;
+  }
+};
+
+// One row of the rendering, from `first` by `dir`. `kRuns` says whether runs
+// are weighed, so that the loop without them carries no test of it.
+template <bool kRuns, int kDir>
+void renderRow(const std::uint8_t* picture_row, const std::uint8_t* above_row, std::uint8_t* row,
+               int w, float* here, float* next, const ColourMap& colours,
+               const PaletteFloats& palette, float amount, float weight) {
+  for (int step = 0; step < w; ++step) {
+    const int x = kDir > 0 ? step : w - 1 - step;
+    const std::uint8_t* in = picture_row + x * 3;
+    float* carried = here + (x + 1) * 3;
+    float want[3];
+    for (int k = 0; k < 3; ++k) want[k] = clampFloat(in[k] + carried[k], -kSlack, 255 + kSlack);
+    const std::uint8_t nearest =
+        colours(clampByte(want[0]), clampByte(want[1]), clampByte(want[2]));
+    std::uint8_t index = nearest;
+    if constexpr (kRuns) {
+      // The run goes on when this pixel repeats the one two back (a row's
+      // runs read the same both ways); a break costs `weight`. A pixel that
+      // breaks its run anyway takes the colour above it when that is nearly
+      // as close: the runs of neighbouring rows then end together, and do not
+      // lie as streaks. Both are weighed without a branch: which wins is
+      // as good as random in a dithered area.
+      const float bound = palette.distance2(want, nearest) + weight;
+      const std::uint8_t run = step >= 2 ? row[x - 2 * kDir] : nearest;
+      const std::uint8_t above = above_row ? above_row[x] : nearest;
+      const bool runs_on = step >= 2 && palette.distance2(want, run) <= bound;
+      const bool as_above = above_row && palette.distance2(want, above) <= bound;
+      index = runs_on ? run : as_above ? above : nearest;
+    }
+    row[x] = index;
+    const float got[3] = {palette.r[index], palette.g[index], palette.b[index]};
+    float* ahead = here + (x + 1 + kDir) * 3;
+    float* below = next + (x + 1) * 3;
+    for (int k = 0; k < 3; ++k) {
+      const float e = (want[k] - got[k]) * amount;
+      ahead[k] += e * 7 / 16;
+      below[k - 3 * kDir] += e * 3 / 16;
+      below[k] += e * 5 / 16;
+      below[k + 3 * kDir] += e * 1 / 16;
+    }
+  }
+}
+
+template <bool kRuns>
+void renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& colours, float amount,
+                float weight) {
   const int w = picture.width, h = picture.height;
-  const Palette& palette = colours.palette();
-  IndexedImage out(w, h);
-  out.palette = palette;
-  const float amount = static_cast<float>(rendering.diffusion);
-  const float weight = static_cast<float>(rendering.run_weight);
+  const PaletteFloats palette(colours.palette());
   // The error carried to this row and the next, three channels a pixel, with a
   // pixel of margin each side.
   std::vector<float> here((w + 2) * 3, 0), next((w + 2) * 3, 0);
   for (int y = 0; y < h; ++y) {
     std::fill(next.begin(), next.end(), 0.0f);
-    const bool rightward = y % 2 == 0;  // serpentine, so no drift to one side
-    const int dir = rightward ? 1 : -1;
-    std::uint8_t* row = &out.pixels[static_cast<std::size_t>(y) * w];
-    for (int step = 0; step < w; ++step) {
-      const int x = rightward ? step : w - 1 - step;
-      const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 3;
-      float want[3];
-      for (int k = 0; k < 3; ++k) {
-        want[k] = std::clamp(picture.rgb[at + k] + here[(x + 1) * 3 + k], -kSlack, 255 + kSlack);
-      }
-      std::uint8_t index = colours(clampByte(want[0]), clampByte(want[1]), clampByte(want[2]));
-      // The run goes on when this pixel repeats the one two back (a row's
-      // runs read the same both ways); a break costs `weight`.
-      if (weight > 0 && step >= 2) {
-        const std::uint8_t run = row[x - 2 * dir];
-        if (run != index && distance2(want, palette[run]) <= distance2(want, palette[index]) + weight) {
-          index = run;
-        }
-      }
-      // A pixel that breaks its run anyway takes the colour above it when that
-      // is nearly as close: the runs of neighbouring rows then end together,
-      // and do not lie as streaks.
-      if (weight > 0 && y > 0 && (step < 2 || index != row[x - 2 * dir])) {
-        const std::uint8_t above = row[x - w];
-        if (above != index && distance2(want, palette[above]) <= distance2(want, palette[index]) + weight) {
-          index = above;
-        }
-      }
-      row[x] = index;
-      const Rgb c = palette[index];
-      const float got[3] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
-      for (int k = 0; k < 3; ++k) {
-        const float e = (want[k] - got[k]) * amount;
-        here[(x + 1 + dir) * 3 + k] += e * 7 / 16;
-        next[(x + 1 - dir) * 3 + k] += e * 3 / 16;
-        next[(x + 1) * 3 + k] += e * 5 / 16;
-        next[(x + 1 + dir) * 3 + k] += e * 1 / 16;
-      }
+    const std::size_t at = static_cast<std::size_t>(y) * w;
+    const std::uint8_t* picture_row = &picture.rgb[at * 3];
+    std::uint8_t* row = &out.pixels[at];
+    const std::uint8_t* above_row = y > 0 ? row - w : nullptr;
+    // Serpentine, so no drift to one side.
+    if (y % 2 == 0) {
+      renderRow<kRuns, 1>(picture_row, above_row, row, w, here.data(), next.data(), colours,
+                          palette, amount, weight);
+    } else {
+      renderRow<kRuns, -1>(picture_row, above_row, row, w, here.data(), next.data(), colours,
+                           palette, amount, weight);
     }
     std::swap(here, next);
+  }
+}
+
+}  // namespace
+
+IndexedImage render(const RgbImage& picture, const ColourMap& colours, const Rendering& rendering) {
+  IndexedImage out(picture.width, picture.height);
+  out.palette = colours.palette();
+  const float amount = static_cast<float>(rendering.diffusion);
+  const float weight = static_cast<float>(rendering.run_weight);
+  if (weight > 0) {
+    renderRows<true>(picture, out, colours, amount, weight);
+  } else {
+    renderRows<false>(picture, out, colours, amount, weight);
   }
   return out;
 }

@@ -7,7 +7,7 @@
 
 #include "app/driver.h"
 #include "console/console.h"
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 #include "support/fakes.h"
 #include "support/test_support.h"
 
@@ -38,7 +38,7 @@ class RunFixture : public testing::Test {
 
   int run(const std::string& tail) {
     Console console(output_);
-    PosixFileSystem files(DosDrives('C', {}, drive_.path()));
+    FileSystem files(DosDrives('C', {}, drive_.path()));
     test::MarkingSpeaker speaker(output_);
     InstantClock clock;
     NoKeys keys;

@@ -1,4 +1,4 @@
-#include "dos/posix_file_system.h"
+#include "dos/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,7 +97,7 @@ std::unique_ptr<OutputFile> outputFileFromDescriptor(int fd, bool owned) {
   return std::make_unique<DescriptorOutput>(fd, owned);
 }
 
-std::unique_ptr<InputFile> PosixFileSystem::openForReading(std::string_view dos_path) {
+std::unique_ptr<InputFile> FileSystem::openForReading(std::string_view dos_path) {
   return openResolvedForReading(drives_.resolve(dos_path));
 }
 
@@ -107,14 +107,14 @@ std::unique_ptr<InputFile> openResolvedForReading(const HostName& name) {
   return inputFileFromDescriptor(openExisting(name, O_RDONLY).release(), true);
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(std::string_view dos_path) {
+std::unique_ptr<OutputFile> FileSystem::openForWriting(std::string_view dos_path) {
   const HostName name = drives_.resolve(dos_path);
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullOutput>();
   if (name.kind == HostName::Kind::console) return outputFileFromDescriptor(STDOUT_FILENO, false);
   return outputFileFromDescriptor(rotela::openForWriting(name, false).release(), true);
 }
 
-void PosixFileSystem::remove(std::string_view dos_path) {
+void FileSystem::remove(std::string_view dos_path) {
   HostName name;
   try {
     name = drives_.resolve(dos_path);
@@ -127,7 +127,7 @@ void PosixFileSystem::remove(std::string_view dos_path) {
   removeEntry(name);
 }
 
-void PosixFileSystem::removeOnEndingSignal(std::string_view dos_path) {
+void FileSystem::removeOnEndingSignal(std::string_view dos_path) {
   try {
     rotela::removeOnEndingSignal(drives_.resolve(dos_path));
   } catch (const Failure&) {
@@ -135,7 +135,7 @@ void PosixFileSystem::removeOnEndingSignal(std::string_view dos_path) {
   }
 }
 
-std::string PosixFileSystem::hostPathHint(std::string_view dos_path) const {
+std::string FileSystem::hostPathHint(std::string_view dos_path) const {
   return rotela::hostPathHint(drives_, dos_path);
 }
 

@@ -1,0 +1,35 @@
+#include "posix/folders.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "posix/system_calls.h"
+
+namespace rotela::posix {
+
+std::string makeUniqueFolder(const std::string& pattern) {
+  std::string made = pattern;
+  return systemCalls().mkdtemp(made.data()) == 0 ? made : "";
+}
+
+std::optional<std::uint64_t> freeBytes(const std::string& folder) {
+  struct statvfs room {};
+  if (::statvfs(folder.c_str(), &room) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+}
+
+std::optional<std::uint64_t> fileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+bool mayAccess(const std::string& path, int mode) {
+  return systemCalls().faccessat(AT_FDCWD, path.c_str(), mode, 0) == 0;
+}
+
+}  // namespace rotela::posix
