@@ -18,7 +18,11 @@ ToolOutput::ToolOutput(int fd) : fd_(fd), terminal_(posix::isTerminal(fd)) {}
 ToolOutput::~ToolOutput() { flush(); }
 
 void ToolOutput::line(std::string_view text) {
-  held_ += terminal_ ? cp437ToUtf8(text) : std::string(text);
+  // Whole or not at all: a line cut short by a lack of memory would run
+  // into the tool's message for it.
+  const std::string shown = terminal_ ? cp437ToUtf8(text) : std::string(text);
+  held_.reserve(held_.size() + shown.size() + 2);
+  held_ += shown;
   held_ += "\r\n";
   if (held_.size() >= kBlockBytes) flush();
 }
