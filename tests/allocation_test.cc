@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/fault_drive.h"
 #include "support/process_group.h"
@@ -69,6 +71,65 @@ TEST_P(OutOfMemory, EveryAllocationOfARotationEndsInAReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, OutOfMemory, testing::Range(0, kShards));
+
+// The helpers and rotela-logo on their own: every allocation that fails ends
+// the program with its message for it, last on its own stream, and status 1,
+// and leaves the archive as it was.
+struct ToolCase {
+  const char* program;  // below the failing-new tree
+  std::vector<std::string> args;
+  std::string input;
+  bool on_standard_output;
+  std::string message;
+};
+
+const ToolCase kToolCases[] = {
+    {"libexec/rotela/pkunzip", {"-v", "C:\\WINDOWS\\RLE\\RLE.ZIP"}, "", true,
+     "Out of memory\r\n"},
+    {"libexec/rotela/pkzip", {"-z", "C:\\WINDOWS\\RLE\\RLE.ZIP"}, "A.RLE\r\n", true,
+     "Out of memory\r\n"},
+    {"bin/rotela-logo", {"current"}, "", false, "rotela-logo: not enough memory\n"},
+    {"bin/rotela-logo", {"check", "windows/rle/rle.zip"}, "", false,
+     "rotela-logo: not enough memory\n"},
+};
+
+class ToolOutOfMemory : public testing::TestWithParam<ToolCase> {};
+
+TEST_P(ToolOutOfMemory, EveryAllocationEndsInItsMessage) {
+  const std::string tree = binaryDir() + "/../failing-new";
+  if (!exists(tree + "/bin/rotela-logo")) GTEST_SKIP() << "no failing-new build";
+  const ToolCase& c = GetParam();
+  FaultDrive drive({{"a.rle", noise(3000, 30)}, {"b.rle", noise(2000, 31)}}, 2000, 1000);
+  std::vector<std::string> argv = {tree + "/" + c.program};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  ProcessOptions options;
+  options.working_dir = drive.root();
+  options.env = {{"DOSDRIVE_C", drive.root()}, {kFailAt, "count"}};
+  options.input = c.input;
+  const ProcessResult counted = runProcess(argv, options);
+  const std::smatch found = [&] {
+    std::smatch match;
+    std::regex_search(counted.errors, match, std::regex("allocations: ([0-9]+)"));
+    return match;
+  }();
+  ASSERT_FALSE(found.empty()) << c.program << " reported no count";
+  const long most = std::stol(found[1]);
+  const std::optional<std::string> archive = readFile(drive.archive());
+  for (long n = 1; n <= most; ++n) {
+    SCOPED_TRACE(testing::Message() << c.program << " " << c.args[0] << ", allocation " << n);
+    options.env[kFailAt] = std::to_string(n);
+    const ProcessResult run = runProcess(argv, options);
+    const std::string& said = c.on_standard_output ? run.output : run.errors;
+    // A run whose allocations are fewer than the count (pkzip, when the
+    // comment is already the one given) ends as the counted run did.
+    if (run.exit_status == counted.exit_status && run.output == counted.output) continue;
+    ASSERT_EQ(run.exit_status, 1) << said;
+    ASSERT_TRUE(said.ends_with(c.message)) << said;
+    ASSERT_EQ(readFile(drive.archive()), archive);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolOutOfMemory, testing::ValuesIn(kToolCases));
 
 }  // namespace
 }  // namespace rotela::test

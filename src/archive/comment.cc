@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 
 #include "archive/archive_error.h"
 #include "archive/archive_name.h"
@@ -6,6 +5,7 @@
 #include "archive/zip_archive.h"
 #include "dos/host_file.h"
 #include "dos/file_system.h"
+#include "posix/files.h"
 
 namespace rotela::archive {
 
@@ -24,7 +24,7 @@ void recordComment(const DosDrives& drives, std::string_view archive, std::strin
   const HostName host = resolveArchive(drives, path);
   // Read-only as the DOS attribute is: refused whoever runs the tool.
   if (struct stat st{};
-      fstatat(host.folder->get(), host.entry.c_str(), &st, 0) == 0 && isReadOnly(host, st)) {
+      posix::statAt(host.folder->get(), host.entry.c_str(), st, true) && isReadOnly(host, st)) {
     giveUp(path + " is read-only; its comment was left as it was");
   }
   const Text comment = commentFromInput(input);

@@ -1,13 +1,5 @@
 #include "archive/comment_only_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -17,7 +9,10 @@
 #include "dos/host_file.h"
 #include "dos/file_system.h"
 #include "dos/replacing_file.h"
+#include "posix/file_copy.h"
+#include "posix/files.h"
 #include "posix/io.h"
+#include "posix/system_calls.h"
 
 namespace rotela::archive {
 namespace {
@@ -80,17 +75,15 @@ void copyThroughBuffer(int from, int to, off_t at, off_t end) {
 // kernel, else through a buffer. `to` is left positioned at `length`.
 void copyStart(int from, int to, off_t length) {
   off_t at = 0;
-#ifdef __linux__
-  if (ioctl(to, FICLONE, from) == 0) {
-    if (ftruncate(to, length) != 0 || lseek(to, length, SEEK_SET) != length) {
+  if (posix::cloneFile(from, to)) {
+    if (!posix::truncateFile(to, length) ||
+        posix::systemCalls().lseek(to, length, SEEK_SET) != length) {
       raiseWriteFailure(posix::SystemError("ftruncate", errno));
     }
     return;
   }
   while (at < length) {
-    const ssize_t got = posix::retryOnInterrupt([&] {
-      return copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(length - at), 0);
-    });
+    const ssize_t got = posix::copyRange(from, at, to, static_cast<std::size_t>(length - at));
     if (got > 0) continue;
     if (got == 0) raiseFailure(ErrorCode::device_io_error);  // shorter than it was
     // Not between these two files here: the buffer takes over where it stopped.
@@ -100,7 +93,6 @@ void copyStart(int from, int to, off_t length) {
     }
     raiseWriteFailure(posix::SystemError("copy_file_range", errno));
   }
-#endif
   copyThroughBuffer(from, to, at, length);
 }
 
@@ -112,7 +104,7 @@ bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
   const FileDescriptor file = openExisting(host, O_RDONLY);
   const int fd = file.get();
   struct stat st {};
-  if (fstat(fd, &st) != 0) raiseHostFailure("fstat");
+  if (!posix::statOf(fd, st)) raiseHostFailure("fstat");
 
   const std::size_t tail_bytes = kRecordBytes + old_comment.size();
   if (static_cast<std::uint64_t>(st.st_size) < tail_bytes) return false;

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <optional>
 
 #include "archive/archive_error.h"

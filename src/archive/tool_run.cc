@@ -1,7 +1,5 @@
 #include "archive/tool_run.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <functional>
 
@@ -30,17 +28,13 @@ void showLines(ToolOutput& out, const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) out.line(line);
 }
 
-// Runs `work`: every way it can give up ends in its message, after the lines
-// `out` holds, and status 1.
-int guarded(std::string_view tool, ToolOutput& out, const std::function<void()>& work) {
-  const ToolVoice voice{.program = tool,
-                        .speech = Speech::dos_output,
-                        .out_of_memory = errorMessage(ErrorCode::out_of_memory),
-                        .say = [&out](std::string_view message) { out.line(message); }};
-  return runTool(voice, [&] {
-    work();
-    return 0;
-  });
+// The tools' voice: every way they give up ends in its message, after the
+// lines that `out` holds, and status 1.
+ToolVoice voiceOf(std::string_view tool, ToolOutput& out) {
+  return ToolVoice{.program = tool,
+                   .speech = Speech::dos_output,
+                   .out_of_memory = errorMessage(ErrorCode::out_of_memory),
+                   .say = [&out](std::string_view message) { out.line(message); }};
 }
 
 // Standard input whole, or as much as shows that it is too long for a comment.
@@ -65,31 +59,34 @@ Text readInput() {
 int runPkunzip(int argc, char** argv) {
   posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
-  const ToolCommand command = parsePkunzipArguments(argumentsOf(argc, argv));
-  switch (command.action) {
-    case ToolCommand::Action::help: showLines(out, pkunzipHelp()); return 0;
-    case ToolCommand::Action::list:
-      return guarded("PKUNZIP", out, [&] { listArchive(DosDrives::fromEnvironment(), command.archive, out); });
-    case ToolCommand::Action::extract:
-      return guarded("PKUNZIP", out, [&] {
+  return runTool(voiceOf("PKUNZIP", out), [&] {
+    const ToolCommand command = parsePkunzipArguments(argumentsOf(argc, argv));
+    switch (command.action) {
+      case ToolCommand::Action::help: showLines(out, pkunzipHelp()); return 0;
+      case ToolCommand::Action::list:
+        listArchive(DosDrives::fromEnvironment(), command.archive, out);
+        return 0;
+      case ToolCommand::Action::extract:
         extractMember(DosDrives::fromEnvironment(), command.archive, command.member, out);
-      });
-    default: showLines(out, pkunzipUsage()); return 1;
-  }
+        return 0;
+      default: showLines(out, pkunzipUsage()); return 1;
+    }
+  });
 }
 
 int runPkzip(int argc, char** argv) {
   posix::keepStandardDescriptors();
   ToolOutput out(STDOUT_FILENO);
-  const ToolCommand command = parsePkzipArguments(argumentsOf(argc, argv));
-  switch (command.action) {
-    case ToolCommand::Action::help: showLines(out, pkzipHelp()); return 0;
-    case ToolCommand::Action::comment:
-      return guarded("PKZIP", out, [&] {
+  return runTool(voiceOf("PKZIP", out), [&] {
+    const ToolCommand command = parsePkzipArguments(argumentsOf(argc, argv));
+    switch (command.action) {
+      case ToolCommand::Action::help: showLines(out, pkzipHelp()); return 0;
+      case ToolCommand::Action::comment:
         recordComment(DosDrives::fromEnvironment(), command.archive, readInput(), out);
-      });
-    default: showLines(out, pkzipUsage()); return 1;
-  }
+        return 0;
+      default: showLines(out, pkzipUsage()); return 1;
+    }
+  });
 }
 
 }  // namespace rotela::archive

@@ -1,9 +1,6 @@
 #include "archive/zip_archive.h"
 
-#include <fcntl.h>
 #include <minizip/unzip.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,6 +17,7 @@
 #include "archive/zip_writer.h"
 #include "dos/host_file.h"
 #include "dos/replacing_file.h"
+#include "posix/files.h"
 #include "posix/io.h"
 
 namespace rotela::archive {
@@ -94,7 +92,7 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name)
     giveUp("Cannot read " + shown_name_ + ": " + Text(errorMessage(failure.code())));
   }
   struct stat st {};
-  if (fstat(fd_.get(), &st) != 0) giveUp("Cannot read " + shown_name_ + ": it cannot be examined");
+  if (!posix::statOf(fd_.get(), st)) giveUp("Cannot read " + shown_name_ + ": it cannot be examined");
   const auto size_bytes = static_cast<std::uint64_t>(st.st_size);
   stream_ = std::make_unique<ZipStream>(fd_.get(), size_bytes, false);
   const ReadAt read = [this](std::uint64_t at, char* out, std::size_t size) {

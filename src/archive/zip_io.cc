@@ -1,12 +1,12 @@
 #include "archive/zip_io.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "posix/io.h"
+#include "posix/system_calls.h"
 
 namespace rotela::archive {
 namespace {
@@ -102,7 +102,7 @@ std::size_t ZipStream::readSome(char* out, std::size_t size) {
       buffer_at_ = at_;
     }
     const ssize_t got =
-        posix::retryOnInterrupt([&] { return pread(fd_, into, room, static_cast<off_t>(at_)); });
+        posix::retryOnInterrupt([&] { return posix::systemCalls().pread(fd_, into, room, static_cast<off_t>(at_)); });
     if (got <= 0) {
       if (got < 0) fail(errno);
       break;  // the file ended sooner than it did when it was opened
@@ -122,7 +122,7 @@ std::size_t ZipStream::writeSome(const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t put = posix::retryOnInterrupt(
-        [&] { return pwrite(fd_, bytes + done, size - done, static_cast<off_t>(at_)); });
+        [&] { return posix::systemCalls().pwrite(fd_, bytes + done, size - done, static_cast<off_t>(at_)); });
     if (put <= 0) {
       fail(put < 0 ? errno : ENOSPC);
       break;

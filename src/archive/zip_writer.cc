@@ -1,6 +1,5 @@
 #include "archive/zip_writer.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include "archive/zip_fields.h"
 #include "dos/dos_error.h"
 #include "posix/io.h"
+#include "posix/system_calls.h"
 
 namespace rotela::archive {
 namespace {
@@ -158,7 +158,7 @@ void ZipWriter::putMethodBack(std::uint64_t at, std::uint64_t to_method,
   }
   bytes[0] = static_cast<char>(method & 0xFF);
   bytes[1] = static_cast<char>(method >> 8);
-  if (posix::retryOnInterrupt([&] { return pwrite(fd_, bytes, 2, static_cast<off_t>(at)); }) != 2) {
+  if (posix::retryOnInterrupt([&] { return posix::systemCalls().pwrite(fd_, bytes, 2, static_cast<off_t>(at)); }) != 2) {
     raiseFailure(errorFromErrno(errno));
   }
 }
@@ -198,7 +198,7 @@ void ZipWriter::putAt(std::uint64_t at, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = posix::retryOnInterrupt([&] {
-      return pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+      return posix::systemCalls().pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
     });
     if (put <= 0) raiseFailure(put < 0 ? errorFromErrno(errno) : ErrorCode::disk_full);
     done += static_cast<std::size_t>(put);

@@ -1,12 +1,11 @@
 #include "console/terminal_guard.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <csignal>
 
 #include "posix/ending_signals.h"
+#include "posix/io.h"
 
 namespace rotela::terminal_guard {
 namespace {
@@ -26,16 +25,16 @@ constexpr char kDefaultColours[] = "\x1b[0m";
 constexpr char kWholeScreen[] = "\0337\033[r\0338";  // ESC 7, ESC [ r, ESC 8
 
 void put(int fd, const char* bytes, std::size_t size) {
-  [[maybe_unused]] const ssize_t ignored = ::write(fd, bytes, size);
+  posix::writeFromHandler(fd, std::string_view(bytes, size));
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write() and tcsetattr() only, through posix.
 void undoAll() {
   if (const int fd = coloured_fd.load(); fd >= 0)
     put(fd, kDefaultColours, sizeof kDefaultColours - 1);
   if (const int fd = region_fd.load(); fd >= 0) put(fd, kWholeScreen, sizeof kWholeScreen - 1);
   if (const int fd = modes_fd.load(); fd >= 0 && modes_applied.exchange(false)) {
-    ::tcsetattr(fd, TCSANOW, &saved_modes);
+    posix::setTerminalModes(fd, saved_modes);
   }
 }
 
@@ -50,8 +49,8 @@ void onStop(int) {
   // Going on: the pause of the alert needs its modes again, where the program
   // still has the terminal; the screen is taken up by its next output.
   std::signal(SIGTSTP, onStop);
-  if (const int fd = modes_fd.load(); fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp()) {
-    ::tcsetattr(fd, TCSANOW, &changed_modes);
+  if (const int fd = modes_fd.load(); fd >= 0 && posix::inForeground(fd, true)) {
+    posix::setTerminalModes(fd, changed_modes);
     modes_applied = true;
   }
   continued = true;
@@ -91,7 +90,7 @@ void modesChanged(int fd, const termios& saved, const termios& changed) {
 void restoreModes() {
   // Put back first, forget after: a signal in between only puts them back twice.
   const int fd = modes_fd.load();
-  if (fd >= 0 && modes_applied.load()) ::tcsetattr(fd, TCSANOW, &saved_modes);
+  if (fd >= 0 && modes_applied.load()) posix::setTerminalModes(fd, saved_modes);
   modes_applied = false;
   modes_fd = -1;
 }

@@ -3,7 +3,7 @@
 // program goes on.
 #pragma once
 
-#include <termios.h>
+#include "posix/terminal.h"
 
 namespace rotela::terminal_guard {
 

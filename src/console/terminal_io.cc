@@ -1,9 +1,5 @@
 #include "console/terminal_io.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -11,6 +7,8 @@
 #include "console/terminal_guard.h"
 #include "dos/file_system.h"
 #include "posix/io.h"
+#include "posix/system_calls.h"
+#include "posix/terminal.h"
 
 namespace rotela {
 namespace {
@@ -34,36 +32,26 @@ std::optional<int> digitsAt(std::string_view bytes, std::size_t& at) {
 // the answer; systems that refuse this (a newer Linux without the legacy
 // switch) lose them.
 void putBack(int fd, std::string_view keys) {
-#ifdef TIOCSTI
   for (char key : keys) {
-    if (::ioctl(fd, TIOCSTI, &key) != 0) return;
+    if (!posix::pushInput(fd, key)) return;
   }
-#else
-  (void)fd;
-  (void)keys;
-#endif
 }
 
 }  // namespace
 
 std::optional<TerminalSize> terminalSize(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
-  return TerminalSize{size.ws_col, size.ws_row};
+  const std::optional<posix::WindowSize> size = posix::windowSize(fd);
+  if (!size) return std::nullopt;
+  return TerminalSize{size->columns, size->rows};
 }
 
 bool mayChangeModes(int fd) {
   // A terminal that is not this program's controlling one has no foreground
   // for it to wait for.
-  const pid_t foreground = ::tcgetpgrp(fd);
-  return foreground < 0 || foreground == ::getpgrp();
+  return posix::inForeground(fd);
 }
 
-int pendingInput(int fd) {
-  int count = 0;
-  if (::ioctl(fd, FIONREAD, &count) != 0) return 0;
-  return count;
-}
+int pendingInput(int fd) { return posix::pendingInput(fd); }
 
 bool waitForInput(int fd, Clock& clock, Duration deadline) {
   for (;;) {
@@ -71,25 +59,25 @@ bool waitForInput(int fd, Clock& clock, Duration deadline) {
     if (left <= Duration::zero()) return false;
     // Rounded up, so that the wait never ends early and spins.
     const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(wait_ms, INT_MAX)));
     // An interrupted wait goes on for what is left of it.
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready <= 0) continue;
-    return (watch.revents & POLLIN) != 0;
+    switch (posix::waitForInput(fd, static_cast<int>(std::min<long long>(wait_ms, INT_MAX)))) {
+      case posix::Readiness::ready: return true;
+      case posix::Readiness::closed: return false;
+      case posix::Readiness::timed_out: continue;
+    }
   }
 }
 
 RawInput::RawInput(int fd) {
   termios saved{};
-  if (!mayChangeModes(fd) || ::tcgetattr(fd, &saved) != 0) return;
+  if (!mayChangeModes(fd) || !posix::terminalModes(fd, saved)) return;
   termios raw = saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   terminal_guard::modesChanged(fd, saved, raw);
   // TCSANOW: TCSAFLUSH would throw away the keys that wait.
-  if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+  if (!posix::setTerminalModes(fd, raw)) {
     terminal_guard::restoreModes();
     return;
   }
@@ -128,7 +116,8 @@ CursorAnswer askCursorPosition(int out_fd, int in_fd, Clock& clock, Duration tim
   // One byte at a time, so that nothing after the answer is taken.
   while (waitForInput(in_fd, clock, deadline)) {
     char byte = 0;
-    const ssize_t read = posix::retryOnInterrupt([&] { return ::read(in_fd, &byte, 1); });
+    const ssize_t read =
+        posix::retryOnInterrupt([&] { return posix::systemCalls().read(in_fd, &byte, 1); });
     if (read < 0 && errno == EAGAIN) continue;
     if (read <= 0) break;
     got += byte;

@@ -2,8 +2,6 @@
 // waits unread, and the cursor position that the terminal reports.
 #pragma once
 
-#include <termios.h>
-
 #include <optional>
 #include <string_view>
 

@@ -1,11 +1,9 @@
 #include "console/terminal_keys.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "console/terminal_io.h"
+#include "posix/terminal.h"
 
 namespace rotela {
 namespace {
@@ -17,7 +15,7 @@ constexpr Duration kLookAgain = std::chrono::milliseconds(10);
 }  // namespace
 
 TerminalKeyWatch::TerminalKeyWatch()
-    : fd_(FileDescriptor(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC))) {}
+    : fd_(FileDescriptor(posix::openControllingTerminal(O_RDWR))) {}
 
 bool TerminalKeyWatch::waitForKey(Clock& clock, Duration deadline) {
   if (fd_.valid()) {

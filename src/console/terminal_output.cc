@@ -1,8 +1,5 @@
 #include "console/terminal_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include "dos/cp437.h"
 #include "dos/file_system.h"
 #include "posix/io.h"
+#include "posix/terminal.h"
 
 namespace rotela {
 namespace {
@@ -33,8 +31,7 @@ std::string moveTo(int row, int column) {
 std::string moveToColumn(int column) { return "\x1b[" + std::to_string(column) + 'G'; }
 
 FileDescriptor openAnswers(int fd) {
-  const char* name = ::ttyname(fd);
-  return FileDescriptor(name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1);
+  return FileDescriptor(posix::openTerminalOf(fd));
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ int tellRefusal(const ToolVoice& voice, const posix::Refusal& refusal) {
   return refusal.exitStatus();
 }
 
-int runTool(const ToolVoice& voice, const std::function<int()>& body) {
+int runToolBody(const ToolVoice& voice, int (*call)(const void* body), const void* body) {
   try {
-    return body();
+    return call(body);
   } catch (const posix::Refusal& refusal) {
     return tellRefusal(voice, refusal);
   } catch (const Failure& failure) {

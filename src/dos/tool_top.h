@@ -37,10 +37,20 @@ struct ToolVoice {
   std::function<void(std::string_view)> say = {};
 };
 
-/// Runs `body` and gives its status. A posix::Refusal ends it with its message
-/// and status; a Failure, a posix::SystemError or std::bad_alloc with the
-/// voice's message for it and status 1. Nothing is raised from here.
-[[nodiscard]] int runTool(const ToolVoice& voice, const std::function<int()>& body);
+/// runTool's work, on a body given as a call and its context.
+[[nodiscard]] int runToolBody(const ToolVoice& voice, int (*call)(const void* body),
+                              const void* body);
+
+/// Runs `body` (a callable giving an int) and gives its status. A
+/// posix::Refusal ends it with its message and status; a Failure, a
+/// posix::SystemError or std::bad_alloc with the voice's message for it and
+/// status 1. Nothing is raised from here, and the body is not copied: a copy
+/// could ask for memory before anything can catch its lack.
+template <typename Body>
+[[nodiscard]] int runTool(const ToolVoice& voice, const Body& body) {
+  return runToolBody(
+      voice, [](const void* context) { return (*static_cast<const Body*>(context))(); }, &body);
+}
 
 /// Says `refusal` the voice's way, with its cause when debugging, and gives
 /// its status: runTool's answer, for a layer that answers refusals only.

@@ -1,6 +1,5 @@
 #include "logo/archive_update.h"
 
-#include <sys/stat.h>
 
 #include <ctime>
 
@@ -10,6 +9,7 @@
 #include "dos/host_file.h"
 #include "dos/replacing_file.h"
 #include "logo/bmp.h"
+#include "posix/files.h"
 
 namespace rotela::logo {
 
@@ -17,7 +17,7 @@ void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveE
   const HostName& host = place.host;
   // Read-only as the DOS attribute is, as PKZIP refuses it: whoever runs the tool.
   if (struct stat st{}; host.folder && host.exists &&
-                        fstatat(host.folder->get(), host.entry.c_str(), &st, 0) == 0 &&
+                        posix::statAt(host.folder->get(), host.entry.c_str(), st, true) &&
                         isReadOnly(host, st)) {
     throw LogoError(place.shown + " is read-only; it was left as it was");
   }

@@ -1,6 +1,4 @@
 // rotela-logo check [RLE.ZIP | FILE.RLE...]
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "logo/logo_archive.h"
 #include "logo/logo_check.h"
 #include "logo/options.h"
+#include "posix/files.h"
 #include "posix/io.h"
 
 namespace rotela::logo {

@@ -1,6 +1,4 @@
 // rotela-logo current [LOGODIR]: the logo installed now, and the next.
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <set>
@@ -15,6 +13,7 @@
 #include "logo/logo_archive.h"
 #include "logo/logo_check.h"
 #include "logo/options.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "rotation/command_line.h"
 

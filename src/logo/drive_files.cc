@@ -1,7 +1,5 @@
 #include "logo/drive_files.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -90,7 +88,7 @@ ArchivePlace archivePlace(const std::string& argument, bool make_folders) {
     place.exists = place.host.exists;
     return place;
   }
-  const Text dos_path = argument.empty() ? Text(kDefaultArchive) : utf8ToCp437(argument);
+  const Text dos_path = argument.empty() ? defaultArchive() : utf8ToCp437(argument);
   const DosDrives drives = sessionDrives();
   place.shown = shownDosPath(drives, dos_path);
   try {

@@ -55,9 +55,11 @@ struct ArchivePlace {
 inline constexpr std::string_view kWinCom = layout::kWinComPath;
 inline constexpr std::string_view kWinCnf = layout::kWinCnfPath;
 inline constexpr std::string_view kVgaLogo = layout::kLogoCodePath;
-/// \windows\rle\rle.zip.
-inline const std::string kDefaultArchive =
-    std::string(layout::kDefaultLogoDir) + std::string(layout::kArchiveFile);
+/// \windows\rle\rle.zip; made when asked, since memory that runs out before
+/// main could not be told.
+[[nodiscard]] inline std::string defaultArchive() {
+  return std::string(layout::kDefaultLogoDir) + std::string(layout::kArchiveFile);
+}
 /// What the joined WIN.COM may take: one 64 KB segment less the program prefix.
 inline constexpr std::size_t kMaxWinComBytes = 65280;
 

@@ -1,7 +1,5 @@
 #include "logo/drive_session.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +8,7 @@
 #include "image/image_drive.h"
 #include "logo/bmp.h"
 #include "logo/drive_files.h"
+#include "posix/files.h"
 #include "posix/note.h"
 #include "rotation/lock_wait.h"
 
@@ -48,7 +47,7 @@ bool currentDriveIsImage() {
   const std::string key = std::string("DOSDRIVE_") + DosDrives::fromEnvironment().currentDrive();
   const char* path = std::getenv(key.c_str());
   struct stat st {};
-  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  return path && posix::statAt(AT_FDCWD, path, st, true) && S_ISREG(st.st_mode);
 }
 
 int editOnDrive(const std::string& argument, const std::function<int(bool on_image)>& edit) {

@@ -1,7 +1,5 @@
 #include "logo/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "dos/host_file.h"
 #include "dos/user_file.h"
 #include "logo/bmp.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 
@@ -51,7 +50,7 @@ std::string readFileStart(const HostName& name, const std::string& shown, std::s
     const FileDescriptor fd = openExisting(name, O_RDONLY);
     struct stat st {};
     if (size_bytes)
-      *size_bytes = fstat(fd.get(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+      *size_bytes = posix::statOf(fd.get(), st) ? static_cast<std::size_t>(st.st_size) : 0;
     std::string bytes(limit_bytes, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {

@@ -1,6 +1,5 @@
 #include "logo/logo_archive.h"
 
-#include <fcntl.h>
 
 #include "archive/archive_error.h"
 #include "archive/archive_name.h"
@@ -9,6 +8,7 @@
 #include "logo/bmp.h"
 #include "logo/file_io.h"
 #include "logo/logo_check.h"
+#include "posix/files.h"
 #include "posix/io.h"
 
 namespace rotela::logo {

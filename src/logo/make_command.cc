@@ -1,5 +1,4 @@
 // rotela-logo make PICTURE... [-o NAME.RLE] [--fill] [--blocks | --smooth] [--palette adaptive]
-#include <unistd.h>
 
 #include <cstdio>
 #include <limits>
@@ -10,6 +9,8 @@
 #include "logo/logo_maker.h"
 #include "logo/logo_names.h"
 #include "logo/options.h"
+#include "posix/files.h"
+#include "posix/io.h"
 
 namespace rotela::logo {
 
@@ -41,7 +42,7 @@ int runMake(const Arguments& args) {
   if (out != parsed.values.end() && parsed.operands.size() > 1) {
     throw UsageError("-o names one logo; without it each picture gives NAME.RLE here");
   }
-  const bool progress = parsed.operands.size() > 1 && isatty(STDERR_FILENO);
+  const bool progress = parsed.operands.size() > 1 && posix::isTerminal(STDERR_FILENO);
   // No file here is overwritten: a name taken gets a short name of its own.
   TakenNames taken;
   for (const std::string& name : listFolderNames(".")) taken.add(name);

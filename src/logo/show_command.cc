@@ -1,6 +1,4 @@
 // rotela-logo show FILE.RLE | RLE.ZIP [MEMBER] [-o OUT.PNG]
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -16,6 +14,9 @@
 #include "logo/options.h"
 #include "logo/png_writer.h"
 #include "logo/terminal_drawing.h"
+#include "posix/files.h"
+#include "posix/io.h"
+#include "posix/terminal.h"
 
 namespace rotela::logo {
 namespace {
@@ -83,16 +84,15 @@ int show(const ParsedArguments& parsed, const std::string& path) {
     writeHostFile(out->second, encodePng(picture));
     return 0;
   }
-  if (!isatty(STDOUT_FILENO)) {
+  if (!posix::isTerminal(STDOUT_FILENO)) {
     throw LogoError("standard output is not a terminal: give -o OUT.PNG to write the picture");
   }
   TerminalBox box;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
-    box.columns = size.ws_col;
-    box.rows = size.ws_row - 1;  // the line after the drawing
-    box.cell_width_px = size.ws_xpixel / size.ws_col;
-    box.cell_height_px = size.ws_ypixel / size.ws_row;
+  if (const auto size = posix::windowSize(STDOUT_FILENO); size && size->rows > 1) {
+    box.columns = size->columns;
+    box.rows = size->rows - 1;  // the line after the drawing
+    box.cell_width_px = size->width_px / size->columns;
+    box.cell_height_px = size->height_px / size->rows;
   }
   const std::string drawing = terminalDrawing(picture, box, hostEnvironment());
   std::fwrite(drawing.data(), 1, drawing.size(), stdout);

@@ -48,6 +48,10 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+void writeFromHandler(int fd, std::string_view bytes) {
+  [[maybe_unused]] const ssize_t ignored = systemCalls().write(fd, bytes.data(), bytes.size());
+}
+
 bool writeQuietly(int fd, std::string_view bytes) {
   try {
     writeAll(fd, bytes);

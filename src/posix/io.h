@@ -41,4 +41,8 @@ void writeAll(int fd, std::string_view bytes);
 /// failure; true when all went.
 bool writeQuietly(int fd, std::string_view bytes);
 
+/// One write of `bytes`, whatever it takes: safe in a signal handler, where
+/// nothing may be raised or allocated.
+void writeFromHandler(int fd, std::string_view bytes);
+
 }  // namespace rotela::posix

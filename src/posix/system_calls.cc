@@ -1,14 +1,20 @@
 #include "posix/system_calls.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace rotela::posix {
+
+int hostIoctl(int fd, unsigned long request, void* argument) {
+  return ::ioctl(fd, request, argument);
+}
 
 SystemCalls& systemCalls() {
   static SystemCalls calls{
@@ -40,6 +46,8 @@ SystemCalls& systemCalls() {
       ::pwrite,
       [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
       [](char* pattern) { return ::mkdtemp(pattern) ? 0 : -1; },
+      ::fork,
+      ::bind,
       ::pipe,
       [](int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
 #if defined(RENAME_NOREPLACE)
@@ -49,6 +57,11 @@ SystemCalls& systemCalls() {
         return ::renameat(from_folder, from, to_folder, to);
 #endif
       },
+      ::tcgetattr,
+      ::tcsetattr,
+      hostIoctl,
+      ::poll,
+      hostCopyFileRange,
   };
   return calls;
 }

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
 
 namespace rotela::posix {
 
@@ -38,12 +43,27 @@ struct SystemCalls {
   int (*fcntl_lock)(int fd, int command, struct flock* lock);
   /// mkdtemp, 0 or -1 with errno; `pattern` takes the folder's name.
   int (*mkdtemp)(char* pattern);
-  /// Linux's renameat2 (rename_linux.cc); the host's rename where it has none.
+  pid_t (*fork)();
+  int (*bind)(int fd, const struct sockaddr* address, socklen_t size);
   /// pipe: ends[0] to read, ends[1] to write.
   int (*pipe)(int ends[2]);
+  /// Linux's renameat2 (rename_linux.cc); the host's rename where it has none.
   int (*renameat2)(int from_folder, const char* from, int to_folder, const char* to,
                    unsigned flags);
+  int (*tcgetattr)(int fd, termios* modes);
+  int (*tcsetattr)(int fd, int when, const termios* modes);
+  int (*ioctl)(int fd, unsigned long request, void* argument);
+  int (*poll)(pollfd* watched, nfds_t count, int wait_ms);
+  ssize_t (*copy_file_range)(int from, off_t* from_at, int to, off_t* to_at, size_t size,
+                             unsigned flags);
 };
+
+/// The host's ioctl, for a replacement that passes some requests on.
+int hostIoctl(int fd, unsigned long request, void* argument);
+/// The host's copy_file_range where it has one (file_copy_linux.cc), else a
+/// call that fails with ENOSYS (file_copy_portable.cc).
+ssize_t hostCopyFileRange(int from, off_t* from_at, int to, off_t* to_at, std::size_t size,
+                          unsigned flags);
 
 /// The table in use: the host's own calls unless a test has replaced some.
 [[nodiscard]] SystemCalls& systemCalls();

@@ -1,12 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "posix/io.h"
+#include "posix/terminal.h"
 #include "sound/speaker.h"
 
 namespace rotela {
 
-BellSpeaker::BellSpeaker() : fd_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
+BellSpeaker::BellSpeaker() : fd_(posix::openControllingTerminal(O_WRONLY)) {}
 
 BellSpeaker::~BellSpeaker() = default;
 

@@ -3,14 +3,13 @@
 // hardware itself). The library is loaded when the first alert gets ready, so
 // that a run without one never loads it.
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
+#include "posix/shared_library.h"
 #include "sound/speaker.h"
 
 namespace rotela {
@@ -46,12 +45,9 @@ struct Alsa {
   /// Loads the library and finds every call; false when any is missing. The
   /// library stays loaded to the end of the program, as a linked one would.
   bool load() {
-    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return false;
-    const auto find = [library](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-      return call != nullptr;
-    };
+    const posix::SharedLibrary library("libasound.so.2");
+    if (!library.loaded()) return false;
+    const auto find = [&library](auto& call, const char* name) { return library.find(call, name); };
     return find(lib_error_set_handler, "snd_lib_error_set_handler") &&
            find(pcm_open, "snd_pcm_open") && find(pcm_set_params, "snd_pcm_set_params") &&
            find(pcm_sw_params_malloc, "snd_pcm_sw_params_malloc") &&
