@@ -2,27 +2,24 @@
 // image on a UNIX socket in our private folder (handed over as systemd's
 // socket activation does, so no port and no race for the socket), and libnbd,
 // loaded only when a container is met, reads and writes it.
-#include <fcntl.h>
 #include <libnbd.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "image/block_device.h"
 #include "image/image_error.h"
+#include "posix/background_child.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/shared_library.h"
 #include "posix/spawn.h"
+#include "posix/unix_socket.h"
 
 extern char** environ;
 
@@ -82,16 +79,14 @@ class QemuDisk final : public BlockDevice {
     // The socket's path runs through the folder's descriptor: short whatever TMPDIR is.
     socket_path_ = "/proc/self/fd/" + std::to_string(folder_fd) + "/nbd.sock";
     const std::string errors_path = "/proc/self/fd/" + std::to_string(folder_fd) + "/qemu-nbd.err";
-    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path_.c_str());
-    if (!listener.valid() ||
-        ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.get(), 1) != 0) {
-      throw ImageError("cannot make a socket for qemu-nbd: " + std::string(std::strerror(errno)));
+    FileDescriptor listener;
+    try {
+      listener = posix::listenOnUnixSocket(socket_path_);
+    } catch (const posix::SystemError& error) {
+      throw ImageError("cannot make a socket for qemu-nbd: " +
+                       std::string(std::strerror(error.errorNumber())));
     }
-    errors_.reset(::open(errors_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    errors_.reset(posix::openAt(AT_FDCWD, errors_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
     start(path, format, writable, listener.get());
     listener.reset();
     handle_ = nbd_.create();
@@ -157,36 +152,21 @@ class QemuDisk final : public BlockDevice {
       throw ImageError("cannot read " + label_ +
                        ": qemu-nbd is not installed (apt-get install qemu-utils)");
     }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
+    posix::BackgroundProgram server;
+    server.path = program;
+    server.arguments = std::move(arguments);
     for (char** entry = environ; *entry; ++entry) {
-      if (std::strncmp(*entry, "LISTEN_", 7) != 0) environment.emplace_back(*entry);
+      if (std::strncmp(*entry, "LISTEN_", 7) != 0) server.environment.emplace_back(*entry);
     }
-    environment.emplace_back("LISTEN_FDS=1");
-    environment.emplace_back("LISTEN_PID=");  // completed in the child with its own number
-    const pid_t parent = getpid();
-    child_ = fork();
-    if (child_ < 0) throw ImageError("cannot start qemu-nbd: " + std::string(std::strerror(errno)));
-    if (child_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
-      environment.back() += std::to_string(getpid());
-      std::vector<char*> envp;
-      for (std::string& entry : environment) envp.push_back(entry.data());
-      envp.push_back(nullptr);
-      const int null = ::open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      if (errors_.valid()) dup2(errors_.get(), STDERR_FILENO);
-      if (listener == kListenFd) {
-        fcntl(kListenFd, F_SETFD, 0);
-      } else {
-        dup2(listener, kListenFd);
-      }
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
+    server.environment.emplace_back("LISTEN_FDS=1");
+    server.own_pid_key = "LISTEN_PID";
+    server.error_fd = errors_.valid() ? errors_.get() : -1;
+    server.passed_fd = listener;
+    server.passed_as = kListenFd;
+    try {
+      child_.emplace(server);
+    } catch (const posix::SystemError& error) {
+      throw ImageError("cannot start qemu-nbd: " + std::string(std::strerror(error.errorNumber())));
     }
   }
 
@@ -196,21 +176,7 @@ class QemuDisk final : public BlockDevice {
       nbd_.close(handle_);
       handle_ = nullptr;
     }
-    if (child_ > 0) {
-      // Disconnected, it flushes and ends; one that never took the socket is ended.
-      int status = 0;
-      for (int i = 0; i < 500; ++i) {
-        const pid_t done = waitpid(child_, &status, WNOHANG);
-        if (done == child_ || (done < 0 && errno != EINTR)) {
-          child_ = -1;
-          return;
-        }
-        usleep(10000);
-      }
-      kill(child_, SIGKILL);
-      (void)waitpid(child_, &status, 0);
-      child_ = -1;
-    }
+    child_.reset();  // it ends once disconnected, or is ended
   }
 
   // What qemu-nbd said on standard error, else libnbd's own word.
@@ -234,7 +200,7 @@ class QemuDisk final : public BlockDevice {
   std::string socket_path_;
   FileDescriptor errors_;
   nbd_handle* handle_ = nullptr;
-  pid_t child_ = -1;
+  std::optional<posix::BackgroundChild> child_;
   std::uint64_t size_bytes_ = 0;
 };
 

@@ -46,6 +46,8 @@ SystemCalls& systemCalls() {
       ::pwrite,
       [](int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); },
       [](char* pattern) { return ::mkdtemp(pattern) ? 0 : -1; },
+      ::fork,
+      ::bind,
       ::pipe,
       [](int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
 #if defined(RENAME_NOREPLACE)

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -42,9 +43,11 @@ struct SystemCalls {
   int (*fcntl_lock)(int fd, int command, struct flock* lock);
   /// mkdtemp, 0 or -1 with errno; `pattern` takes the folder's name.
   int (*mkdtemp)(char* pattern);
-  /// Linux's renameat2 (rename_linux.cc); the host's rename where it has none.
+  pid_t (*fork)();
+  int (*bind)(int fd, const struct sockaddr* address, socklen_t size);
   /// pipe: ends[0] to read, ends[1] to write.
   int (*pipe)(int ends[2]);
+  /// Linux's renameat2 (rename_linux.cc); the host's rename where it has none.
   int (*renameat2)(int from_folder, const char* from, int to_folder, const char* to,
                    unsigned flags);
   int (*tcgetattr)(int fd, termios* modes);
