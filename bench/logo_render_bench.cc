@@ -50,8 +50,11 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::stoi(argv[2])) : 9;
   std::ifstream in(argv[1], std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  const FittedPicture fitted =
-      fitPicture(decodePicture(bytes, argv[1]), Fit::letterbox, Scaling::automatic);
+  FittedPicture fitted;
+  const double fit_ms = medianMs(runs, [&] {
+    fitted = fitPicture(decodePicture(bytes, argv[1]), Fit::letterbox, Scaling::automatic);
+  });
+  std::printf("decode and fit %48.2f ms\n", fit_ms);
   const ColourMap colours(standardPalette());
   const Rendering settings[] = {{1.0, 0}, {1.0, 20000}, {0.5, 5000}, {0.0, 4000}};
   for (const Rendering& r : settings) {

@@ -84,12 +84,17 @@ struct ToolCase {
 };
 
 const ToolCase kToolCases[] = {
-    {"libexec/rotela/pkunzip", {"-v", "C:\\WINDOWS\\RLE\\RLE.ZIP"}, "", true,
-     "Out of memory\r\n"},
-    {"libexec/rotela/pkzip", {"-z", "C:\\WINDOWS\\RLE\\RLE.ZIP"}, "A.RLE\r\n", true,
+    {"libexec/rotela/pkunzip", {"-v", "C:\\WINDOWS\\RLE\\RLE.ZIP"}, "", true, "Out of memory\r\n"},
+    {"libexec/rotela/pkzip",
+     {"-z", "C:\\WINDOWS\\RLE\\RLE.ZIP"},
+     "A.RLE\r\n",
+     true,
      "Out of memory\r\n"},
     {"bin/rotela-logo", {"current"}, "", false, "rotela-logo: not enough memory\n"},
-    {"bin/rotela-logo", {"check", "windows/rle/rle.zip"}, "", false,
+    {"bin/rotela-logo",
+     {"check", "windows/rle/rle.zip"},
+     "",
+     false,
      "rotela-logo: not enough memory\n"},
 };
 

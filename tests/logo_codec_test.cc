@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "logo/bmp.h"
+#include "logo/fitting.h"
 #include "logo/logo_check.h"
 #include "logo/logo_maker.h"
 #include "logo/palette.h"
@@ -200,6 +201,32 @@ TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
     EXPECT_TRUE(named) << testing::PrintToString(problems);
   }
   EXPECT_TRUE(logoProblems(goodLogo()).empty()) << testing::PrintToString(logoProblems(goodLogo()));
+}
+
+TEST(LogoSearch, ChoosesTheSameLogoOnOneThreadAsOnAll) {
+  // A small noisy gradient on black (cheap to render), at limits that take a
+  // run weight at every strength.
+  std::mt19937 random(20261221);
+  FittedPicture picture{RgbImage(kLogoWidth / 4, kLogoHeight / 4), 1, 240, 180};
+  for (std::size_t i = 0; i < picture.pixels.rgb.size(); ++i) {
+    const int gradient = static_cast<int>(i / 3 % 160 + i % 3 * 40);
+    picture.pixels.rgb[i] =
+        static_cast<std::uint8_t>(std::clamp(gradient + static_cast<int>(random() % 61) - 30, 0, 255));
+  }
+  for (const std::size_t limit : {std::size_t{8000}, std::size_t{4000}}) {
+    SCOPED_TRACE(limit);
+    const FitResult all = searchFit(picture, standardPalette(), limit);
+    const FitResult one = searchFit(picture, standardPalette(), limit, 1);
+    ASSERT_TRUE(all.chosen.has_value());
+    EXPECT_GT(all.tried[*all.chosen].rendering.run_weight, 0);
+    EXPECT_EQ(one.chosen, all.chosen);
+    ASSERT_EQ(one.tried.size(), all.tried.size());
+    for (std::size_t i = 0; i < all.tried.size(); ++i) {
+      EXPECT_EQ(one.tried[i].file_bytes, all.tried[i].file_bytes) << all.tried[i].rendering.describe();
+      EXPECT_EQ(one.tried[i].rendering.run_weight, all.tried[i].rendering.run_weight);
+    }
+    EXPECT_EQ(one.bitmap.pixels, all.bitmap.pixels);
+  }
 }
 
 TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {

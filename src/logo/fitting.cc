@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -14,16 +15,24 @@ namespace rotela::logo {
 
 namespace {
 
-// One pass of a box of `width` (odd) pixels along `count` values `step` apart,
-// edges repeated, from `from` into `to`.
-void boxPass(const float* from, float* to, int count, std::size_t step, int width) {
+// One pass of a box of `width` (odd) pixels along a row of `count` pixels of
+// three channels, edges repeated, from `from` into `to`. The channels are
+// summed side by side: each sum waits on its last addition, three do not.
+void boxAcross(const float* from, float* to, int count, int width) {
   const int r = width / 2;
-  float sum = 0;
-  for (int d = -r; d <= r; ++d) sum += from[std::clamp(d, 0, count - 1) * step];
+  auto at = [&](int i) { return from + static_cast<std::size_t>(std::clamp(i, 0, count - 1)) * 3; };
+  float sum[3] = {0, 0, 0};
+  for (int d = -r; d <= r; ++d) {
+    for (int k = 0; k < 3; ++k) sum[k] += at(d)[k];
+  }
   const float scale = 1.0f / static_cast<float>(width);
   for (int i = 0; i < count; ++i) {
-    to[i * step] = sum * scale;
-    sum += from[std::min(i + r + 1, count - 1) * step] - from[std::max(i - r, 0) * step];
+    const float* in = at(i + r + 1);
+    const float* gone = at(i - r);
+    for (int k = 0; k < 3; ++k) {
+      to[i * 3 + k] = sum[k] * scale;
+      sum[k] += in[k] - gone[k];
+    }
   }
 }
 
@@ -31,7 +40,9 @@ void boxPass(const float* from, float* to, int count, std::size_t step, int widt
 // a time, so that memory is read in order.
 void boxDown(const float* from, float* to, std::size_t stride, int rows, int width) {
   const int r = width / 2;
-  auto row = [&](int y) { return from + static_cast<std::size_t>(std::clamp(y, 0, rows - 1)) * stride; };
+  auto row = [&](int y) {
+    return from + static_cast<std::size_t>(std::clamp(y, 0, rows - 1)) * stride;
+  };
   std::vector<float> sums(stride, 0.0f);
   for (int d = -r; d <= r; ++d) {
     const float* in = row(d);
@@ -56,24 +67,24 @@ RgbImage gaussianBlur(const RgbImage& picture, double sigma) {
   const int ideal = static_cast<int>(std::sqrt(4 * sigma * sigma + 1));
   const int small = ideal % 2 ? ideal : ideal - 1, large = small + 2;
   // How many of the three take the smaller box (variance (w*w - 1) / 12 each).
-  const int smalls = std::clamp(static_cast<int>(std::lround((12 * sigma * sigma - 3 * (large * large - 1.0)) /
-                                                             ((small * small - 1.0) - (large * large - 1.0)))),
-                                0, 3);
+  const int smalls =
+      std::clamp(static_cast<int>(std::lround((12 * sigma * sigma - 3 * (large * large - 1.0)) /
+                                              ((small * small - 1.0) - (large * large - 1.0)))),
+                 0, 3);
   const int w = picture.width, h = picture.height;
   const std::size_t n = picture.rgb.size();
   std::vector<float> a(picture.rgb.begin(), picture.rgb.end()), b(n);
   for (int pass = 0; pass < 3; ++pass) {
     const int width = pass < smalls ? small : large;
     for (int y = 0; y < h; ++y) {
-      for (int k = 0; k < 3; ++k) {
-        const std::size_t at = static_cast<std::size_t>(y) * w * 3 + k;
-        boxPass(&a[at], &b[at], w, 3, width);
-      }
+      const std::size_t at = static_cast<std::size_t>(y) * w * 3;
+      boxAcross(&a[at], &b[at], w, width);
     }
     boxDown(b.data(), a.data(), static_cast<std::size_t>(w) * 3, h, width);
   }
   RgbImage out(w, h);
-  for (std::size_t i = 0; i < n; ++i) out.rgb[i] = static_cast<std::uint8_t>(std::clamp(a[i] + 0.5f, 0.0f, 255.0f));
+  for (std::size_t i = 0; i < n; ++i)
+    out.rgb[i] = static_cast<std::uint8_t>(std::clamp(a[i] + 0.5f, 0.0f, 255.0f));
   return out;
 }
 
@@ -95,11 +106,17 @@ double squaredDifference(const RgbImage& a, const RgbImage& b) {
 
 }  // namespace
 
-Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture, const RgbImage& rendered) {
+Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture,
+                 const RgbImage& rendered) {
+  return measureBlurred(picture, blurred_picture, rendered, gaussianBlur(rendered, kEyeBlurSigma));
+}
+
+Fidelity measureBlurred(const RgbImage& picture, const RgbImage& blurred_picture,
+                        const RgbImage& rendered, const RgbImage& blurred_rendered) {
   Fidelity f;
   f.psnr_db = psnrOf(squaredDifference(picture, rendered), picture.rgb.size());
   f.blurred_psnr_db =
-      psnrOf(squaredDifference(blurred_picture, gaussianBlur(rendered, kEyeBlurSigma)), picture.rgb.size());
+      psnrOf(squaredDifference(blurred_picture, blurred_rendered), picture.rgb.size());
   return f;
 }
 
@@ -107,15 +124,20 @@ Fidelity measure(const RgbImage& picture, const RgbImage& rendered) {
   return measure(picture, gaussianBlur(picture, kEyeBlurSigma), rendered);
 }
 
-IndexedImage placed(const IndexedImage& bitmap, const FittedPicture& picture, std::uint8_t background) {
-  if (picture.scale == 1 && bitmap.width == kLogoWidth && bitmap.height == kLogoHeight) return bitmap;
+IndexedImage placed(const IndexedImage& bitmap, const FittedPicture& picture,
+                    std::uint8_t background) {
+  if (picture.scale == 1 && bitmap.width == kLogoWidth && bitmap.height == kLogoHeight)
+    return bitmap;
   IndexedImage out(kLogoWidth, kLogoHeight);
   out.palette = bitmap.palette;
   std::fill(out.pixels.begin(), out.pixels.end(), background);
   const int s = picture.scale;
-  for (int y = std::max(0, picture.y); y < std::min(kLogoHeight, picture.y + bitmap.height * s); ++y) {
-    for (int x = std::max(0, picture.x); x < std::min(kLogoWidth, picture.x + bitmap.width * s); ++x) {
-      out.pixels[static_cast<std::size_t>(y) * kLogoWidth + x] = bitmap.at((x - picture.x) / s, (y - picture.y) / s);
+  for (int y = std::max(0, picture.y); y < std::min(kLogoHeight, picture.y + bitmap.height * s);
+       ++y) {
+    for (int x = std::max(0, picture.x); x < std::min(kLogoWidth, picture.x + bitmap.width * s);
+         ++x) {
+      out.pixels[static_cast<std::size_t>(y) * kLogoWidth + x] =
+          bitmap.at((x - picture.x) / s, (y - picture.y) / s);
     }
   }
   return out;
@@ -123,10 +145,12 @@ IndexedImage placed(const IndexedImage& bitmap, const FittedPicture& picture, st
 
 namespace {
 
-// Runs work(0) to work(count - 1) on as many threads as there are cores; the
-// first exception that one raises is raised here once all have stopped.
-void inParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-  const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+// Runs work(0) to work(count - 1) on at most `threads` threads (0: as many as
+// there are cores); the first exception that one raises is raised here once all have stopped.
+void inParallel(std::size_t count, std::size_t threads,
+                const std::function<void(std::size_t)>& work) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min(count, threads);
   std::atomic<std::size_t> next{0};
   std::mutex failed;
   std::exception_ptr failure;
@@ -189,8 +213,10 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
     c.file_bytes = r.file_bytes;
     const bool fits = c.file_bytes <= limit_bytes;
     // A lighter weight that fits is the better; with none fitting, the smaller.
-    const bool keep = search.tried.empty() || (fits && (!fitted || weight < search.tried[search.kept].rendering.run_weight)) ||
-                      (!fitted && !fits && c.file_bytes < search.tried[search.kept].file_bytes);
+    const bool keep =
+        search.tried.empty() ||
+        (fits && (!fitted || weight < search.tried[search.kept].rendering.run_weight)) ||
+        (!fitted && !fits && c.file_bytes < search.tried[search.kept].file_bytes);
     search.tried.push_back(c);
     if (keep) {
       search.kept = search.tried.size() - 1;
@@ -225,12 +251,15 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
   bool fits = take(heavy, std::move(guessed));
   double heavy_size = logSize();
   for (int step = 0; step < kMostSteps; ++step) {
-    if (fitted && search.tried[search.kept].file_bytes >= kCloseEnough * static_cast<double>(limit_bytes)) break;
+    if (fitted &&
+        search.tried[search.kept].file_bytes >= kCloseEnough * static_cast<double>(limit_bytes))
+      break;
     double next;
     if (!fits) {
       // Too light still: on by the usual power, at least doubled.
       if (heavy >= kHeaviestRunWeight) break;
-      next = std::min(kHeaviestRunWeight, heavy * std::max(2.0, std::exp((heavy_size - target) / kUsualPower)));
+      next = std::min(kHeaviestRunWeight,
+                      heavy * std::max(2.0, std::exp((heavy_size - target) / kUsualPower)));
       light = heavy;
       light_size = heavy_size;
     } else if (light == 0) {
@@ -258,19 +287,36 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
 
 }  // namespace
 
-FitResult searchFit(const FittedPicture& picture, const Palette& palette, std::size_t limit_bytes) {
+FitResult searchFit(const FittedPicture& picture, const Palette& palette, std::size_t limit_bytes,
+                    std::size_t threads) {
   const ColourMap colours(palette);
   const std::uint8_t background = colours(0, 0, 0);
   const RgbImage whole = picture.whole();
-  const RgbImage blurred = gaussianBlur(whole, kEyeBlurSigma);
+  // The picture's blur is wanted only when the first search ends, so it is
+  // made beside the searches, as one more piece of work.
   constexpr std::size_t kStrengths = std::size(kDiffusions);
+  RgbImage blurred;
+  std::latch blurred_made(1);
   std::vector<Search> searches(kStrengths);
-  inParallel(kStrengths, [&](std::size_t i) {
-    Search& search = searches[i];
-    search = searchWeight(picture, colours, kDiffusions[i], limit_bytes, background);
+  inParallel(kStrengths + 1, threads, [&](std::size_t i) {
+    if (i == 0) {
+      // Counted down also when the blur fails, so that no search waits for ever.
+      const struct Done {
+        std::latch& made;
+        ~Done() { made.count_down(); }
+      } done{blurred_made};
+      blurred = gaussianBlur(whole, kEyeBlurSigma);
+      return;
+    }
+    Search& search = searches[i - 1];
+    search = searchWeight(picture, colours, kDiffusions[i - 1], limit_bytes, background);
     Candidate& kept = search.tried[search.kept];
     if (kept.file_bytes <= limit_bytes) {
-      kept.fidelity = measure(whole, blurred, search.bitmap.toRgb());
+      const RgbImage rendered = search.bitmap.toRgb();
+      const RgbImage blurred_rendered = gaussianBlur(rendered, kEyeBlurSigma);
+      blurred_made.wait();
+      if (blurred.rgb.empty()) return;  // the blur failed, which is raised
+      kept.fidelity = measureBlurred(whole, blurred, rendered, blurred_rendered);
       kept.measured = true;
     }
   });
@@ -281,10 +327,13 @@ FitResult searchFit(const FittedPicture& picture, const Palette& palette, std::s
   for (std::size_t i = 0; i < kStrengths; ++i) {
     const Candidate& kept = searches[i].tried[searches[i].kept];
     if (kept.measured &&
-        (!chosen || kept.fidelity.blurred_psnr_db > searches[*chosen].tried[searches[*chosen].kept].fidelity.blurred_psnr_db)) {
+        (!chosen || kept.fidelity.blurred_psnr_db >
+                        searches[*chosen].tried[searches[*chosen].kept].fidelity.blurred_psnr_db)) {
       chosen = i;
     }
-    if (!smallest || kept.file_bytes < searches[*smallest].tried[searches[*smallest].kept].file_bytes) smallest = i;
+    if (!smallest ||
+        kept.file_bytes < searches[*smallest].tried[searches[*smallest].kept].file_bytes)
+      smallest = i;
   }
   for (std::size_t i = 0; i < kStrengths; ++i) {
     if (chosen == i) result.chosen = result.tried.size() + searches[i].kept;

@@ -31,6 +31,9 @@ struct Fidelity {
 /// The same, with the picture blurred by kEyeBlurSigma already.
 [[nodiscard]] Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture,
                                const RgbImage& rendered);
+/// The same, with both blurred already.
+[[nodiscard]] Fidelity measureBlurred(const RgbImage& picture, const RgbImage& blurred_picture,
+                                      const RgbImage& rendered, const RgbImage& blurred_rendered);
 
 struct Candidate {
   Rendering rendering;
@@ -50,10 +53,10 @@ struct FitResult {
 /// Searches renderings of `picture` with `palette` for the most faithful (the
 /// highest blurred PSNR) of at most `limit_bytes`. At each strength of
 /// diffusion the run weight is bisected to the smallest that fits, so the
-/// budget is spent; the strengths are searched on threads of their own, and
-/// the answer does not depend on their number.
+/// budget is spent; the strengths are searched on at most `threads` threads
+/// (0: one a core), and the answer does not depend on their number.
 [[nodiscard]] FitResult searchFit(const FittedPicture& picture, const Palette& palette,
-                                  std::size_t limit_bytes);
+                                  std::size_t limit_bytes, std::size_t threads = 0);
 
 /// `bitmap` (indexes of a picture fitted in blocks) enlarged and placed on
 /// the logo as `picture` says, on index `background`.

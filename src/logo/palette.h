@@ -31,16 +31,28 @@ class ColourMap {
  public:
   explicit ColourMap(const Palette& palette);
 
-  /// The index of the colour nearest to (r, g, b), each 0 to 255.
-  [[nodiscard]] std::uint8_t operator()(int r, int g, int b) const {
-    const std::size_t cell = static_cast<std::size_t>(r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-    const std::uint16_t pair = pairs_[cell];
-    const std::uint8_t first = pair & 0xFF, second = pair >> 8;
-    if (first == kSeveral) return nearestOf(candidates_[cell], r, g, b);
-    // The first of equals wins: `first` is the lower index.
-    return distance2(r, g, b, palette_[second]) < distance2(r, g, b, palette_[first]) ? second
+  /// The map by plain pointers, which an inner loop keeps in registers: the
+  /// compiler cannot tell a store of a byte from a member of the map.
+  struct Lookup {
+    const std::uint16_t* pairs;
+    const Rgb* colours;
+    const ColourMap* map;
+
+    /// The index of the colour nearest to (r, g, b), each 0 to 255.
+    [[nodiscard]] std::uint8_t operator()(int r, int g, int b) const {
+      const std::size_t cell = static_cast<std::size_t>(r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+      const std::uint16_t pair = pairs[cell];
+      const std::uint8_t first = pair & 0xFF, second = pair >> 8;
+      if (first == kSeveral) return map->nearestOf(map->candidates_[cell], r, g, b);
+      // The first of equals wins: `first` is the lower index.
+      return distance2(r, g, b, colours[second]) < distance2(r, g, b, colours[first]) ? second
                                                                                       : first;
-  }
+    }
+  };
+  [[nodiscard]] Lookup lookup() const { return {pairs_.data(), palette_.data(), this}; }
+
+  /// The index of the colour nearest to (r, g, b), each 0 to 255.
+  [[nodiscard]] std::uint8_t operator()(int r, int g, int b) const { return lookup()(r, g, b); }
 
   [[nodiscard]] const Palette& palette() const { return palette_; }
 

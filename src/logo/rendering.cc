@@ -59,18 +59,23 @@ struct PaletteFloats {
   }
 };
 
-// One row of the rendering, from `first` by `dir`. `kRuns` says whether runs
-// are weighed, so that the loop without them carries no test of it.
+// One row of the rendering, by `kDir`. `kRuns` says whether runs are
+// weighed, so that the loop without them carries no test of it. The error
+// passed on to the next pixel stays in registers: it is the chain that each
+// pixel waits on.
 template <bool kRuns, int kDir>
 void renderRow(const std::uint8_t* picture_row, const std::uint8_t* above_row, std::uint8_t* row,
-               int w, float* here, float* next, const ColourMap& colours,
+               int w, const float* here, float* next, const ColourMap::Lookup colours,
                const PaletteFloats& palette, float amount, float weight) {
+  float ahead[3] = {0, 0, 0};
   for (int step = 0; step < w; ++step) {
     const int x = kDir > 0 ? step : w - 1 - step;
     const std::uint8_t* in = picture_row + x * 3;
-    float* carried = here + (x + 1) * 3;
+    const float* carried = here + (x + 1) * 3;
     float want[3];
-    for (int k = 0; k < 3; ++k) want[k] = clampFloat(in[k] + carried[k], -kSlack, 255 + kSlack);
+    for (int k = 0; k < 3; ++k) {
+      want[k] = clampFloat(in[k] + (carried[k] + ahead[k]), -kSlack, 255 + kSlack);
+    }
     const std::uint8_t nearest =
         colours(clampByte(want[0]), clampByte(want[1]), clampByte(want[2]));
     std::uint8_t index = nearest;
@@ -90,11 +95,10 @@ void renderRow(const std::uint8_t* picture_row, const std::uint8_t* above_row, s
     }
     row[x] = index;
     const float got[3] = {palette.r[index], palette.g[index], palette.b[index]};
-    float* ahead = here + (x + 1 + kDir) * 3;
     float* below = next + (x + 1) * 3;
     for (int k = 0; k < 3; ++k) {
       const float e = (want[k] - got[k]) * amount;
-      ahead[k] += e * 7 / 16;
+      ahead[k] = e * 7 / 16;
       below[k - 3 * kDir] += e * 3 / 16;
       below[k] += e * 5 / 16;
       below[k + 3 * kDir] += e * 1 / 16;
@@ -118,11 +122,11 @@ void renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& col
     const std::uint8_t* above_row = y > 0 ? row - w : nullptr;
     // Serpentine, so no drift to one side.
     if (y % 2 == 0) {
-      renderRow<kRuns, 1>(picture_row, above_row, row, w, here.data(), next.data(), colours,
-                          palette, amount, weight);
+      renderRow<kRuns, 1>(picture_row, above_row, row, w, here.data(), next.data(),
+                          colours.lookup(), palette, amount, weight);
     } else {
-      renderRow<kRuns, -1>(picture_row, above_row, row, w, here.data(), next.data(), colours,
-                           palette, amount, weight);
+      renderRow<kRuns, -1>(picture_row, above_row, row, w, here.data(), next.data(),
+                           colours.lookup(), palette, amount, weight);
     }
     std::swap(here, next);
   }
