@@ -7,9 +7,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
 
+#include "posix/background_child.h"
 #include "posix/file_descriptor.h"
+#include "posix/folders.h"
 #include "posix/io.h"
+#include "posix/pipes.h"
 #include "posix/spawn.h"
 #include "posix/system_error.h"
 #include "posix/temporary_file.h"
@@ -102,6 +106,49 @@ TEST(PosixTemporaryFile, WithoutUnnamedFilesTheNamedOneIsGoneAtOnce) {
   EXPECT_EQ(posix::readSome(file.get(), got, sizeof got), 7u);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   EXPECT_NE(fcntl(file.get(), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+TEST(PosixFolders, ARenameNeverReplacesWhatIsThere) {
+  const TempDir folder;
+  const std::string from = folder.path() + "/new", to = folder.path() + "/taken";
+  std::filesystem::create_directory(from);
+  std::filesystem::create_directory(to);
+  std::filesystem::create_directory(to + "/kept");
+  EXPECT_FALSE(posix::renameNoReplace(from, to));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(std::filesystem::exists(from));
+  EXPECT_TRUE(std::filesystem::exists(to + "/kept"));
+  EXPECT_TRUE(posix::renameNoReplace(from, folder.path() + "/free"));
+  EXPECT_FALSE(std::filesystem::exists(from));
+}
+
+// As socket activation hands a server its socket: the descriptor as 3, its own
+// process id in an entry, and none of the settings of that name that we had.
+TEST(PosixBackgroundChild, GetsItsDescriptorItsOwnIdAndNoneOfTheDroppedEntries) {
+  ASSERT_EQ(setenv("LISTEN_OLD", "ours", 1), 0);
+  posix::PipeEnds pipe = posix::makePipe();
+  posix::BackgroundProgram program;
+  program.path = "/bin/sh";
+  program.arguments = {"sh", "-c", "echo \"$LISTEN_PID $$ $LISTEN_FDS ${LISTEN_OLD-none}\" >&3"};
+  program.environment = {"LISTEN_FDS=1"};
+  program.dropped_prefix = "LISTEN_";
+  program.own_pid_key = "LISTEN_PID";
+  program.passed_fd = pipe.write.get();
+  program.passed_as = 3;
+  {
+    posix::BackgroundChild child(program);
+    EXPECT_TRUE(child.waitFor(std::chrono::seconds(30)));
+  }
+  unsetenv("LISTEN_OLD");
+  pipe.write.reset();
+  char said[128] = {};
+  const std::size_t got = posix::readSome(pipe.read.get(), said, sizeof said - 1);
+  std::istringstream words(std::string(said, got));
+  std::string own_pid, shell_pid, fds, old;
+  words >> own_pid >> shell_pid >> fds >> old;
+  EXPECT_EQ(own_pid, shell_pid);
+  EXPECT_EQ(fds, "1");
+  EXPECT_EQ(old, "none");
 }
 
 posix::ChildEnd shell(const std::string& script, posix::ChildIo io = {},

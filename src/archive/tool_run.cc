@@ -11,8 +11,8 @@
 #include "dos/dos_error.h"
 #include "dos/tool_top.h"
 #include "posix/io.h"
-#include "posix/system_error.h"
 #include "posix/standard_descriptors.h"
+#include "posix/system_error.h"
 
 namespace rotela::archive {
 namespace {

@@ -154,8 +154,8 @@ DosDrives DosDrives::fromEnvironment(const DriveOverrides& overrides) {
     // The drive stays without a folder (68), never the host's "/".
     const std::string reason = std::strerror(errno);
     posix::note(posix::programName(), "the working directory cannot be read (" + reason +
-                                          "), and it is drive " + current + ":'s folder; set DOSDRIVE_" +
-                                          current);
+                                          "), and it is drive " + current +
+                                          ":'s folder; set DOSDRIVE_" + current);
   }
   return DosDrives(current, std::move(folders), std::move(working));
 }

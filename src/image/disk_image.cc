@@ -14,6 +14,7 @@
 #include "posix/files.h"
 #include "posix/folders.h"
 #include "posix/io.h"
+#include "posix/note.h"
 #include "posix/system_error.h"
 
 namespace rotela::image {
@@ -65,8 +66,8 @@ void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::str
         static_cast<std::uint64_t>(st.st_size) != size)
       continue;
     if (posix::unlinkAt(AT_FDCWD, item.path().c_str())) {
-      std::fprintf(stderr, "%.*s: removed %s, a copy of the image that a killed run left\n",
-                   static_cast<int>(program.size()), program.data(), item.path().c_str());
+      posix::note(program, "removed " + item.path().string() +
+                               ", a copy of the image that a killed run left");
     }
   }
 }
@@ -173,10 +174,8 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
   if (!found->whole) {
     // Cut short, so the run died before its first write: the image is as it was.
     removeJournal(journal_);
-    std::fprintf(
-        stderr,
-        "%s: removed the unfinished journal %s of a run that was killed before it changed %s\n",
-        who.c_str(), journal_.c_str(), path_.c_str());
+    posix::note(who, "removed the unfinished journal " + journal_ +
+                         " of a run that was killed before it changed " + path_);
     return;
   }
   if (!(found->identity == identity())) {
@@ -186,9 +185,8 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
   }
   rollBack(found->records);
   removeJournal(journal_);
-  std::fprintf(stderr,
-               "%s: rolled %s back to the state before a run that was killed (journal %s)\n",
-               who.c_str(), path_.c_str(), journal_.c_str());
+  posix::note(who, "rolled " + path_ + " back to the state before a run that was killed (journal " +
+                       journal_ + ")");
 }
 
 void DiskImage::rollBack(const std::vector<JournalRecord>& records) {
@@ -290,7 +288,7 @@ void DiskImage::putInPlace(const std::vector<Patch>& patches) {
     removeJournal(journal_);
   } catch (const ImageError& error) {
     // The new state is whole: a journal left only puts back the old one next time.
-    std::fprintf(stderr, "rotela: %s\n", error.what());
+    posix::note("rotela", error.message());
   }
   killPoint("journal-removed");
 }

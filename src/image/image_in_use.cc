@@ -6,6 +6,7 @@
 
 #include "image/image_error.h"
 #include "posix/locks.h"
+#include "posix/note.h"
 #include "posix/open_files.h"
 
 namespace rotela::image {
@@ -45,7 +46,7 @@ void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
                        ") -- nothing changed");
     }
     if (!noted && now - start >= kNoteAfter) {
-      std::fprintf(stderr, "rotela: waiting for another run on %s to end\n", label.c_str());
+      posix::note("rotela", "waiting for another run on " + label + " to end");
       noted = true;
     }
     std::this_thread::sleep_for(kPoll);

@@ -1,13 +1,12 @@
 #include "image/journal.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "image/image_error.h"
 #include "posix/file_descriptor.h"
 #include "posix/files.h"
+#include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/system_error.h"
 
@@ -51,23 +50,6 @@ void syncFolder(const std::string& path, const std::string& what) {
 }
 
 bool isFull(int number) { return number == ENOSPC || number == EFBIG || number == EDQUOT; }
-
-// A file-size limit must come back as EFBIG, not as the signal that ends the run.
-class NoFileSizeSignal {
- public:
-  NoFileSizeSignal() {
-    sigaction(SIGXFSZ, nullptr, &old_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, nullptr);
-  }
-  ~NoFileSizeSignal() { sigaction(SIGXFSZ, &old_, nullptr); }
-  NoFileSizeSignal(const NoFileSizeSignal&) = delete;
-  NoFileSizeSignal& operator=(const NoFileSizeSignal&) = delete;
-
- private:
-  struct sigaction old_ {};
-};
 
 }  // namespace
 
@@ -115,7 +97,8 @@ FoundJournal parseJournal(const std::string& bytes) {
 void writeJournal(const std::string& path, const JournalIdentity& identity,
                   const std::vector<JournalRecord>& records) {
   const std::string bytes = journalBytes(identity, records);
-  const NoFileSizeSignal no_signal;
+  // A file-size limit must come back as EFBIG, not as the signal that ends the run.
+  const posix::FileSizeSignalIgnored no_signal;
   FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (!file.valid()) {
     throw ImageError("cannot make the journal " + path + ": " + std::strerror(errno));

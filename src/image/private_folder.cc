@@ -12,6 +12,7 @@
 #include "posix/files.h"
 #include "posix/folders.h"
 #include "posix/locks.h"
+#include "posix/note.h"
 #include "posix/temporary_file.h"
 
 namespace rotela::image {
@@ -40,8 +41,7 @@ void removeAbandoned(const std::string& parent, std::string_view prefix, std::st
       continue;
     }
     if (fs::remove_all(item.path(), error) != static_cast<std::uintmax_t>(-1) && made) {
-      std::fprintf(stderr, "%.*s: removed %s, left by a run that was killed\n",
-                   static_cast<int>(program.size()), program.data(), item.path().c_str());
+      posix::note(program, "removed " + item.path().string() + ", left by a run that was killed");
     }
   }
 }

@@ -21,8 +21,6 @@
 #include "posix/spawn.h"
 #include "posix/unix_socket.h"
 
-extern char** environ;
-
 namespace rotela::image {
 namespace {
 
@@ -155,10 +153,9 @@ class QemuDisk final : public BlockDevice {
     posix::BackgroundProgram server;
     server.path = program;
     server.arguments = std::move(arguments);
-    for (char** entry = environ; *entry; ++entry) {
-      if (std::strncmp(*entry, "LISTEN_", 7) != 0) server.environment.emplace_back(*entry);
-    }
-    server.environment.emplace_back("LISTEN_FDS=1");
+    // Socket activation's settings are its own, never ones we were given.
+    server.dropped_prefix = "LISTEN_";
+    server.environment = {"LISTEN_FDS=1"};
     server.own_pid_key = "LISTEN_PID";
     server.error_fd = errors_.valid() ? errors_.get() : -1;
     server.passed_fd = listener;

@@ -1,14 +1,19 @@
 #include <array>
 
+#include "layout/drive_layout.h"
 #include "logo/commands.h"
+#include "logo/logo_check.h"
 
 namespace rotela::logo {
 namespace {
 
+// Written in a summary where the largest logo's size goes.
+constexpr std::string_view kLargestLogo = "{largest}";
+
 constexpr std::array kCommands = {
     Command{"make", "PICTURE... [-o NAME.RLE] [--replace] [--fill] [--blocks|--smooth] [--palette standard|adaptive]",
             "Makes each picture (PNG, JPEG, GIF, BMP, WebP, TIFF, SVG, HEIC, AVIF,\n"
-            "JPEG XL, PPM, TGA or PSD) into a logo of at most 47,608 bytes, NAME.RLE\n"
+            "JPEG XL, PPM, TGA or PSD) into a logo of at most {largest} bytes, NAME.RLE\n"
             "in this folder (or the file -o names, for one picture).\n"
             "No file is overwritten: a name already here gets a short name of its\n"
             "own (ASTRON~1.RLE), and -o an existing file only with --replace.\n"
@@ -69,7 +74,11 @@ std::string usageText() {
     text.append("  ").append(command.name).append(" ").append(command.synopsis).append("\n");
     for (std::string_view rest = command.summary; !rest.empty();) {
       const std::size_t end = rest.find('\n');
-      text.append("      ").append(rest.substr(0, end)).append("\n");
+      std::string line(rest.substr(0, end));
+      if (const std::size_t at = line.find(kLargestLogo); at != std::string::npos) {
+        line.replace(at, kLargestLogo.size(), withCommas(layout::kMaxLogoBytes));
+      }
+      text.append("      ").append(line).append("\n");
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
   }

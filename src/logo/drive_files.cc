@@ -114,7 +114,7 @@ ArchivePlace archivePlaceForEdit(const std::string& argument, bool on_image) {
   const std::size_t cut = argument.find_last_of("\\/");
   std::string file = argument.substr(cut == std::string::npos ? 0 : cut + 1);
   if (cut == std::string::npos && isDosPath(file)) file = file.substr(2);
-  if (!argument.empty() && upperCase(file) != "RLE.ZIP") {
+  if (!argument.empty() && upperCase(file) != upperCase(layout::kArchiveFile)) {
     throw LogoError(argument + ": on a drive that is a disk image, only an RLE.ZIP can be changed");
   }
   try {

@@ -12,6 +12,8 @@
 #include "posix/spawn.h"
 #include "posix/system_calls.h"
 
+extern char** environ;
+
 namespace rotela::posix {
 namespace {
 
@@ -22,11 +24,27 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   return pointers;
 }
 
+std::vector<std::string> childEnvironment(const BackgroundProgram& program) {
+  std::vector<std::string> entries = program.environment;
+  const auto set = [&](std::string_view entry) {
+    const std::string_view key = entry.substr(0, entry.find('=') + 1);
+    if (!program.dropped_prefix.empty() && entry.starts_with(program.dropped_prefix)) return true;
+    for (const std::string& own : program.environment) {
+      if (std::string_view(own).substr(0, own.find('=') + 1) == key) return true;
+    }
+    return false;
+  };
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (!set(*entry)) entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
 }  // namespace
 
 BackgroundChild::BackgroundChild(const BackgroundProgram& program) {
   std::vector<std::string> arguments = program.arguments;
-  std::vector<std::string> environment = program.environment;
+  std::vector<std::string> environment = childEnvironment(program);
   if (!program.own_pid_key.empty()) environment.push_back(program.own_pid_key + "=");
   const std::vector<char*> argv = pointersTo(arguments);
   const pid_t parent = ::getpid();

@@ -10,9 +10,12 @@
 namespace rotela::posix {
 
 struct BackgroundProgram {
-  std::string path;                      ///< the program's host path
-  std::vector<std::string> arguments;    ///< the first is the program's own name
-  std::vector<std::string> environment;  ///< its whole environment, "KEY=value"
+  std::string path;                    ///< the program's host path
+  std::vector<std::string> arguments;  ///< the first is the program's own name
+  /// "KEY=value" entries over this program's own environment, less the
+  /// entries of it whose key begins with `dropped_prefix` (when not empty).
+  std::vector<std::string> environment;
+  std::string dropped_prefix;
   /// An entry set in the child to its own process id ("LISTEN_PID", as
   /// socket activation wants it); none when empty.
   std::string own_pid_key;

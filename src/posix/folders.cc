@@ -1,6 +1,7 @@
 #include "posix/folders.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -26,6 +27,25 @@ std::optional<std::uint64_t> fileSizeLimit() {
     return std::nullopt;
   }
   return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+FileSizeSignalIgnored::FileSizeSignalIgnored() {
+  struct sigaction old {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGXFSZ, &ignore, &old) == 0) {
+    previous_ = old.sa_handler;
+    changed_ = true;
+  }
+}
+
+FileSizeSignalIgnored::~FileSizeSignalIgnored() {
+  if (!changed_) return;
+  struct sigaction back {};
+  back.sa_handler = previous_;
+  sigemptyset(&back.sa_mask);
+  (void)::sigaction(SIGXFSZ, &back, nullptr);
 }
 
 bool mayAccess(const std::string& path, int mode) {

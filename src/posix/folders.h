@@ -28,6 +28,20 @@ namespace rotela::posix {
 /// The file-size limit (ulimit -f) in bytes; nothing when there is none.
 [[nodiscard]] std::optional<std::uint64_t> fileSizeLimit();
 
+/// For its lifetime, a write past the file-size limit fails with EFBIG instead
+/// of raising SIGXFSZ, which would end the program.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored();
+  ~FileSizeSignalIgnored();
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  void (*previous_)(int) = nullptr;
+  bool changed_ = false;
+};
+
 /// Whether `path` is there (faccessat F_OK), or this process may read,
 /// write or search it as `mode` (R_OK, W_OK, X_OK) asks; false with errno.
 [[nodiscard]] bool mayAccess(const std::string& path, int mode);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "posix/io.h"
-#include <unistd.h>
 
 namespace rotela::posix {
 
