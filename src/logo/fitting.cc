@@ -125,8 +125,7 @@ Fidelity measure(const RgbImage& picture, const RgbImage& rendered) {
   return measure(picture, gaussianBlur(picture, kEyeBlurSigma), rendered);
 }
 
-IndexedImage placed(const IndexedImage& bitmap, const FittedPicture& picture,
-                    std::uint8_t background) {
+IndexedImage placed(IndexedImage bitmap, const FittedPicture& picture, std::uint8_t background) {
   if (picture.scale == 1 && bitmap.width == kLogoWidth && bitmap.height == kLogoHeight)
     return bitmap;
   IndexedImage out(kLogoWidth, kLogoHeight);

@@ -62,7 +62,8 @@ struct FitResult {
 
 /// `bitmap` (indexes of a picture fitted in blocks) enlarged and placed on
 /// the logo as `picture` says, on index `background`.
-[[nodiscard]] IndexedImage placed(const IndexedImage& bitmap, const FittedPicture& picture,
+/// Taken by value: a bitmap that is the logo already is handed back, not copied.
+[[nodiscard]] IndexedImage placed(IndexedImage bitmap, const FittedPicture& picture,
                                   std::uint8_t background);
 
 }  // namespace rotela::logo
