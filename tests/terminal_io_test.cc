@@ -13,6 +13,7 @@
 
 #include "console/terminal_keys.h"
 #include "console/terminal_output.h"
+#include "posix/system_calls.h"
 
 namespace rotela {
 namespace {
@@ -139,6 +140,47 @@ TEST_F(PseudoTerminal, CursorIsNotAskedForPastWaitingKeys) {
             CursorAnswer::not_asked);
   EXPECT_EQ(readWithin(screen, 50), "");
   EXPECT_EQ(readWithin(terminal, 1000), "q");
+}
+
+// A terminal call that fails: the question is not asked when the modes cannot
+// be read or changed, and a wait that fails ends it unanswered; either way the
+// modes are as they were.
+TEST_F(PseudoTerminal, FailedTerminalCallsLeaveTheModesAsTheyWere) {
+  const posix::SystemCalls saved = posix::systemCalls();
+  struct Case {
+    const char* call;
+    void (*fail)(posix::SystemCalls&);
+    CursorAnswer answer;
+    const char* asked;
+  };
+  const Case cases[] = {
+      {"tcgetattr",
+       [](posix::SystemCalls& calls) {
+         calls.tcgetattr = [](int, termios*) { return errno = EIO, -1; };
+       },
+       CursorAnswer::not_asked, ""},
+      {"tcsetattr",
+       [](posix::SystemCalls& calls) {
+         calls.tcsetattr = [](int, int, const termios*) { return errno = EIO, -1; };
+       },
+       CursorAnswer::not_asked, ""},
+      {"poll",
+       [](posix::SystemCalls& calls) {
+         calls.poll = [](pollfd*, nfds_t, int) { return errno = EIO, -1; };
+       },
+       CursorAnswer::unanswered, "\x1b[6n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    c.fail(posix::systemCalls());
+    CursorPosition at;
+    const CursorAnswer answer =
+        askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at);
+    posix::systemCalls() = saved;
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(readWithin(screen, 50), c.asked);
+    expectModesAsBefore();
+  }
 }
 
 TEST_F(PseudoTerminal, TerminalThatDoesNotAnswerIsAskedOnce) {
