@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -98,6 +101,9 @@ const ToolCase kToolCases[] = {
      "rotela-logo: not enough memory\n"},
 };
 
+// Its name in the test's: the program and its first argument.
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.program << " " << c.args[0]; }
+
 class ToolOutOfMemory : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolOutOfMemory, EveryAllocationEndsInItsMessage) {
@@ -134,7 +140,14 @@ TEST_P(ToolOutOfMemory, EveryAllocationEndsInItsMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolOutOfMemory, testing::ValuesIn(kToolCases));
+INSTANTIATE_TEST_SUITE_P(Tools, ToolOutOfMemory, testing::ValuesIn(kToolCases),
+                         [](const testing::TestParamInfo<ToolCase>& info) {
+                           std::string name =
+                               std::string(std::strrchr(info.param.program, '/') + 1) + "_" +
+                               info.param.args[0];
+                           std::erase_if(name, [](char c) { return !std::isalnum(c); });
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace rotela::test

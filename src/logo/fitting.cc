@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <latch>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -239,7 +240,20 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
         failure = std::current_exception();
       }
     });
-    if (take(0, renderAt(0))) return search;
+    if (picture.scale != 1 || picture.pixels.width != kLogoWidth || picture.pixels.height != kLogoHeight) {
+      if (take(0, renderAt(0))) return search;
+    } else if (auto whole = renderWithoutRuns(picture.pixels, colours, diffusion,
+                                              limit_bytes - std::min(limit_bytes, rle4BmpSize(0)))) {
+      const std::size_t file_bytes = rle4BmpSize(rle4Size(*whole));
+      if (take(0, {std::move(*whole), file_bytes})) return search;
+    } else {
+      // Too large already: its size is wanted only if nothing fits (below).
+      Candidate c;
+      c.rendering = {diffusion, 0};
+      c.file_bytes = std::numeric_limits<std::size_t>::max();
+      c.cut_short = true;
+      search.tried.push_back(c);
+    }
   }
   if (failure) std::rethrow_exception(failure);
   // The size falls about as a power of the weight: the weight is searched by
@@ -280,6 +294,17 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
     } else {
       light = next;
       light_size = next_size;
+    }
+  }
+  if (!fitted && search.tried.front().cut_short) {
+    // Nothing fits, so the smallest is kept, the first of equals: the
+    // rendering without runs must be measured whole after all.
+    Rendered r = renderAt(0);
+    search.tried.front().file_bytes = r.file_bytes;
+    search.tried.front().cut_short = false;
+    if (r.file_bytes <= search.tried[search.kept].file_bytes) {
+      search.kept = 0;
+      search.bitmap = std::move(r.bitmap);
     }
   }
   return search;

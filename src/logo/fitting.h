@@ -40,6 +40,8 @@ struct Candidate {
   std::size_t file_bytes = 0;  ///< the size of its logo file
   Fidelity fidelity;           ///< measured for the best of each diffusion strength
   bool measured = false;
+  /// Given up as soon as it was larger than the limit; `file_bytes` is then unknown.
+  bool cut_short = false;
 };
 
 struct FitResult {

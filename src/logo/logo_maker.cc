@@ -16,7 +16,12 @@ MadeLogo makeLogo(const Picture& picture, const MakeOptions& options, const std:
   FitResult fit = searchFit(fitted, palette, options.limit_bytes);
   if (options.verbose) {
     for (const Candidate& c : fit.tried) {
-      std::fprintf(stderr, "  %-48s %8s bytes", c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str());
+      if (c.cut_short) {
+        std::fprintf(stderr, "  %-48s more than %s bytes", c.rendering.describe().c_str(),
+                     withCommas(options.limit_bytes).c_str());
+      } else {
+        std::fprintf(stderr, "  %-48s %8s bytes", c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str());
+      }
       if (c.measured) {
         std::fprintf(stderr, "  PSNR %6.2f dB, blurred %6.2f dB", c.fidelity.psnr_db, c.fidelity.blurred_psnr_db);
       }

@@ -7,6 +7,7 @@
 #endif
 
 #include "logo/logo_check.h"
+#include "logo/rle.h"
 
 namespace rotela::logo {
 namespace {
@@ -15,6 +16,8 @@ namespace {
 // the colour cube: without a bound, the error that runs hold back would pile
 // up and burst out as a streak of another colour.
 constexpr float kSlack = 48;
+// How many rows a rendering that may be cut short renders between looks at its size.
+constexpr int kRowsBetweenChecks = 32;
 
 // Without a branch, which dithering would mispredict at random.
 float clampFloat(float value, float lo, float hi) {
@@ -106,9 +109,11 @@ void renderRow(const std::uint8_t* picture_row, const std::uint8_t* above_row, s
   }
 }
 
-template <bool kRuns>
-void renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& colours, float amount,
-                float weight) {
+// Renders the rows of `picture` into `out`; after every few rows asks
+// go_on(rows done), and stops (false) when it says no.
+template <bool kRuns, typename GoOn>
+bool renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& colours, float amount,
+                float weight, GoOn go_on) {
   const int w = picture.width, h = picture.height;
   const PaletteFloats palette(colours.palette());
   // The error carried to this row and the next, three channels a pixel, with a
@@ -129,7 +134,9 @@ void renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& col
                            colours.lookup(), palette, amount, weight);
     }
     std::swap(here, next);
+    if ((y + 1) % kRowsBetweenChecks == 0 && !go_on(y + 1)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -139,11 +146,33 @@ IndexedImage render(const RgbImage& picture, const ColourMap& colours, const Ren
   out.palette = colours.palette();
   const float amount = static_cast<float>(rendering.diffusion);
   const float weight = static_cast<float>(rendering.run_weight);
+  auto always = [](int) { return true; };
   if (weight > 0) {
-    renderRows<true>(picture, out, colours, amount, weight);
+    (void)renderRows<true>(picture, out, colours, amount, weight, always);
   } else {
-    renderRows<false>(picture, out, colours, amount, weight);
+    (void)renderRows<false>(picture, out, colours, amount, weight, always);
   }
+  return out;
+}
+
+std::optional<IndexedImage> renderWithoutRuns(const RgbImage& picture, const ColourMap& colours,
+                                              double diffusion, std::size_t most_stream_bytes) {
+  IndexedImage out(picture.width, picture.height);
+  out.palette = colours.palette();
+  // The stream's size counted a band of rows at a time: each row's codes are
+  // its own, so the rows so far never take more than the whole.
+  std::size_t stream_bytes = 0;
+  int counted = 0;
+  auto fits = [&](int rows) {
+    IndexedImage band(picture.width, rows - counted);
+    const auto from = out.pixels.begin() + static_cast<std::ptrdiff_t>(counted) * picture.width;
+    std::copy(from, from + static_cast<std::ptrdiff_t>(band.pixels.size()), band.pixels.begin());
+    stream_bytes += rle4Size(band);
+    counted = rows;
+    return stream_bytes <= most_stream_bytes;
+  };
+  if (!renderRows<false>(picture, out, colours, static_cast<float>(diffusion), 0, fits)) return std::nullopt;
+  if (counted < picture.height && !fits(picture.height)) return std::nullopt;
   return out;
 }
 

@@ -3,6 +3,7 @@
 // its row's run costs.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "logo/image.h"
@@ -27,5 +28,13 @@ struct Rendering {
 /// result carries the palette.
 [[nodiscard]] IndexedImage render(const RgbImage& picture, const ColourMap& colours,
                                   const Rendering& rendering);
+
+/// `render` with no run weight, given up (none) as soon as the rows rendered
+/// so far would take more than `most_stream_bytes` in BI_RLE4: the picture
+/// that cannot fit without runs is found at a fraction of the work.
+[[nodiscard]] std::optional<IndexedImage> renderWithoutRuns(const RgbImage& picture,
+                                                            const ColourMap& colours,
+                                                            double diffusion,
+                                                            std::size_t most_stream_bytes);
 
 }  // namespace rotela::logo
