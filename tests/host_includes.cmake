@@ -1,7 +1,7 @@
 # Fails when a source file outside src/posix includes a host header of its
 # own: the host's calls, flags and types come with posix's headers, so that a
 # port replaces that folder alone.
-#   cmake -DSOURCES=<folder holding src/> [-DSKIP=folder;folder] -P host_includes.cmake
+#   cmake -DSOURCES=<folder holding src/> -P host_includes.cmake
 # The headers: <unistd.h>, <fcntl.h>, <sys/*.h>, <spawn.h>, <termios.h>,
 # <poll.h>, <dlfcn.h>, <dirent.h> and Linux's own <linux/*.h>. <signal.h> and
 # <pthread.h> are not among them: the C++ library stands on them too.
@@ -10,15 +10,6 @@ file(GLOB_RECURSE files RELATIVE "${SOURCES}" "${SOURCES}/src/*.cc" "${SOURCES}/
 set(found "")
 foreach(file IN LISTS files)
   if(file MATCHES "^src/posix/")
-    continue()
-  endif()
-  set(skipped FALSE)
-  foreach(folder IN LISTS SKIP)
-    if(file MATCHES "^src/${folder}/")
-      set(skipped TRUE)
-    endif()
-  endforeach()
-  if(skipped)
     continue()
   endif()
   file(STRINGS "${SOURCES}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${forbidden})\\.h>")
@@ -30,4 +21,4 @@ endforeach()
 if(found)
   message(FATAL_ERROR "host headers outside src/posix (take them from posix's headers):${found}")
 endif()
-message(STATUS "no host header outside src/posix (not looked at yet: ${SKIP})")
+message(STATUS "no host header outside src/posix")

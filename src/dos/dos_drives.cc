@@ -127,10 +127,12 @@ std::optional<HostName::Kind> deviceName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string driveSetting(char drive) { return std::string("DOSDRIVE_") + drive; }
+
 std::vector<std::string> driveEnvironment(const DriveOverrides& overrides) {
   std::vector<std::string> entries;
   for (const DriveOverride& given : overrides) {
-    entries.push_back(std::string("DOSDRIVE_") + given.drive + "=" + given.folder);
+    entries.push_back(driveSetting(given.drive) + "=" + given.folder);
   }
   return entries;
 }
@@ -143,7 +145,7 @@ DosDrives DosDrives::fromEnvironment(const DriveOverrides& overrides) {
   }
   std::array<std::optional<std::string>, 26> folders;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
-    const std::string key = std::string("DOSDRIVE_") + drive;
+    const std::string key = driveSetting(drive);
     if (const char* folder = std::getenv(key.c_str()); folder && *folder) {
       folders[drive - 'A'] = folder;
     }

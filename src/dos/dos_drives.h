@@ -46,6 +46,9 @@ struct DriveOverride {
 };
 using DriveOverrides = std::vector<DriveOverride>;
 
+/// The setting that names `drive`'s folder: "DOSDRIVE_C".
+[[nodiscard]] std::string driveSetting(char drive);
+
 /// `overrides` as environment entries for a child ("DOSDRIVE_C=folder"), so
 /// that the programs a run starts see the drives as the run does.
 [[nodiscard]] std::vector<std::string> driveEnvironment(const DriveOverrides& overrides);

@@ -32,7 +32,7 @@ struct DriveImage {
 std::optional<DriveImage> currentDriveImage() {
   DriveImage image;
   image.drive = DosDrives::fromEnvironment().currentDrive();
-  image.key = std::string("DOSDRIVE_") + image.drive;
+  image.key = driveSetting(image.drive);
   image.path = std::getenv(image.key.c_str());
   struct stat st {};
   if (!image.path || !posix::statAt(AT_FDCWD, image.path, st, true) || !S_ISREG(st.st_mode))

@@ -36,7 +36,7 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
   if (logo_dir.size() < 3 || logo_dir[1] != ':' || logo_dir[2] != '\\') return;
   const char drive = upperAscii(logo_dir[0]);
   if (drive < 'A' || drive > 'Z' || drive == upperAscii(current_drive)) return;
-  const std::string key = std::string("DOSDRIVE_") + drive;
+  const std::string key = driveSetting(drive);
   const char* folder = std::getenv(key.c_str());
   struct stat st {};
   if (!folder || !posix::statAt(AT_FDCWD, folder, st, true) || !S_ISDIR(st.st_mode)) return;

@@ -1,6 +1,5 @@
 #include "image/tool_process.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -17,6 +16,7 @@
 #include "posix/io.h"
 #include "posix/pipes.h"
 #include "posix/spawn.h"
+#include "posix/system_calls.h"
 #include "posix/system_error.h"
 
 namespace rotela::image {
@@ -60,7 +60,7 @@ void drain(int output_fd, std::string& output, int errors_fd, std::string& error
   int open = 2;
   char buffer[65536];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    if (posix::systemCalls().poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }

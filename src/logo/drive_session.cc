@@ -44,7 +44,7 @@ int holdingDriveLock(const std::function<int()>& edit) {
 DosDrives sessionDrives() { return DosDrives::fromEnvironment(session_drives); }
 
 bool currentDriveIsImage() {
-  const std::string key = std::string("DOSDRIVE_") + DosDrives::fromEnvironment().currentDrive();
+  const std::string key = driveSetting(DosDrives::fromEnvironment().currentDrive());
   const char* path = std::getenv(key.c_str());
   struct stat st {};
   return path && posix::statAt(AT_FDCWD, path, st, true) && S_ISREG(st.st_mode);
