@@ -45,7 +45,7 @@ void putBig(std::string& bytes, std::size_t at, std::uint64_t value, int length)
     bytes[at + i] = static_cast<char>(value & 0xFF);
 }
 
-// A VHD footer as Microsoft's VHD specification lays it out, for a disk of
+// A VHD footer as Microsoft's published VHD format lays it out, for a disk of
 // 80 cylinders, 2 heads and 18 sectors: a floppy's 1,474,560 bytes.
 std::string vhdFooter(std::uint32_t type, std::uint64_t data_offset, std::uint64_t disk_bytes) {
   std::string footer(512, '\0');
@@ -100,15 +100,21 @@ std::string dynamicVhdByHand(const std::string& raw) {
   return footer + header + table + blocks + footer;
 }
 
+// The geometry that 86Box's HDI and HDX headers both keep at offset 16:
+// sector size, sectors a track, heads and cylinders.
+void putGeometry(std::string& header) {
+  putLittle(header, 16, 512, 4);
+  putLittle(header, 20, 18, 4);
+  putLittle(header, 24, 2, 4);
+  putLittle(header, 28, 80, 4);
+}
+
 // 86Box's HDI: eight little-endian words in a 4 KB header, then the disk.
 std::string hdiByHand(const std::string& raw) {
   std::string header(4096, '\0');
   putLittle(header, 8, 4096, 4);
   putLittle(header, 12, raw.size(), 4);
-  putLittle(header, 16, 512, 4);
-  putLittle(header, 20, 18, 4);
-  putLittle(header, 24, 2, 4);
-  putLittle(header, 28, 80, 4);
+  putGeometry(header);
   return header + raw;
 }
 
@@ -117,10 +123,7 @@ std::string hdxByHand(const std::string& raw) {
   std::string header(40, '\0');
   header.replace(0, 8, std::string("\x59\x54\x44\x44\x20\xa8\x78\xd7", 8));
   putLittle(header, 8, raw.size(), 8);
-  putLittle(header, 16, 512, 4);
-  putLittle(header, 20, 18, 4);
-  putLittle(header, 24, 2, 4);
-  putLittle(header, 28, 80, 4);
+  putGeometry(header);
   return header + raw;
 }
 

@@ -434,9 +434,9 @@ struct StoredMember {
   std::uint32_t crc = 0;
 };
 
-std::string localHeader(const StoredMember& m) {
-  std::string out;
-  put32(out, 0x04034b50);
+// The fields that a local header and a directory entry share, from the
+// version needed to extract to the name's length.
+void putSharedFields(std::string& out, const StoredMember& m) {
   put16(out, 10);
   put16(out, 0);
   put16(out, 0);  // stored
@@ -445,6 +445,12 @@ std::string localHeader(const StoredMember& m) {
   put32(out, static_cast<std::uint32_t>(m.size));
   put32(out, static_cast<std::uint32_t>(m.size));
   put16(out, static_cast<std::uint32_t>(m.name.size()));
+}
+
+std::string localHeader(const StoredMember& m) {
+  std::string out;
+  put32(out, 0x04034b50);
+  putSharedFields(out, m);
   put16(out, 0);
   return out + m.name;
 }
@@ -453,14 +459,7 @@ std::string directoryEntry(const StoredMember& m) {
   std::string out;
   put32(out, 0x02014b50);
   put16(out, 20);
-  put16(out, 10);
-  put16(out, 0);
-  put16(out, 0);
-  put32(out, 0x00210000);
-  put32(out, m.crc);
-  put32(out, static_cast<std::uint32_t>(m.size));
-  put32(out, static_cast<std::uint32_t>(m.size));
-  put16(out, static_cast<std::uint32_t>(m.name.size()));
+  putSharedFields(out, m);
   put16(out, 0);
   put16(out, 0);
   put16(out, 0);
