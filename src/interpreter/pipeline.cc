@@ -37,30 +37,30 @@ PreparedCommand prepare(const Command& command, const DosDrives& drives,
     try {
       prepared.output = resolveInDrive(drives, command.output->file);
     } catch (const Failure&) {
-      throw CommandError("File creation error");
+      throw posix::Refusal("File creation error");
     }
-    if (prepared.output->is_directory) throw CommandError("File creation error");
+    if (prepared.output->is_directory) throw posix::Refusal("File creation error");
   }
   if (command.input) {
     const Text missing = "File not found - " + upperCase(*command.input);
     try {
       prepared.input = resolveInDrive(drives, *command.input);
     } catch (const Failure&) {
-      throw CommandError(missing);
+      throw posix::Refusal(missing);
     }
-    if (!prepared.input->exists || prepared.input->is_directory) throw CommandError(missing);
+    if (!prepared.input->exists || prepared.input->is_directory) throw posix::Refusal(missing);
   }
   if (!command.builtin) {
     prepared.program = findProgram(command.name, folders, drives);
-    if (!prepared.program) throw CommandError("Bad command or file name");
+    if (!prepared.program) throw posix::Refusal("Bad command or file name");
   }
   return prepared;
 }
 
 // The refusal of a host call, shown on standard error with the debug setting.
-CommandError refusal(const posix::SystemError& error, const Text& message) {
+posix::Refusal refusal(const posix::SystemError& error, const Text& message) {
   posix::showFailure(error, cp437ToUtf8(message));
-  return CommandError(message);
+  return posix::Refusal(message);
 }
 
 UsedDescriptor openNull(int flags) {
@@ -80,7 +80,7 @@ UsedDescriptor openInput(const HostName& host, int console_fd) {
   try {
     return UsedDescriptor(openExisting(host, O_RDONLY));
   } catch (const Failure& failure) {
-    throw CommandError(dosMessage(failure.code()));
+    throw posix::Refusal(dosMessage(failure.code()));
   }
 }
 
@@ -93,8 +93,9 @@ UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
   try {
     return UsedDescriptor(openForWriting(host, append));
   } catch (const Failure& failure) {
-    throw CommandError(failure.code() == ErrorCode::path_file_access_error ? "Access denied"
-                                                                           : "File creation error");
+    throw posix::Refusal(failure.code() == ErrorCode::path_file_access_error
+                             ? "Access denied"
+                             : "File creation error");
   }
 }
 
@@ -107,7 +108,7 @@ UsedDescriptor pipeFile() {
   try {
     folder = std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
-    throw CommandError(Text(kRefused));
+    throw posix::Refusal(Text(kRefused));
   }
   try {
     return UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
@@ -145,7 +146,7 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
   for (const Command& command : pipeline) {
     try {
       prepared.push_back(prepare(command, drives, folders));
-    } catch (const CommandError& error) {
+    } catch (const posix::Refusal& error) {
       const bool discarded = command.output && deviceName(lastName(command.output->file)) ==
                                                    HostName::Kind::null_device;
       if (!discarded) writeLine(io.output_fd, error.message());
@@ -167,7 +168,7 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
         output = openOutput(*stage.output, stage.command->output->append, io.output_fd);
       }
       if (!last) next_pipe = pipeFile();
-    } catch (const CommandError& error) {
+    } catch (const posix::Refusal& error) {
       writeLine(io.output_fd, error.message());
       return 1;
     }
@@ -183,7 +184,7 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
     } else {
       try {
         status = runProgram(*stage.program, stage.command->tail, stage_io);
-      } catch (const CommandError& error) {
+      } catch (const posix::Refusal& error) {
         writeLine(stage_io.output_fd, error.message());
         status = 1;
       }
