@@ -15,7 +15,7 @@ constexpr Duration kLookAgain = std::chrono::milliseconds(10);
 }  // namespace
 
 TerminalKeyWatch::TerminalKeyWatch()
-    : fd_(FileDescriptor(posix::openControllingTerminal(O_RDWR))) {}
+    : fd_(posix::FileDescriptor(posix::openControllingTerminal(O_RDWR))) {}
 
 bool TerminalKeyWatch::waitForKey(Clock& clock, Duration deadline) {
   if (fd_.valid()) {

@@ -14,7 +14,7 @@ class TerminalKeyWatch final : public KeyWatch {
   /// Watches the controlling terminal; without one every wait runs to its deadline.
   TerminalKeyWatch();
   /// Watches the terminal open on `fd`, which stays the caller's.
-  explicit TerminalKeyWatch(int fd) : fd_(UsedDescriptor::borrowed(fd)) {}
+  explicit TerminalKeyWatch(int fd) : fd_(posix::UsedDescriptor::borrowed(fd)) {}
   TerminalKeyWatch(const TerminalKeyWatch&) = delete;
   TerminalKeyWatch& operator=(const TerminalKeyWatch&) = delete;
 
@@ -23,7 +23,7 @@ class TerminalKeyWatch final : public KeyWatch {
   bool waitForKey(Clock& clock, Duration deadline) override;
 
  private:
-  UsedDescriptor fd_;
+  posix::UsedDescriptor fd_;
 };
 
 }  // namespace rotela

@@ -30,8 +30,8 @@ std::string moveTo(int row, int column) {
 
 std::string moveToColumn(int column) { return "\x1b[" + std::to_string(column) + 'G'; }
 
-FileDescriptor openAnswers(int fd) {
-  return FileDescriptor(posix::openTerminalOf(fd));
+posix::FileDescriptor openAnswers(int fd) {
+  return posix::FileDescriptor(posix::openTerminalOf(fd));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class TerminalOutput final : public ConsoleOutput {
   void send(std::string_view bytes) const;
 
   int fd_;
-  FileDescriptor input_fd_;  ///< the same terminal, opened for its answers
+  posix::FileDescriptor input_fd_;  ///< the same terminal, opened for its answers
   int columns_ = 80;         ///< the terminal's own width
   int text_rows_ = 0;        ///< rows above the kept last row; 0 when none is kept
   int width_ = 80;

@@ -38,7 +38,7 @@ class BellSpeaker final : public Speaker {
   void play(int tone_hz, Duration length) override;
 
  private:
-  FileDescriptor fd_;
+  posix::FileDescriptor fd_;
 };
 
 /// Writes each tone to a file, one line a tone: its start in seconds after the
@@ -55,7 +55,7 @@ class ToneLogSpeaker final : public Speaker {
   std::string path_;
   Clock& clock_;
   Duration opened_{};
-  FileDescriptor fd_;
+  posix::FileDescriptor fd_;
 };
 
 /// Renders the tones into a WAV file (mono, 16 bit) by the code that feeds the

@@ -14,7 +14,8 @@ ToneLogSpeaker::~ToneLogSpeaker() = default;
 void ToneLogSpeaker::play(int tone_hz, Duration length) {
   // The log is made on the first tone, so a run without an alert leaves none.
   if (!fd_.valid()) {
-    fd_ = FileDescriptor(posix::openAt(AT_FDCWD, path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    fd_ = posix::FileDescriptor(
+        posix::openAt(AT_FDCWD, path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
   }
   if (!fd_.valid()) return;
   const auto seconds = [](Duration d) { return std::chrono::duration<double>(d).count(); };
