@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   rotela::Console console(output);
   NoRunner runner;
   rotela::PosixClock clock;
-  rotela::SilentSpeaker speaker;
+  rotela::sound::SilentSpeaker speaker;
   rotela::NoKeys keys;
   rotela::Services services{console, files, runner, speaker, clock, keys};
 

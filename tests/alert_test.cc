@@ -38,7 +38,7 @@ struct Tone {
   bool operator==(const Tone&) const = default;
 };
 
-class RecordingSpeaker final : public Speaker {
+class RecordingSpeaker final : public sound::Speaker {
  public:
   explicit RecordingSpeaker(Clock& clock) : clock_(clock) {}
   void play(int tone_hz, Duration length) override {
@@ -56,7 +56,7 @@ TEST(AlertTest, TwoCyclesOfHighThenLowToneWithPause) {
   InstantClock clock;
   RecordingSpeaker speaker(clock);
   KeyAt keys(std::nullopt);
-  soundAlert(speaker, clock, keys);
+  sound::soundAlert(speaker, clock, keys);
   const std::vector<Tone> expected = {
       {ticks(0), 250, ticks(2)},
       {ticks(2), 100, ticks(4)},
@@ -77,7 +77,7 @@ TEST(AlertTest, KeyInFirstPauseStartsSecondCycleOnceLowToneHasEnded) {
     InstantClock clock;
     RecordingSpeaker speaker(clock);
     KeyAt keys(c.key);
-    soundAlert(speaker, clock, keys);
+    sound::soundAlert(speaker, clock, keys);
     ASSERT_EQ(speaker.tones.size(), 4u);
     EXPECT_EQ(speaker.tones[2], (Tone{c.second_cycle, 250, ticks(2)}));
     EXPECT_EQ(speaker.tones[3].start, c.second_cycle + ticks(2));
@@ -120,8 +120,8 @@ TEST(AlertTest, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
     {
       InstantClock clock;
       KeyAt keys(c.key);
-      WavSpeaker speaker(path, clock);
-      soundAlert(speaker, clock, keys);
+      sound::WavSpeaker speaker(path, clock);
+      sound::soundAlert(speaker, clock, keys);
     }
     const std::optional<test::Wav> wav = test::readWav(path);
     ASSERT_TRUE(wav);

@@ -96,7 +96,7 @@ TEST_F(RunTest, FailureBeforeTheFirstCheckpointReportsLabelZero) {
 }
 
 // A speaker that fails on its first tone only.
-class OnceFailingSpeaker final : public Speaker {
+class OnceFailingSpeaker final : public sound::Speaker {
  public:
   void play(int, Duration) override {
     if (!failed_) {
@@ -152,7 +152,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
     FailingOutput failing(c.fail);
     Console console(failing);
     FileSystem files(DosDrives('C', {}, drive_.path()));
-    SilentSpeaker speaker;
+    sound::SilentSpeaker speaker;
     InstantClock clock;
     NoKeys keys;
     runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };

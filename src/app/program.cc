@@ -54,12 +54,12 @@ int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_w
       helpers.missing_note, driveEnvironment(drives));
   const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
-  if (sound && !isSoundSetting(sound)) {
+  if (sound && !sound::isSoundSetting(sound)) {
     diagnose("ROTELA_SOUND=" + std::string(sound) +
              " is none of device, bell, none, log:FILE, wav:FILE; using device");
     sound = nullptr;
   }
-  const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
+  const std::unique_ptr<sound::Speaker> speaker = sound::speakerFromSetting(sound, *time.clock);
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, command_line};
   const char drive = files.drives().currentDrive();

@@ -19,7 +19,7 @@ struct Services {
   Console& console;
   FileSystem& files;
   CommandRunner& runner;
-  Speaker& speaker;
+  sound::Speaker& speaker;
   Clock& clock;
   KeyWatch& keys;
 };
@@ -50,7 +50,7 @@ struct Run {
   /// Sounds the alert under label 16000.
   void alert() {
     FinishLabelScope label(checkpoint);
-    soundAlert(host.speaker, host.clock, host.keys);
+    sound::soundAlert(host.speaker, host.clock, host.keys);
   }
   /// Runs one command line through the interpreter.
   void command(std::string_view text) { runCommand(host.runner, host.console, text); }

@@ -1,6 +1,6 @@
 #include "sound/alert.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 void soundAlert(Speaker& speaker, Clock& clock, KeyWatch& keys) {
   speaker.prepare();
@@ -18,4 +18,4 @@ void soundAlert(Speaker& speaker, Clock& clock, KeyWatch& keys) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

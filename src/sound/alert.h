@@ -4,7 +4,7 @@
 #include "console/clock.h"
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 inline constexpr int kHighTone_hz = 250;
 inline constexpr int kLowTone_hz = 100;
@@ -18,4 +18,4 @@ inline constexpr int kPause_ticks = 18;
 /// is made ready before the first tone. Returns when the second pause ends.
 void soundAlert(Speaker& speaker, Clock& clock, KeyWatch& keys);
 
-}  // namespace rotela
+}  // namespace rotela::sound

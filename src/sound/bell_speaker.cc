@@ -2,7 +2,7 @@
 #include "posix/terminal.h"
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 BellSpeaker::BellSpeaker() : fd_(posix::openControllingTerminal(O_WRONLY)) {}
 
@@ -12,4 +12,4 @@ void BellSpeaker::play(int, Duration) {
   if (fd_.valid()) posix::writeQuietly(fd_.get(), "\a");
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

@@ -12,7 +12,7 @@
 #include "posix/shared_library.h"
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 namespace {
 
 constexpr int kSampleRate_hz = 44100;
@@ -154,4 +154,4 @@ class DeviceSpeaker final : public Speaker {
 
 std::unique_ptr<Speaker> deviceSpeaker() { return std::make_unique<DeviceSpeaker>(); }
 
-}  // namespace rotela
+}  // namespace rotela::sound

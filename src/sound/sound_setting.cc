@@ -2,7 +2,7 @@
 
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 bool isSoundSetting(std::string_view value) {
   const auto withPath = [value](std::string_view prefix) {
@@ -23,4 +23,4 @@ std::unique_ptr<Speaker> speakerFromSetting(const char* setting, Clock& clock) {
   return deviceSpeaker();
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

@@ -9,7 +9,7 @@
 #include "posix/file_descriptor.h"
 #include "sound/square_wave.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 class Speaker {
  public:
@@ -94,4 +94,4 @@ class WavSpeaker final : public Speaker {
 /// "wav:PATH".
 [[nodiscard]] std::unique_ptr<Speaker> speakerFromSetting(const char* setting, Clock& clock);
 
-}  // namespace rotela
+}  // namespace rotela::sound

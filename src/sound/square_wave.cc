@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace rotela {
+namespace rotela::sound {
 
 std::int64_t SquareWave::frames(Duration length) const {
   const auto nanoseconds = static_cast<long double>(length.count());
@@ -29,4 +29,4 @@ void SquareWave::render(std::span<float> out) {
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), 0.0F);
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

@@ -9,7 +9,7 @@
 
 #include "console/clock.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 /// How loud a tone is, as a fraction of full scale: clear without being harsh.
 inline constexpr float kToneLevel = 0.25F;
@@ -47,4 +47,4 @@ class SquareWave {
   std::deque<Tone> tones_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::sound

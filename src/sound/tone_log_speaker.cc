@@ -4,7 +4,7 @@
 #include "posix/io.h"
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 ToneLogSpeaker::ToneLogSpeaker(std::string path, Clock& clock)
     : path_(std::move(path)), clock_(clock), opened_(clock.now()) {}
@@ -25,4 +25,4 @@ void ToneLogSpeaker::play(int tone_hz, Duration length) {
   posix::writeQuietly(fd_.get(), std::string_view(line, static_cast<std::size_t>(size)));
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

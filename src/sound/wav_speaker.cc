@@ -3,7 +3,7 @@
 
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 namespace {
 
 void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
@@ -62,4 +62,4 @@ WavSpeaker::~WavSpeaker() {
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << wavFile(samples_, wave_.sampleRate());
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

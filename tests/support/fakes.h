@@ -54,7 +54,7 @@ class StringOutput : public ConsoleOutput {
 };
 
 /// Marks each alert (four tones) in the console output, so tests see its place.
-class MarkingSpeaker final : public Speaker {
+class MarkingSpeaker final : public sound::Speaker {
  public:
   explicit MarkingSpeaker(StringOutput& output) : output_(output) {}
   void play(int, Duration) override {
