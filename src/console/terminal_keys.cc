@@ -5,7 +5,7 @@
 #include "console/terminal_io.h"
 #include "posix/terminal.h"
 
-namespace rotela {
+namespace rotela::console {
 namespace {
 
 // With keys already waiting, input is there all along: a new key shows only as
@@ -36,4 +36,4 @@ bool TerminalKeyWatch::waitForKey(Clock& clock, Duration deadline) {
   return false;
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

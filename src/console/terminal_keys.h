@@ -5,7 +5,7 @@
 #include "console/clock.h"
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::console {
 
 /// Sees a key go down as a new byte in the terminal's input. What sends no
 /// byte (a shift, control or alternate key alone) goes unseen.
@@ -26,4 +26,4 @@ class TerminalKeyWatch final : public KeyWatch {
   posix::UsedDescriptor fd_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::console

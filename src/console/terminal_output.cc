@@ -11,7 +11,7 @@
 #include "posix/io.h"
 #include "posix/terminal.h"
 
-namespace rotela {
+namespace rotela::console {
 namespace {
 
 constexpr char kDefaultColours[] = "\x1b[0m";
@@ -190,4 +190,4 @@ void TerminalOutput::setColours(int foreground, int background) {
   if (defaultColours()) terminal_guard::setColoured(fd_, false);
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

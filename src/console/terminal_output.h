@@ -11,7 +11,7 @@
 #include "console/console_output.h"
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::console {
 
 /// How long the terminal may take to tell where its cursor is.
 inline constexpr Duration kCursorAnswerTime = std::chrono::milliseconds(100);
@@ -61,4 +61,4 @@ class TerminalOutput final : public ConsoleOutput {
 /// is the terminal's own default.
 [[nodiscard]] std::string colourCodes(int foreground, int background);
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -131,7 +131,7 @@ Next listArchive(Run& run) {
 }
 
 LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Text& last_logo,
-                        Console* report) {
+                        console::Console* report) {
   const ListingLine line = readListingLine(text);
   if (line.kind == ListingLine::Kind::comment) {
     last_logo = line.last_logo;
@@ -158,7 +158,7 @@ LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Te
 }
 
 Next readCatalogue(Run& run) {
-  Console& console = run.host.console;
+  console::Console& console = run.host.console;
   {
     ListingReader listing(run.host.files.openForReading(layout::kListingFile));
     Text text;

@@ -16,12 +16,12 @@ namespace rotela {
 
 /// What the machine provides to a run.
 struct Services {
-  Console& console;
+  console::Console& console;
   FileSystem& files;
   CommandRunner& runner;
   sound::Speaker& speaker;
-  Clock& clock;
-  KeyWatch& keys;
+  console::Clock& clock;
+  console::KeyWatch& keys;
 };
 
 /// Where the run goes on after a stage or the failure trap.

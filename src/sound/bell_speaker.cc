@@ -8,7 +8,7 @@ BellSpeaker::BellSpeaker() : fd_(posix::openControllingTerminal(O_WRONLY)) {}
 
 BellSpeaker::~BellSpeaker() = default;
 
-void BellSpeaker::play(int, Duration) {
+void BellSpeaker::play(int, console::Duration) {
   if (fd_.valid()) posix::writeQuietly(fd_.get(), "\a");
 }
 

@@ -12,7 +12,7 @@ bool isSoundSetting(std::string_view value) {
          withPath("wav:");
 }
 
-std::unique_ptr<Speaker> speakerFromSetting(const char* setting, Clock& clock) {
+std::unique_ptr<Speaker> speakerFromSetting(const char* setting, console::Clock& clock) {
   const std::string_view value = setting ? setting : "device";
   if (value == "none") return std::make_unique<SilentSpeaker>();
   if (value == "bell") return std::make_unique<BellSpeaker>();

@@ -24,7 +24,7 @@ inline ErrorCode raisedCode(const std::function<void()>& action) {
 }
 
 /// Console output kept in a string, as redirected output would write it.
-class StringOutput : public ConsoleOutput {
+class StringOutput : public console::ConsoleOutput {
  public:
   void write(std::string_view text) override {
     for (char c : text) {
@@ -57,7 +57,7 @@ class StringOutput : public ConsoleOutput {
 class MarkingSpeaker final : public sound::Speaker {
  public:
   explicit MarkingSpeaker(StringOutput& output) : output_(output) {}
-  void play(int, Duration) override {
+  void play(int, console::Duration) override {
     if (tones_++ % 4 == 0) output_.bytes += "<alert>";
   }
 
