@@ -63,35 +63,35 @@ posix::Refusal refusal(const posix::SystemError& error, const Text& message) {
   return posix::Refusal(message);
 }
 
-UsedDescriptor openNull(int flags) {
+posix::UsedDescriptor openNull(int flags) {
   try {
-    return UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
+    return posix::UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
   } catch (const posix::SystemError& error) {
     throw refusal(error, dosMessage(errorFromErrno(error.errorNumber())));
   }
 }
 
-UsedDescriptor openInput(const HostName& host, int console_fd) {
+posix::UsedDescriptor openInput(const HostName& host, int console_fd) {
   switch (host.kind) {
     case HostName::Kind::null_device: return openNull(O_RDONLY);
-    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
+    case HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
     case HostName::Kind::file: break;
   }
   try {
-    return UsedDescriptor(openExisting(host, O_RDONLY));
+    return posix::UsedDescriptor(openExisting(host, O_RDONLY));
   } catch (const Failure& failure) {
     throw posix::Refusal(dosMessage(failure.code()));
   }
 }
 
-UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
+posix::UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
   switch (host.kind) {
     case HostName::Kind::null_device: return openNull(O_WRONLY);
-    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
+    case HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
     case HostName::Kind::file: break;
   }
   try {
-    return UsedDescriptor(openForWriting(host, append));
+    return posix::UsedDescriptor(openForWriting(host, append));
   } catch (const Failure& failure) {
     throw posix::Refusal(failure.code() == ErrorCode::path_file_access_error
                              ? "Access denied"
@@ -102,7 +102,7 @@ UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
 // A file with no name, outside the drives, that carries one command's output
 // to the next. Where the host has unnamed files it never has a name, so that
 // a kill cannot leave it behind.
-UsedDescriptor pipeFile() {
+posix::UsedDescriptor pipeFile() {
   constexpr std::string_view kRefused = "Intermediate file error during pipe";
   std::string folder;
   try {
@@ -111,7 +111,7 @@ UsedDescriptor pipeFile() {
     throw posix::Refusal(Text(kRefused));
   }
   try {
-    return UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
+    return posix::UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
   } catch (const posix::SystemError& error) {
     throw refusal(error, Text(kRefused));
   }
@@ -155,13 +155,13 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
   }
 
   int status = 0;
-  UsedDescriptor piped;  // the previous command's output, read back from the start
+  posix::UsedDescriptor piped;  // the previous command's output, read back from the start
   for (std::size_t i = 0; i < prepared.size(); ++i) {
     const PreparedCommand& stage = prepared[i];
     const bool last = i + 1 == prepared.size();
-    UsedDescriptor input;
-    UsedDescriptor output;
-    UsedDescriptor next_pipe;
+    posix::UsedDescriptor input;
+    posix::UsedDescriptor output;
+    posix::UsedDescriptor next_pipe;
     try {
       if (stage.input) input = openInput(*stage.input, io.input_fd);
       if (stage.output) {

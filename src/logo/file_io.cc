@@ -46,7 +46,7 @@ void writeNewHostFile(const std::string& path, std::string_view bytes) {
 std::string readFileStart(const HostName& name, const std::string& shown, std::size_t limit_bytes,
                           std::size_t* size_bytes) {
   try {
-    const FileDescriptor fd = openExisting(name, O_RDONLY);
+    const posix::FileDescriptor fd = openExisting(name, O_RDONLY);
     struct stat st {};
     if (size_bytes)
       *size_bytes = posix::statOf(fd.get(), st) ? static_cast<std::size_t>(st.st_size) : 0;
