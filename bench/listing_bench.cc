@@ -62,12 +62,12 @@ int main(int argc, char** argv) {
 
   // Oversize members would be reported; they go where a redirected console goes.
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  rotela::RedirectedOutput output(null_fd);
-  rotela::Console console(output);
+  rotela::console::RedirectedOutput output(null_fd);
+  rotela::console::Console console(output);
   NoRunner runner;
-  rotela::PosixClock clock;
-  rotela::SilentSpeaker speaker;
-  rotela::NoKeys keys;
+  rotela::console::PosixClock clock;
+  rotela::sound::SilentSpeaker speaker;
+  rotela::console::NoKeys keys;
   rotela::Services services{console, files, runner, speaker, clock, keys};
 
   const std::size_t lines = countLines(files);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ListingReader reader(std::make_unique<BytesFile>(data, size));
     while (!reader.atEnd()) {
       const Text line = upperCase(reader.readLine());
-      if (line.size() > kMaxLineBytes) __builtin_trap();
+      if (line.size() > listing::kMaxLineBytes) __builtin_trap();
       const ListingLine meaning = readListingLine(line);
       if (meaning.kind == ListingLine::Kind::member && meaning.entry.size() != 12) __builtin_trap();
       (void)entryHoldsSyntax(meaning.entry);

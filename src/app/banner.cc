@@ -22,8 +22,8 @@ Text buildBannerTag() {
   return tag;
 }
 
-void showBanner(Console& console, Checkpoint& checkpoint) {
-  console.setColours(kBrightWhite, kBlack);
+void showBanner(console::Console& console, Checkpoint& checkpoint) {
+  console.setColours(console::kBrightWhite, console::kBlack);
   console.printLine(
       " \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
       "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
@@ -37,7 +37,7 @@ void showBanner(Console& console, Checkpoint& checkpoint) {
   console.printLine(
       " \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
       "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
-  console.setColours(kLightGrey, kBlack);
+  console.setColours(console::kLightGrey, console::kBlack);
 }
 
 }  // namespace rotela

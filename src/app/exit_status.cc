@@ -11,8 +11,8 @@ namespace rotela {
 bool wantsOutcomeStatus(const char* value) {
   if (!value || !*value) return false;
   if (std::string_view(value) == "outcome") return true;
-  diagnose("ROTELA_EXIT_STATUS=" + std::string(value) +
-           " is not outcome; the exit status is the DOS program's");
+  console::diagnose("ROTELA_EXIT_STATUS=" + std::string(value) +
+                    " is not outcome; the exit status is the DOS program's");
   return false;
 }
 

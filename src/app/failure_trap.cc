@@ -30,7 +30,7 @@ Text errorOutcome(ErrorCode code, Label label) {
 }
 
 void generalReport(Run& run, ErrorCode code, Label label) {
-  Console& console = run.host.console;
+  console::Console& console = run.host.console;
   run.alert();
   console.printLine(" ");
   console.printText("Error = ");

@@ -43,8 +43,8 @@ Text commandTail(int argc, char** argv) {
 // `drives` are the folders that play drives for this run (an image's staging).
 int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
            const DriveOverrides& drives, std::string& outcome) {
-  const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
-  Console console(*output);
+  const std::unique_ptr<console::ConsoleOutput> output = console::standardConsoleOutput();
+  console::Console console(*output);
   FileSystem files(DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
@@ -52,19 +52,19 @@ int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_w
   PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
       helpers.missing_note, driveEnvironment(drives));
-  const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
+  const console::TimeSource time = console::timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
-  if (sound && !isSoundSetting(sound)) {
-    diagnose("ROTELA_SOUND=" + std::string(sound) +
-             " is none of device, bell, none, log:FILE, wav:FILE; using device");
+  if (sound && !sound::isSoundSetting(sound)) {
+    console::diagnose("ROTELA_SOUND=" + std::string(sound) +
+                      " is none of device, bell, none, log:FILE, wav:FILE; using device");
     sound = nullptr;
   }
-  const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
+  const std::unique_ptr<sound::Speaker> speaker = sound::speakerFromSetting(sound, *time.clock);
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, command_line};
   const char drive = files.drives().currentDrive();
   const DriveLock lock(files.drives(), lock_wait, [drive] {
-    diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
+    console::diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
   });
   int status = 0;
   if (lock.state() == DriveLock::State::timed_out) {

@@ -12,8 +12,8 @@ void writeStatusFile(const char* host_path, std::string_view outcome) {
   try {
     writeUserFile(host_path, std::string(outcome) + "\n");
   } catch (const Failure& failure) {
-    diagnose("cannot write the status file " + std::string(host_path) + ": " +
-             std::string(errorMessage(failure.code())));
+    console::diagnose("cannot write the status file " + std::string(host_path) + ": " +
+                      std::string(errorMessage(failure.code())));
   }
 }
 

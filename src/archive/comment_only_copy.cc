@@ -101,7 +101,7 @@ void copyStart(int from, int to, off_t length) {
 bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
                         std::uint64_t member_count, std::string_view new_comment) {
   if (new_comment.size() > 0xFFFF) raiseFailure(ErrorCode::illegal_function_call);
-  const FileDescriptor file = openExisting(host, O_RDONLY);
+  const posix::FileDescriptor file = openExisting(host, O_RDONLY);
   const int fd = file.get();
   struct stat st {};
   if (!posix::statOf(fd, st)) raiseHostFailure("fstat");

@@ -40,11 +40,11 @@ Text hexDigits(std::uint32_t value) {
 Text columns(std::string_view size, std::string_view method, std::string_view compressed,
              std::string_view ratio, std::string_view date, std::string_view time,
              std::string_view crc, char mark) {
-  Text line = padLeft(size, kSizeColumns);
+  Text line = padLeft(size, listing::kSizeColumns);
   // DOS PKUNZIP's method names take 8 columns and one blank: the sizes and
   // the name stay in their columns.
   line += "  " + padRight(method, 8);
-  line += " " + padLeft(compressed, kSizeColumns);
+  line += " " + padLeft(compressed, listing::kSizeColumns);
   line += "  " + padLeft(ratio, 5);
   line += "  " + padRight(date, 8);
   line += "  " + padRight(time, 5);
@@ -57,7 +57,7 @@ Text columns(std::string_view size, std::string_view method, std::string_view co
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 Text cutToReadableLine(Text line) {
-  if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+  if (line.size() > listing::kMaxLineBytes) line.resize(listing::kMaxLineBytes);
   return line;
 }
 
@@ -137,9 +137,9 @@ Text listedName(std::string_view name) {
   for (char c : name) out += static_cast<unsigned char>(c) < 32 ? '?' : c;
   if (out.find(':') == Text::npos) return out;  // most names: no marker to look for
   const Text upper = upperCase(out);
-  for (std::size_t at = upper.find(kCommentMarker); at != Text::npos;
-       at = upper.find(kCommentMarker, at + 1)) {
-    out[at + kCommentMarker.size() - 1] = '?';
+  for (std::size_t at = upper.find(listing::kCommentMarker); at != Text::npos;
+       at = upper.find(listing::kCommentMarker, at + 1)) {
+    out[at + listing::kCommentMarker.size() - 1] = '?';
   }
   return out;
 }

@@ -45,7 +45,7 @@ struct ListingTotals {
 /// `bytes` right-aligned in `width` columns; a number too long for them is
 /// written as mantissa, E and exponent ("1.235E8"), rounded, so that it still
 /// reads as about the same number.
-[[nodiscard]] Text formatSize(std::uint64_t bytes, std::size_t width = kSizeColumns);
+[[nodiscard]] Text formatSize(std::uint64_t bytes, std::size_t width = listing::kSizeColumns);
 
 /// The name of a ZIP compression method as DOS PKUNZIP showed it ("Reduced3",
 /// "Imploded"), at most 8 characters.

@@ -88,7 +88,7 @@ class ZipArchive {
 
   HostName host_;
   Text shown_name_;
-  FileDescriptor fd_;
+  posix::FileDescriptor fd_;
   std::unique_ptr<ZipStream> stream_;
   struct UnzipCloser {
     void operator()(void* unzip) const;

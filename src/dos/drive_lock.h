@@ -28,7 +28,7 @@ class DriveLock {
   [[nodiscard]] State state() const { return state_; }
 
  private:
-  std::shared_ptr<const FileDescriptor> folder_;
+  std::shared_ptr<const posix::FileDescriptor> folder_;
   State state_ = State::no_drive;
 };
 

@@ -14,8 +14,9 @@
 namespace rotela {
 namespace {
 
-UsedDescriptor use(int fd, bool owned) {
-  return owned ? UsedDescriptor(FileDescriptor(fd)) : UsedDescriptor::borrowed(fd);
+posix::UsedDescriptor use(int fd, bool owned) {
+  return owned ? posix::UsedDescriptor(posix::FileDescriptor(fd))
+               : posix::UsedDescriptor::borrowed(fd);
 }
 
 class DescriptorInput final : public InputFile {
@@ -42,7 +43,7 @@ class DescriptorInput final : public InputFile {
   }
 
  private:
-  UsedDescriptor descriptor_;
+  posix::UsedDescriptor descriptor_;
 };
 
 class DescriptorOutput final : public OutputFile {
@@ -58,7 +59,7 @@ class DescriptorOutput final : public OutputFile {
   }
 
  private:
-  UsedDescriptor descriptor_;
+  posix::UsedDescriptor descriptor_;
 };
 
 class NullInput final : public InputFile {

@@ -49,10 +49,10 @@ class ReplacingFile {
   // Removes the file's temporary name, if it has one.
   void removeTemporary();
 
-  std::shared_ptr<const FileDescriptor> folder_;  // the destination's folder
+  std::shared_ptr<const posix::FileDescriptor> folder_;  // the destination's folder
   std::string destination_;                       // its name in that folder
   std::string temporary_;                         // empty while the file has no name
-  FileDescriptor fd_;
+  posix::FileDescriptor fd_;
   bool flush_ = true;
 };
 

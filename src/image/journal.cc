@@ -43,7 +43,7 @@ std::string folderOf(const std::string& path) {
 }
 
 void syncFolder(const std::string& path, const std::string& what) {
-  const FileDescriptor folder(
+  const posix::FileDescriptor folder(
       posix::openAt(AT_FDCWD, folderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
   if (!folder.valid() || !posix::syncFile(folder.get()))
     throw ImageError("cannot make " + what + " durable: " + std::strerror(errno));
@@ -99,7 +99,8 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
   const std::string bytes = journalBytes(identity, records);
   // A file-size limit must come back as EFBIG, not as the signal that ends the run.
   const posix::FileSizeSignalIgnored no_signal;
-  FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+  posix::FileDescriptor file(
+      posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (!file.valid()) {
     throw ImageError("cannot make the journal " + path + ": " + std::strerror(errno));
   }
@@ -117,7 +118,7 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
 }
 
 std::optional<FoundJournal> readJournal(const std::string& path) {
-  const FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW));
+  const posix::FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW));
   if (!file.valid()) {
     if (errno == ENOENT) return std::nullopt;
     throw ImageError("cannot read the journal " + path + ": " + std::strerror(errno));

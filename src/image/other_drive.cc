@@ -81,7 +81,7 @@ void OtherDriveArchive::putBack() const {
   const std::string failed = "; the image took the run's changes, but " + shown_ +
                              " keeps its comment, so the next run installs the same logo again";
   try {
-    const FileDescriptor from(posix::openAt(AT_FDCWD, copy_.c_str(), O_RDONLY));
+    const posix::FileDescriptor from(posix::openAt(AT_FDCWD, copy_.c_str(), O_RDONLY));
     if (!from.valid())
       throw ImageError("cannot read the run's " + shown_ + ": " + std::strerror(errno));
     ReplacingFile next(*archive_);

@@ -77,7 +77,7 @@ class QemuDisk final : public BlockDevice {
     // The socket's path runs through the folder's descriptor: short whatever TMPDIR is.
     socket_path_ = "/proc/self/fd/" + std::to_string(folder_fd) + "/nbd.sock";
     const std::string errors_path = "/proc/self/fd/" + std::to_string(folder_fd) + "/qemu-nbd.err";
-    FileDescriptor listener;
+    posix::FileDescriptor listener;
     try {
       listener = posix::listenOnUnixSocket(socket_path_);
     } catch (const posix::SystemError& error) {
@@ -195,7 +195,7 @@ class QemuDisk final : public BlockDevice {
   const Nbd& nbd_;
   std::string label_;
   std::string socket_path_;
-  FileDescriptor errors_;
+  posix::FileDescriptor errors_;
   nbd_handle* handle_ = nullptr;
   std::optional<posix::BackgroundChild> child_;
   std::uint64_t size_bytes_ = 0;

@@ -21,7 +21,7 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
                      std::to_string(layout_.volume_bytes) + " bytes, but only " +
                      std::to_string(volume_bytes) + " are there");
   }
-  std::optional<FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
+  std::optional<posix::FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
   if (!file || !posix::truncateFile(file->get(), static_cast<off_t>(layout_.volume_bytes))) {
     throw ImageError("cannot make a private copy of the file system of " + label_ +
                      " in the temporary folder: " + std::strerror(errno));

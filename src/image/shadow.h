@@ -63,7 +63,7 @@ class Shadow {
   std::uint64_t volume_offset_;
   std::string label_;
   FatLayout layout_;
-  FileDescriptor file_;
+  posix::FileDescriptor file_;
   std::string metadata_;                           // what was read before the data area
   std::map<std::uint32_t, std::string> clusters_;  // each cluster read, as it was
   std::map<std::uint32_t, std::vector<DirectoryEntry>>

@@ -358,7 +358,7 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
       file.entry.read_only = attribute.read_only;
       file.entry.hidden = attribute.hidden;
       file.entry.system = attribute.system;
-      const FileDescriptor staged(posix::openAt(AT_FDCWD, target.c_str(), O_RDONLY));
+      const posix::FileDescriptor staged(posix::openAt(AT_FDCWD, target.c_str(), O_RDONLY));
       if (!staged.valid() || !posix::statOf(staged.get(), st)) {
         throw ImageError("cannot read back " + target);
       }

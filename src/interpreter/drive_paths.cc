@@ -16,7 +16,7 @@ HostName resolveInDrive(const DosDrives& drives, std::string_view dos_path) {
     return drives.resolve(dos_path);
   } catch (const Failure& failure) {
     if (failure.code() == ErrorCode::path_not_found && drives.leavesDrive(dos_path)) {
-      throw CommandError("Path leaves the drive - " + upperCase(dos_path));
+      throw posix::Refusal("Path leaves the drive - " + upperCase(dos_path));
     }
     throw;
   }

@@ -37,80 +37,81 @@ PreparedCommand prepare(const Command& command, const DosDrives& drives,
     try {
       prepared.output = resolveInDrive(drives, command.output->file);
     } catch (const Failure&) {
-      throw CommandError("File creation error");
+      throw posix::Refusal("File creation error");
     }
-    if (prepared.output->is_directory) throw CommandError("File creation error");
+    if (prepared.output->is_directory) throw posix::Refusal("File creation error");
   }
   if (command.input) {
     const Text missing = "File not found - " + upperCase(*command.input);
     try {
       prepared.input = resolveInDrive(drives, *command.input);
     } catch (const Failure&) {
-      throw CommandError(missing);
+      throw posix::Refusal(missing);
     }
-    if (!prepared.input->exists || prepared.input->is_directory) throw CommandError(missing);
+    if (!prepared.input->exists || prepared.input->is_directory) throw posix::Refusal(missing);
   }
   if (!command.builtin) {
     prepared.program = findProgram(command.name, folders, drives);
-    if (!prepared.program) throw CommandError("Bad command or file name");
+    if (!prepared.program) throw posix::Refusal("Bad command or file name");
   }
   return prepared;
 }
 
 // The refusal of a host call, shown on standard error with the debug setting.
-CommandError refusal(const posix::SystemError& error, const Text& message) {
+posix::Refusal refusal(const posix::SystemError& error, const Text& message) {
   posix::showFailure(error, cp437ToUtf8(message));
-  return CommandError(message);
+  return posix::Refusal(message);
 }
 
-UsedDescriptor openNull(int flags) {
+posix::UsedDescriptor openNull(int flags) {
   try {
-    return UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
+    return posix::UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
   } catch (const posix::SystemError& error) {
     throw refusal(error, dosMessage(errorFromErrno(error.errorNumber())));
   }
 }
 
-UsedDescriptor openInput(const HostName& host, int console_fd) {
+posix::UsedDescriptor openInput(const HostName& host, int console_fd) {
   switch (host.kind) {
     case HostName::Kind::null_device: return openNull(O_RDONLY);
-    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
+    case HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
     case HostName::Kind::file: break;
   }
   try {
-    return UsedDescriptor(openExisting(host, O_RDONLY));
+    return posix::UsedDescriptor(openExisting(host, O_RDONLY));
   } catch (const Failure& failure) {
-    throw CommandError(dosMessage(failure.code()));
+    throw posix::Refusal(dosMessage(failure.code()));
   }
 }
 
-UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
+posix::UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
   switch (host.kind) {
     case HostName::Kind::null_device: return openNull(O_WRONLY);
-    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
+    case HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
     case HostName::Kind::file: break;
   }
   try {
-    return UsedDescriptor(openForWriting(host, append));
+    return posix::UsedDescriptor(openForWriting(host, append));
   } catch (const Failure& failure) {
-    throw CommandError(failure.code() == ErrorCode::path_file_access_error ? "Access denied"
-                                                                           : "File creation error");
+    throw posix::Refusal(failure.code() == ErrorCode::path_file_access_error
+                             ? "Access denied"
+                             : "File creation error");
   }
 }
 
 // A file with no name, outside the drives, that carries one command's output
 // to the next. Where the host has unnamed files it never has a name, so that
 // a kill cannot leave it behind.
-UsedDescriptor pipeFile() {
+posix::UsedDescriptor pipeFile() {
   constexpr std::string_view kRefused = "Intermediate file error during pipe";
   std::string folder;
   try {
     folder = std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
-    throw CommandError(Text(kRefused));
+    throw posix::Refusal(Text(kRefused));
   }
   try {
-    return UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
+    return posix::UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
   } catch (const posix::SystemError& error) {
     throw refusal(error, Text(kRefused));
   }
@@ -145,7 +146,7 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
   for (const Command& command : pipeline) {
     try {
       prepared.push_back(prepare(command, drives, folders));
-    } catch (const CommandError& error) {
+    } catch (const posix::Refusal& error) {
       const bool discarded = command.output && deviceName(lastName(command.output->file)) ==
                                                    HostName::Kind::null_device;
       if (!discarded) writeLine(io.output_fd, error.message());
@@ -154,20 +155,20 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
   }
 
   int status = 0;
-  UsedDescriptor piped;  // the previous command's output, read back from the start
+  posix::UsedDescriptor piped;  // the previous command's output, read back from the start
   for (std::size_t i = 0; i < prepared.size(); ++i) {
     const PreparedCommand& stage = prepared[i];
     const bool last = i + 1 == prepared.size();
-    UsedDescriptor input;
-    UsedDescriptor output;
-    UsedDescriptor next_pipe;
+    posix::UsedDescriptor input;
+    posix::UsedDescriptor output;
+    posix::UsedDescriptor next_pipe;
     try {
       if (stage.input) input = openInput(*stage.input, io.input_fd);
       if (stage.output) {
         output = openOutput(*stage.output, stage.command->output->append, io.output_fd);
       }
       if (!last) next_pipe = pipeFile();
-    } catch (const CommandError& error) {
+    } catch (const posix::Refusal& error) {
       writeLine(io.output_fd, error.message());
       return 1;
     }
@@ -183,7 +184,7 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
     } else {
       try {
         status = runProgram(*stage.program, stage.command->tail, stage_io);
-      } catch (const CommandError& error) {
+      } catch (const posix::Refusal& error) {
         writeLine(stage_io.output_fd, error.message());
         status = 1;
       }

@@ -39,7 +39,7 @@ std::vector<Text> candidateNames(std::string_view name) {
 std::vector<std::string> programFolders(const char* path_value) {
   // Without its own folder, the tools are not looked for anywhere else near.
   std::vector<std::string> folders;
-  if (std::optional<std::string> own = ownFolder()) folders.push_back(std::move(*own));
+  if (std::optional<std::string> own = posix::ownFolder()) folders.push_back(std::move(*own));
   // Unlike the shell, an empty entry is not the working directory, which is
   // the DOS drive's and no place to run programs from; nor is an unset PATH
   // any folder of the host's.

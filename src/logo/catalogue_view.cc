@@ -9,7 +9,7 @@ namespace rotela::logo {
 namespace {
 
 // The run's console messages, kept as text: one long line, so no item wraps.
-class KeptOutput final : public ConsoleOutput {
+class KeptOutput final : public console::ConsoleOutput {
  public:
   void write(std::string_view text) override { text_ += text; }
   void lineEnd() override {}
@@ -48,7 +48,7 @@ CatalogueEntry CatalogueReading::take(const MemberRecord& member) {
   CatalogueEntry entry;
   const Text line = upperCase(LogoArchive::memberLine(member));
   KeptOutput kept;
-  Console console(kept);
+  console::Console console(kept);
   const std::size_t held = logo_names_.size();
   try {
     entry.use = takeListingLine(line, logo_names_, last_logo_, &console);
@@ -103,7 +103,7 @@ std::string nameProblem(std::string_view name) {
   std::vector<Text> names;
   Text last;
   KeptOutput kept;
-  Console console(kept);
+  console::Console console(kept);
   LineUse use = LineUse::other;
   try {
     use = takeListingLine(line, names, last, &console);

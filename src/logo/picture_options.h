@@ -16,7 +16,7 @@ namespace rotela::logo {
                                                     std::set<std::string> flags,
                                                     std::set<std::string> valued);
 
-/// The making that the options ask for. Raises UsageError for --blocks with
+/// The making that the options ask for. Raises a usageError for --blocks with
 /// --smooth, or a palette not named standard or adaptive.
 [[nodiscard]] MakeOptions makeOptionsOf(const ParsedArguments& parsed);
 

@@ -20,7 +20,7 @@ constexpr std::size_t kNameFieldBytes = 8;
 
 ListingLine readListingLine(std::string_view line) {
   ListingLine result;
-  if (line.find(kCommentMarker) != std::string_view::npos) {
+  if (line.find(listing::kCommentMarker) != std::string_view::npos) {
     const std::size_t dash = line.find('-', kDashColumn - 1);
     if (dash != std::string_view::npos) {
       // The text starts two columns after the dash; a dash in the last column
@@ -31,20 +31,20 @@ ListingLine readListingLine(std::string_view line) {
       return result;
     }
   }
-  const std::size_t rle = line.find(kRleMarker, kNameColumn - 1);
+  const std::size_t rle = line.find(kRleMarker, listing::kNameColumn - 1);
   if (rle == std::string_view::npos) return result;
-  Text field(line.substr(kNameColumn - 1, rle - (kNameColumn - 1)));
+  Text field(line.substr(listing::kNameColumn - 1, rle - (listing::kNameColumn - 1)));
   field.append(kNameFieldBytes, ' ');
   field.resize(kNameFieldBytes);
   result.kind = ListingLine::Kind::member;
   result.entry = field + Text(kRleMarker);
-  result.size = readSizeField(line.substr(0, kSizeColumns));
-  result.cut = rle - (kNameColumn - 1) > kNameFieldBytes;
-  if (line.size() >= kMethodColumn) {
-    const std::string_view method = line.substr(kMethodColumn - 1);
+  result.size = readSizeField(line.substr(0, listing::kSizeColumns));
+  result.cut = rle - (listing::kNameColumn - 1) > kNameFieldBytes;
+  if (line.size() >= listing::kMethodColumn) {
+    const std::string_view method = line.substr(listing::kMethodColumn - 1);
     result.method = Text(method.substr(0, method.find(' ')));
   }
-  result.encrypted = line[kEncryptedColumn - 1] == kEncryptedMark;
+  result.encrypted = line[listing::kEncryptedColumn - 1] == listing::kEncryptedMark;
   return result;
 }
 
@@ -78,7 +78,7 @@ Text unextractableReason(const ListingLine& line) {
   if (line.encrypted) return " is encrypted: skipping";
   const std::string_view method = line.method;
   if (method.empty()) return {};
-  for (const ListedMethod& known : kListedMethods) {
+  for (const listing::ListedMethod& known : listing::kListedMethods) {
     if (!sameIgnoringCase(known.listed, method)) continue;
     if (known.extracted) return {};
     return " is compressed with " + Text(known.full) + ": skipping";
@@ -131,7 +131,7 @@ Next listArchive(Run& run) {
 }
 
 LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Text& last_logo,
-                        Console* report) {
+                        console::Console* report) {
   const ListingLine line = readListingLine(text);
   if (line.kind == ListingLine::Kind::comment) {
     last_logo = line.last_logo;
@@ -158,7 +158,7 @@ LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Te
 }
 
 Next readCatalogue(Run& run) {
-  Console& console = run.host.console;
+  console::Console& console = run.host.console;
   {
     ListingReader listing(run.host.files.openForReading(layout::kListingFile));
     Text text;

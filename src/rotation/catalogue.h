@@ -92,7 +92,7 @@ enum class LineUse {
 /// message goes to `report` (none when quiet). The one rule for the rotation
 /// and for every tool that predicts it.
 LineUse takeListingLine(std::string_view line, std::vector<Text>& logo_names, Text& last_logo,
-                        Console* report);
+                        console::Console* report);
 
 /// Label 200: normalises the logo directory and lists the archive into
 /// "temp.$$$"; refuses a directory that holds interpreter syntax.

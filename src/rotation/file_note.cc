@@ -12,8 +12,8 @@ bool opensOrIsNoted(FileSystem& files, std::string_view dos_path) {
     (void)files.openForReading(dos_path);
     return true;
   } catch (const Failure& failure) {
-    diagnose("cannot open " + files.hostPathHint(dos_path) + ": " +
-             std::string(errorMessage(failure.code())));
+    console::diagnose("cannot open " + files.hostPathHint(dos_path) + ": " +
+                      std::string(errorMessage(failure.code())));
     return false;
   }
 }

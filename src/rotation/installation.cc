@@ -38,10 +38,10 @@ bool isThere(FileSystem& files, std::string_view name) {
 // Says on standard error that the comment does not name the chosen logo,
 // which the run relied on: PKZIP's own message went to the null device.
 void noteUnrecorded(const Run& run, std::string_view archive) {
-  diagnose("the comment of " + run.host.files.hostPathHint(archive) + " does not name " +
-           run.chosen_logo +
-           " after PKZIP -Z (a read-only archive or folder, a full disk, no room for the "
-           "pipe's file, or PKZIP stopped), so the next run does not go on past it");
+  console::diagnose("the comment of " + run.host.files.hostPathHint(archive) + " does not name " +
+                    run.chosen_logo +
+                    " after PKZIP -Z (a read-only archive or folder, a full disk, no room for the "
+                    "pipe's file, or PKZIP stopped), so the next run does not go on past it");
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ Next rebuildWinCom(Run& run) {
     if (!logoDirHoldsSyntax(previous) && restore.size() <= kMaxCommandBytes) {
       run.command(restore);
     } else {
-      diagnose("the previous comment cannot go into a command line; it was not put back");
+      console::diagnose("the previous comment cannot go into a command line; it was not put back");
     }
   }
   for (const std::string_view piece :

@@ -54,7 +54,8 @@ void ListingReader::readLine(Text& line) {
     const std::string_view rest(buffer_.data() + position_, filled_ - position_);
     const std::size_t plain = plainPrefix(rest);
     if (plain > 0) {
-      if (plain > kMaxLineBytes - line.size()) raiseFailure(ErrorCode::illegal_function_call);
+      if (plain > listing::kMaxLineBytes - line.size())
+        raiseFailure(ErrorCode::illegal_function_call);
       line.append(rest.substr(0, plain));
       after_kept_lf = rest[plain - 1] == '\n';
       position_ += plain;
@@ -66,7 +67,7 @@ void ListingReader::readLine(Text& line) {
       if (peek() == '\n') take();
       break;
     }
-    if (line.size() == kMaxLineBytes) raiseFailure(ErrorCode::illegal_function_call);
+    if (line.size() == listing::kMaxLineBytes) raiseFailure(ErrorCode::illegal_function_call);
     line += '\r';
     after_kept_lf = false;
   }

@@ -16,12 +16,12 @@ namespace rotela {
 
 /// What the machine provides to a run.
 struct Services {
-  Console& console;
+  console::Console& console;
   FileSystem& files;
   CommandRunner& runner;
-  Speaker& speaker;
-  Clock& clock;
-  KeyWatch& keys;
+  sound::Speaker& speaker;
+  console::Clock& clock;
+  console::KeyWatch& keys;
 };
 
 /// Where the run goes on after a stage or the failure trap.
@@ -50,7 +50,7 @@ struct Run {
   /// Sounds the alert under label 16000.
   void alert() {
     FinishLabelScope label(checkpoint);
-    soundAlert(host.speaker, host.clock, host.keys);
+    sound::soundAlert(host.speaker, host.clock, host.keys);
   }
   /// Runs one command line through the interpreter.
   void command(std::string_view text) { runCommand(host.runner, host.console, text); }

@@ -4,7 +4,7 @@
 
 namespace rotela {
 
-void runCommand(CommandRunner& runner, Console& console, std::string_view command_text) {
+void runCommand(CommandRunner& runner, console::Console& console, std::string_view command_text) {
   if (command_text.size() > kMaxCommandBytes) raiseFailure(ErrorCode::illegal_function_call);
   runner.run(command_text);
   console.resync();

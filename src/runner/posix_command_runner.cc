@@ -27,10 +27,10 @@ void PosixCommandRunner::run(std::string_view command_text) {
   } catch (const posix::SystemError& error) {
     if (dynamic_cast<const posix::StartError*>(&error)) {
       // No interpreter found at all has no path to name; the note says where it looked.
-      diagnose("cannot start the command interpreter" +
-               (interpreter_.empty() ? std::string() : " " + interpreter_) + ": " +
-               std::strerror(error.errorNumber()));
-      if (!missing_note_.empty()) diagnose(missing_note_);
+      console::diagnose("cannot start the command interpreter" +
+                        (interpreter_.empty() ? std::string() : " " + interpreter_) + ": " +
+                        std::strerror(error.errorNumber()));
+      if (!missing_note_.empty()) console::diagnose(missing_note_);
     }
     raiseFailure(
         error.errorNumber() == ENOMEM ? ErrorCode::out_of_memory : ErrorCode::illegal_function_call,

@@ -24,7 +24,7 @@ inline ErrorCode raisedCode(const std::function<void()>& action) {
 }
 
 /// Console output kept in a string, as redirected output would write it.
-class StringOutput : public ConsoleOutput {
+class StringOutput : public console::ConsoleOutput {
  public:
   void write(std::string_view text) override {
     for (char c : text) {
@@ -54,10 +54,10 @@ class StringOutput : public ConsoleOutput {
 };
 
 /// Marks each alert (four tones) in the console output, so tests see its place.
-class MarkingSpeaker final : public Speaker {
+class MarkingSpeaker final : public sound::Speaker {
  public:
   explicit MarkingSpeaker(StringOutput& output) : output_(output) {}
-  void play(int, Duration) override {
+  void play(int, console::Duration) override {
     if (tones_++ % 4 == 0) output_.bytes += "<alert>";
   }
 

@@ -37,11 +37,11 @@ class RunFixture : public testing::Test {
   }
 
   int run(const std::string& tail) {
-    Console console(output_);
+    console::Console console(output_);
     FileSystem files(DosDrives('C', {}, drive_.path()));
     test::MarkingSpeaker speaker(output_);
-    InstantClock clock;
-    NoKeys keys;
+    console::InstantClock clock;
+    console::NoKeys keys;
     Services services{console, files, runner_, speaker, clock, keys};
     rotela::Run state{services, tail};
     return runRotation(state, fatal_pipe_[1]);

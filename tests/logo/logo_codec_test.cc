@@ -247,7 +247,7 @@ TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {
   try {
     (void)makeLogo(noise, options, "noise.png");
     ADD_FAILURE() << "a logo was made";
-  } catch (const LogoError& error) {
+  } catch (const posix::Refusal& error) {
     EXPECT_TRUE(std::regex_match(error.what(), std::regex("noise.png: no rendering fits in 1,000 bytes; the "
                                                           "smallest, .*run weight.*, takes [0-9,]+ .*")))
         << error.what();

@@ -21,22 +21,22 @@ namespace {
 TEST(CursorReport, FoundAmongKeysAndHalfReports) {
   struct Case {
     std::string bytes;
-    std::optional<CursorPosition> position;
+    std::optional<console::CursorPosition> position;
     std::size_t start;
   };
   const Case cases[] = {
-      {"\x1b[12;5R", CursorPosition{12, 5}, 0},
-      {"ab\x1b[3;80R", CursorPosition{3, 80}, 2},    // keys typed before it
-      {"\x1b[A\x1b[7;1R", CursorPosition{7, 1}, 3},  // an arrow key before it
-      {"\x1b\x1b[2;2R", CursorPosition{2, 2}, 1},    // the escape key alone
-      {"\x1b[12;", std::nullopt, 0},                 // more to come
-      {"x\x1b", std::nullopt, 1},                    // more to come
+      {"\x1b[12;5R", console::CursorPosition{12, 5}, 0},
+      {"ab\x1b[3;80R", console::CursorPosition{3, 80}, 2},    // keys typed before it
+      {"\x1b[A\x1b[7;1R", console::CursorPosition{7, 1}, 3},  // an arrow key before it
+      {"\x1b\x1b[2;2R", console::CursorPosition{2, 2}, 1},    // the escape key alone
+      {"\x1b[12;", std::nullopt, 0},                          // more to come
+      {"x\x1b", std::nullopt, 1},                             // more to come
       {"abc", std::nullopt, 3},
       {"\x1b[12R", std::nullopt, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    const CursorReport report = findCursorReport(c.bytes);
+    const console::CursorReport report = console::findCursorReport(c.bytes);
     EXPECT_EQ(report.position, c.position);
     EXPECT_EQ(report.start, c.start);
   }
@@ -90,16 +90,16 @@ class PseudoTerminal : public testing::Test {
   int screen = -1;
   int terminal = -1;
   termios modes_before{};
-  PosixClock clock;
+  console::PosixClock clock;
 };
 
 TEST_F(PseudoTerminal, KeyTypedInThePauseEndsItAndStaysUnread) {
-  TerminalKeyWatch keys(terminal);
+  console::TerminalKeyWatch keys(terminal);
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     type("k");
   });
-  const Duration deadline = clock.now() + std::chrono::seconds(10);
+  const console::Duration deadline = clock.now() + std::chrono::seconds(10);
   EXPECT_TRUE(keys.waitForKey(clock, deadline));
   typist.join();
   EXPECT_LT(clock.now(), deadline);
@@ -110,8 +110,8 @@ TEST_F(PseudoTerminal, KeyTypedInThePauseEndsItAndStaysUnread) {
 
 TEST_F(PseudoTerminal, KeysAlreadyWaitingDoNotEndThePause) {
   typeAhead("ab");
-  TerminalKeyWatch keys(terminal);
-  const Duration deadline = clock.now() + std::chrono::milliseconds(100);
+  console::TerminalKeyWatch keys(terminal);
+  const console::Duration deadline = clock.now() + std::chrono::milliseconds(100);
   EXPECT_FALSE(keys.waitForKey(clock, deadline));
   EXPECT_GE(clock.now(), deadline);
   expectModesAsBefore();
@@ -124,20 +124,20 @@ TEST_F(PseudoTerminal, CursorQuestionAnsweredLeavesTypedKeysAlone) {
   std::thread emulator([&] {
     if (readWithin(screen, 2000) == "\x1b[6n") type("\x1b[7;12Rz");
   });
-  CursorPosition at;
-  EXPECT_EQ(askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at),
-            CursorAnswer::answered);
+  console::CursorPosition at;
+  EXPECT_EQ(console::askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at),
+            console::CursorAnswer::answered);
   emulator.join();
-  EXPECT_EQ(at, (CursorPosition{7, 12}));
+  EXPECT_EQ(at, (console::CursorPosition{7, 12}));
   expectModesAsBefore();
   EXPECT_EQ(readWithin(terminal, 1000), "z");
 }
 
 TEST_F(PseudoTerminal, CursorIsNotAskedForPastWaitingKeys) {
   typeAhead("q");
-  CursorPosition at;
-  EXPECT_EQ(askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at),
-            CursorAnswer::not_asked);
+  console::CursorPosition at;
+  EXPECT_EQ(console::askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at),
+            console::CursorAnswer::not_asked);
   EXPECT_EQ(readWithin(screen, 50), "");
   EXPECT_EQ(readWithin(terminal, 1000), "q");
 }
@@ -150,7 +150,7 @@ TEST_F(PseudoTerminal, FailedTerminalCallsLeaveTheModesAsTheyWere) {
   struct Case {
     const char* call;
     void (*fail)(posix::SystemCalls&);
-    CursorAnswer answer;
+    console::CursorAnswer answer;
     const char* asked;
   };
   const Case cases[] = {
@@ -158,24 +158,24 @@ TEST_F(PseudoTerminal, FailedTerminalCallsLeaveTheModesAsTheyWere) {
        [](posix::SystemCalls& calls) {
          calls.tcgetattr = [](int, termios*) { return errno = EIO, -1; };
        },
-       CursorAnswer::not_asked, ""},
+       console::CursorAnswer::not_asked, ""},
       {"tcsetattr",
        [](posix::SystemCalls& calls) {
          calls.tcsetattr = [](int, int, const termios*) { return errno = EIO, -1; };
        },
-       CursorAnswer::not_asked, ""},
+       console::CursorAnswer::not_asked, ""},
       {"poll",
        [](posix::SystemCalls& calls) {
          calls.poll = [](pollfd*, nfds_t, int) { return errno = EIO, -1; };
        },
-       CursorAnswer::unanswered, "\x1b[6n"},
+       console::CursorAnswer::unanswered, "\x1b[6n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     c.fail(posix::systemCalls());
-    CursorPosition at;
-    const CursorAnswer answer =
-        askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at);
+    console::CursorPosition at;
+    const console::CursorAnswer answer =
+        console::askCursorPosition(terminal, terminal, clock, std::chrono::seconds(5), at);
     posix::systemCalls() = saved;
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(readWithin(screen, 50), c.asked);
@@ -185,7 +185,7 @@ TEST_F(PseudoTerminal, FailedTerminalCallsLeaveTheModesAsTheyWere) {
 
 TEST_F(PseudoTerminal, TerminalThatDoesNotAnswerIsAskedOnce) {
   {
-    TerminalOutput output(terminal);
+    console::TerminalOutput output(terminal);
     output.write("a");
     output.resync();
     output.write("b");

@@ -32,13 +32,13 @@ class RedirectedConsole : public testing::Test {
     int fds[2] = {-1, -1};
   } pipe_;
   int* fds_ = pipe_.fds;
-  RedirectedOutput output_{fds_[1]};
-  Console console_{output_};
+  console::RedirectedOutput output_{fds_[1]};
+  console::Console console_{output_};
 };
 
 TEST_F(RedirectedConsole, ReportLinePutsLineLabelAtColumnFourteen) {
-  RedirectedOutput output(fds_[1]);
-  Console console(output);
+  console::RedirectedOutput output(fds_[1]);
+  console::Console console(output);
   console.printText("Error = ");
   console.printNumber(std::int16_t{53});
   console.nextZone();
@@ -59,8 +59,8 @@ TEST_F(RedirectedConsole, ItemThatDoesNotFitStartsANewLine) {
   };
   for (const Case c : {Case{75, false}, Case{76, true}}) {
     SCOPED_TRACE(c.column);
-    RedirectedOutput output(fds_[1]);
-    Console console(output);
+    console::RedirectedOutput output(fds_[1]);
+    console::Console console(output);
     console.printText(std::string(c.column, 'x'));
     console.printNumberLine(std::int32_t{300});
     const std::string expected =
@@ -90,8 +90,8 @@ TEST_F(RedirectedConsole, ZoneMovesAndTheLastZone) {
        {Case{0, std::string(14, ' ')}, Case{12, "  "}, Case{14, std::string(14, ' ')},
         Case{55, std::string(1, ' ')}, Case{56, "\r\n"}, Case{70, "\r\n"}}) {
     SCOPED_TRACE(c.column);
-    RedirectedOutput output(fds_[1]);
-    Console console(output);
+    console::RedirectedOutput output(fds_[1]);
+    console::Console console(output);
     console.printText(std::string(c.column, 'x'));
     console.nextZone();
     std::string got;

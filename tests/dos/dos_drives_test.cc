@@ -208,7 +208,7 @@ TEST(HostFileName, OpensThroughLinksToAnywhere) {
   ASSERT_EQ(symlink((dir / "b/RLE.ZIP").c_str(), (dir / "a/ABSOLUTE.ZIP").c_str()), 0);
   for (const char* link : {"a/SIBLING.ZIP", "a/ABSOLUTE.ZIP"}) {
     SCOPED_TRACE(link);
-    const FileDescriptor file = openExisting(hostFileName(dir / link), O_RDONLY);
+    const posix::FileDescriptor file = openExisting(hostFileName(dir / link), O_RDONLY);
     char bytes[16] = {};
     EXPECT_EQ(read(file.get(), bytes, sizeof bytes), 6);
     EXPECT_STREQ(bytes, "target");
@@ -257,11 +257,12 @@ TEST(OpenBeneath, BothWaysFollowLinksOnlyInside) {
       {"MISSING", ENOENT},
       {"sub/FILE/x", ENOTDIR},
   };
-  for (const auto open : {openBeneath, openByWalk}) {
+  for (const auto open : {posix::openBeneath, posix::openByWalk}) {
     for (const Case& c : cases) {
       errno = 0;
       const int fd = open(root, c.path, O_RDONLY, 0);
-      EXPECT_EQ(fd >= 0 ? 0 : errno, c.error) << c.path << (open == openByWalk ? " (walk)" : "");
+      EXPECT_EQ(fd >= 0 ? 0 : errno, c.error)
+          << c.path << (open == posix::openByWalk ? " (walk)" : "");
       if (fd >= 0) close(fd);
     }
     // A new file through a dangling link inside lands inside.

@@ -117,7 +117,7 @@ TEST_F(LegacyTools, ListingNamesEachMethodAndRewritesCopyTheMembersAsStored) {
   for (const auto& [name, method] : names) {
     const std::size_t line = listing.rfind("\n", listing.find(name)) + 1;
     EXPECT_EQ(listing.substr(line + 9, method.size() + 1), method + " ") << listing;
-    EXPECT_EQ(listing.substr(line + kNameColumn - 1, name.size()), name) << listing;
+    EXPECT_EQ(listing.substr(line + listing::kNameColumn - 1, name.size()), name) << listing;
   }
 
   const auto rewritten = [&](const char* how) {

@@ -8,14 +8,14 @@ namespace rotela {
 namespace {
 
 struct NumberCase {
-  Number value;
+  console::Number value;
   const char* text;
 };
 
 class FormatNumberTest : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(FormatNumberTest, GivesSignPlaceAndDigits) {
-  EXPECT_EQ(formatNumber(GetParam().value), GetParam().text);
+  EXPECT_EQ(console::formatNumber(GetParam().value), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,7 +15,7 @@ namespace {
 // blanks skipped.
 double sizeFieldValue(std::string_view line) {
   std::string field;
-  for (char c : line.substr(0, kSizeColumns)) {
+  for (char c : line.substr(0, listing::kSizeColumns)) {
     if (c != ' ') field += c;
   }
   return std::strtod(field.c_str(), nullptr);
@@ -54,7 +54,7 @@ TEST(ArchiveListingTest, MemberLineKeepsItsColumns) {
   member.modified = DosTime{1993, 3, 5, 9, 7};
   const Text line = memberLine(member);
   EXPECT_EQ(line, "   1234  Deflated     567    54%  03-05-93  09:07  001a2b3c  logos/abc.rle");
-  EXPECT_EQ(line.substr(kNameColumn - 1), "logos/abc.rle");
+  EXPECT_EQ(line.substr(listing::kNameColumn - 1), "logos/abc.rle");
 
   // Wide fields, an encrypted member and odd names leave the name where it is.
   member.size_bytes = 123456789012;
@@ -63,9 +63,9 @@ TEST(ArchiveListingTest, MemberLineKeepsItsColumns) {
   member.encrypted = true;
   member.name = "x";
   const Text wide = memberLine(member);
-  EXPECT_EQ(wide.substr(0, kSizeColumns), "1.23E11");
-  EXPECT_EQ(wide.substr(kNameColumn - 2), "*x");
-  EXPECT_EQ(columnHeading().substr(kNameColumn - 1), "Name");
+  EXPECT_EQ(wide.substr(0, listing::kSizeColumns), "1.23E11");
+  EXPECT_EQ(wide.substr(listing::kNameColumn - 2), "*x");
+  EXPECT_EQ(columnHeading().substr(listing::kNameColumn - 1), "Name");
 }
 
 TEST(ArchiveListingTest, Ratios) {
@@ -94,8 +94,8 @@ TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
     member.method = method;
     const Text line = memberLine(member);
     EXPECT_EQ(line.substr(9, 9), Text(name) + Text(9 - name.size(), ' '));
-    EXPECT_EQ(line.substr(18, kSizeColumns), "1234567");
-    EXPECT_EQ(line.substr(kNameColumn - 1), "abc.rle");
+    EXPECT_EQ(line.substr(18, listing::kSizeColumns), "1234567");
+    EXPECT_EQ(line.substr(listing::kNameColumn - 1), "abc.rle");
   }
 }
 
@@ -105,9 +105,10 @@ TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
 TEST(ArchiveListingTest, MethodNamesAreTheOnesTheRotationJudges) {
   for (unsigned method = 0; method <= 0xFFFF; ++method) {
     const Text name = methodName(static_cast<std::uint16_t>(method));
-    const auto known = std::find_if(std::begin(kListedMethods), std::end(kListedMethods),
-                                    [&name](const ListedMethod& m) { return m.listed == name; });
-    if (known == std::end(kListedMethods)) {
+    const auto known =
+        std::find_if(std::begin(listing::kListedMethods), std::end(listing::kListedMethods),
+                     [&name](const listing::ListedMethod& m) { return m.listed == name; });
+    if (known == std::end(listing::kListedMethods)) {
       EXPECT_EQ(name, "#" + std::to_string(method));
       continue;
     }
@@ -141,11 +142,11 @@ TEST(ArchiveListingTest, CommentLineIsOneLineWithTheMarkerOnce) {
   }
   // Longer than the reader takes: cut, so that it still reads the listing.
   const Text longest = commentLine("RLE.ZIP", Text(65535, 'x'));
-  EXPECT_EQ(longest.size(), kMaxLineBytes);
+  EXPECT_EQ(longest.size(), listing::kMaxLineBytes);
   EXPECT_TRUE(longest.starts_with("Searching ZIP: RLE.ZIP - xxx"));
   MemberRecord member;
   member.name = Text(65535, 'n');
-  EXPECT_EQ(memberLine(member).size(), kMaxLineBytes);
+  EXPECT_EQ(memberLine(member).size(), listing::kMaxLineBytes);
 }
 
 TEST(ArchiveListingTest, NamesCannotFakeLinesOrTheCommentMarker) {
@@ -168,9 +169,9 @@ TEST(ArchiveListingTest, TotalsAddUpAndAreNoMemberLine) {
   totals.add(member);
   totals.add(member);
   const Text line = totalsLine(totals);
-  EXPECT_EQ(line.substr(0, kSizeColumns), "1.200E7");
-  EXPECT_EQ(line.substr(18, kSizeColumns), "6000000");
-  EXPECT_EQ(line.substr(kNameColumn - 1), "2 files");
+  EXPECT_EQ(line.substr(0, listing::kSizeColumns), "1.200E7");
+  EXPECT_EQ(line.substr(18, listing::kSizeColumns), "6000000");
+  EXPECT_EQ(line.substr(listing::kNameColumn - 1), "2 files");
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ TEST(PosixFileDescriptor, ClosesOnceWhateverItIsMovedTo) {
   const int first = ::open("/dev/null", O_RDONLY);
   const int second = ::open("/dev/null", O_RDONLY);
   {
-    FileDescriptor a(first);
-    FileDescriptor b(second);
-    FileDescriptor c(std::move(a));
+    posix::FileDescriptor a(first);
+    posix::FileDescriptor b(second);
+    posix::FileDescriptor c(std::move(a));
     EXPECT_FALSE(a.valid());
     b = std::move(c);  // the descriptor b held is closed here
     EXPECT_FALSE(isOpen(second));
@@ -74,8 +74,8 @@ TEST(PosixIo, InterruptedAndShortWritesStillWriteEverything) {
   };
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  FileDescriptor in(ends[0]);
-  FileDescriptor out(ends[1]);
+  posix::FileDescriptor in(ends[0]);
+  posix::FileDescriptor out(ends[1]);
   posix::writeAll(out.get(), "seven b");
   char got[16] = {};
   EXPECT_EQ(posix::readSome(in.get(), got, sizeof got), 7u);
@@ -99,7 +99,7 @@ TEST(PosixTemporaryFile, WithoutUnnamedFilesTheNamedOneIsGoneAtOnce) {
   ReplacedCalls replaced;
   replaced.refuseUnnamedFiles();
   const TempDir folder;
-  FileDescriptor file = posix::unnamedTemporaryFile(folder.path(), "pipe-");
+  posix::FileDescriptor file = posix::unnamedTemporaryFile(folder.path(), "pipe-");
   posix::writeAll(file.get(), "carried");
   ASSERT_EQ(lseek(file.get(), 0, SEEK_SET), 0);
   char got[8] = {};
@@ -170,7 +170,7 @@ TEST(PosixSpawn, TellsHowTheChildEnded) {
   EXPECT_EQ(killed.signal, SIGTERM);
 
   const TempDir folder;
-  FileDescriptor out =
+  posix::FileDescriptor out =
       posix::openFile(AT_FDCWD, (folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
   EXPECT_EQ(shell("echo to the file", {STDIN_FILENO, out.get()}).exit_status, 0);
   EXPECT_EQ(readFile(folder / "out"), "to the file\n");
@@ -182,7 +182,7 @@ TEST(PosixSpawn, GivesTheChildItsOwnEntriesAndItsOwnGroupWhenAsked) {
   ASSERT_EQ(setenv("ROTELA_SPAWN_KEPT", "kept", 1), 0);
   ASSERT_EQ(setenv("ROTELA_SPAWN_SET", "mine", 1), 0);
   const TempDir folder;
-  FileDescriptor out =
+  posix::FileDescriptor out =
       posix::openFile(AT_FDCWD, (folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
   const std::string script =
       "echo $ROTELA_SPAWN_KEPT $ROTELA_SPAWN_SET $ROTELA_SPAWN_NEW; "

@@ -96,9 +96,9 @@ TEST_F(RunTest, FailureBeforeTheFirstCheckpointReportsLabelZero) {
 }
 
 // A speaker that fails on its first tone only.
-class OnceFailingSpeaker final : public Speaker {
+class OnceFailingSpeaker final : public sound::Speaker {
  public:
-  void play(int, Duration) override {
+  void play(int, console::Duration) override {
     if (!failed_) {
       failed_ = true;
       raiseFailure(ErrorCode::device_io_error);
@@ -112,11 +112,11 @@ class OnceFailingSpeaker final : public Speaker {
 TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
   test::writeFile(drive_ / "TEMP.$$$", "left");
-  Console console(output_);
+  console::Console console(output_);
   FileSystem files(DosDrives('C', {}, drive_.path()));
   OnceFailingSpeaker speaker;
-  InstantClock clock;
-  NoKeys keys;
+  console::InstantClock clock;
+  console::NoKeys keys;
   Services services{console, files, runner_, speaker, clock, keys};
   rotela::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
   EXPECT_EQ(runRotation(state, fatal_pipe_[1]), 0);
@@ -150,11 +150,11 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   };
   for (const auto& c : cases) {
     FailingOutput failing(c.fail);
-    Console console(failing);
+    console::Console console(failing);
     FileSystem files(DosDrives('C', {}, drive_.path()));
-    SilentSpeaker speaker;
-    InstantClock clock;
-    NoKeys keys;
+    sound::SilentSpeaker speaker;
+    console::InstantClock clock;
+    console::NoKeys keys;
     runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
     Services services{console, files, runner_, speaker, clock, keys};
     rotela::Run state{services, "{*}"};

@@ -14,10 +14,10 @@ namespace rotela {
 namespace {
 
 // A key goes down at a given moment, once.
-class KeyAt final : public KeyWatch {
+class KeyAt final : public console::KeyWatch {
  public:
-  explicit KeyAt(std::optional<Duration> at) : at_(at) {}
-  bool waitForKey(Clock& clock, Duration deadline) override {
+  explicit KeyAt(std::optional<console::Duration> at) : at_(at) {}
+  bool waitForKey(console::Clock& clock, console::Duration deadline) override {
     if (at_ && *at_ >= clock.now() && *at_ < deadline) {
       clock.sleepUntil(*at_);
       at_.reset();
@@ -28,35 +28,35 @@ class KeyAt final : public KeyWatch {
   }
 
  private:
-  std::optional<Duration> at_;
+  std::optional<console::Duration> at_;
 };
 
 struct Tone {
-  Duration start;
+  console::Duration start;
   int tone_hz;
-  Duration length;
+  console::Duration length;
   bool operator==(const Tone&) const = default;
 };
 
-class RecordingSpeaker final : public Speaker {
+class RecordingSpeaker final : public sound::Speaker {
  public:
-  explicit RecordingSpeaker(Clock& clock) : clock_(clock) {}
-  void play(int tone_hz, Duration length) override {
+  explicit RecordingSpeaker(console::Clock& clock) : clock_(clock) {}
+  void play(int tone_hz, console::Duration length) override {
     tones.push_back({clock_.now(), tone_hz, length});
   }
   std::vector<Tone> tones;
 
  private:
-  Clock& clock_;
+  console::Clock& clock_;
 };
 
-constexpr Duration ticks(int n) { return n * kTick; }
+constexpr console::Duration ticks(int n) { return n * console::kTick; }
 
 TEST(AlertTest, TwoCyclesOfHighThenLowToneWithPause) {
-  InstantClock clock;
+  console::InstantClock clock;
   RecordingSpeaker speaker(clock);
   KeyAt keys(std::nullopt);
-  soundAlert(speaker, clock, keys);
+  sound::soundAlert(speaker, clock, keys);
   const std::vector<Tone> expected = {
       {ticks(0), 250, ticks(2)},
       {ticks(2), 100, ticks(4)},
@@ -69,15 +69,15 @@ TEST(AlertTest, TwoCyclesOfHighThenLowToneWithPause) {
 
 TEST(AlertTest, KeyInFirstPauseStartsSecondCycleOnceLowToneHasEnded) {
   struct Case {
-    Duration key;
-    Duration second_cycle;
+    console::Duration key;
+    console::Duration second_cycle;
   };
   // A key while the 100 Hz tone sounds waits for it to end; later, it starts at once.
   for (const Case c : {Case{ticks(3), ticks(6)}, Case{ticks(10), ticks(10)}}) {
-    InstantClock clock;
+    console::InstantClock clock;
     RecordingSpeaker speaker(clock);
     KeyAt keys(c.key);
-    soundAlert(speaker, clock, keys);
+    sound::soundAlert(speaker, clock, keys);
     ASSERT_EQ(speaker.tones.size(), 4u);
     EXPECT_EQ(speaker.tones[2], (Tone{c.second_cycle, 250, ticks(2)}));
     EXPECT_EQ(speaker.tones[3].start, c.second_cycle + ticks(2));
@@ -104,7 +104,7 @@ TEST(AlertTest, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
     int length_ticks;
   };
   struct Case {
-    std::optional<Duration> key;
+    std::optional<console::Duration> key;
     std::vector<Expected> tones;
   };
   // A key while the 100 Hz tone sounds: the second cycle follows directly upon it.
@@ -112,16 +112,16 @@ TEST(AlertTest, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
       {std::nullopt, {{0, 250, 2}, {2, 100, 4}, {20, 250, 2}, {22, 100, 4}}},
       {ticks(3), {{0, 250, 2}, {2, 100, 4}, {6, 250, 2}, {8, 100, 4}}},
   };
-  const double tick_s = std::chrono::duration<double>(kTick).count();
+  const double tick_s = std::chrono::duration<double>(console::kTick).count();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key ? "key" : "no key");
     test::TempDir dir;
     const std::string path = dir / "alert.wav";
     {
-      InstantClock clock;
+      console::InstantClock clock;
       KeyAt keys(c.key);
-      WavSpeaker speaker(path, clock);
-      soundAlert(speaker, clock, keys);
+      sound::WavSpeaker speaker(path, clock);
+      sound::soundAlert(speaker, clock, keys);
     }
     const std::optional<test::Wav> wav = test::readWav(path);
     ASSERT_TRUE(wav);

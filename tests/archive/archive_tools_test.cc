@@ -136,14 +136,15 @@ Listing readListing(const std::string& output) {
     EXPECT_EQ(line.find_first_of("\r\n\x1a"), std::string::npos) << line;
     std::string upper = line;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.find(kCommentMarker) != std::string::npos) listing.comment_lines.push_back(line);
+    if (upper.find(listing::kCommentMarker) != std::string::npos)
+      listing.comment_lines.push_back(line);
     if (line.starts_with("-------  -------")) {
       in_members = true;
     } else if (line.starts_with("-------   ")) {
       in_members = false;
     } else if (in_members) {
-      EXPECT_GE(line.size(), kNameColumn) << line;
-      listing.members[line.substr(kNameColumn - 1)] = line;
+      EXPECT_GE(line.size(), listing::kNameColumn) << line;
+      listing.members[line.substr(listing::kNameColumn - 1)] = line;
     }
   }
   return listing;
