@@ -38,7 +38,7 @@ class NoRunner final : public rotela::CommandRunner {
 };
 
 // Lines as the reader sees them, counted with the reader itself.
-std::size_t countLines(rotela::FileSystem& files) {
+std::size_t countLines(rotela::dos::FileSystem& files) {
   rotela::ListingReader reader(files.openForReading("TEMP.$$$"));
   std::size_t lines = 0;
   while (!reader.atEnd()) {
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
   std::array<std::optional<std::string>, 26> folders{};
   folders['C' - 'A'] = argv[1];
-  rotela::FileSystem files(rotela::DosDrives('C', folders, argv[1]));
+  rotela::dos::FileSystem files(rotela::dos::DosDrives('C', folders, argv[1]));
 
   // Oversize members would be reported; they go where a redirected console goes.
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);

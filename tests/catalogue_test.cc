@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListingLineTest, DashAsLastByteRaisesIllegalFunctionCall) {
   EXPECT_EQ(raisedCode([] { (void)readListingLine("SEARCHING ZIP: RLE.ZIP -"); }),
-            ErrorCode::illegal_function_call);
+            dos::ErrorCode::illegal_function_call);
 }
 
 struct SizeCase {
@@ -103,12 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SizeFieldTest, BeyondRangeRaisesOverflow) {
   for (const char* field : {"1E999", "1D309", "-1E39"}) {
-    EXPECT_EQ(raisedCode([&] { (void)readSizeField(field); }), ErrorCode::overflow) << field;
+    EXPECT_EQ(raisedCode([&] { (void)readSizeField(field); }), dos::ErrorCode::overflow) << field;
   }
 }
 
 // An input file over a fixed text, handed out a few bytes at a time.
-class TextFile final : public InputFile {
+class TextFile final : public dos::InputFile {
  public:
   explicit TextFile(std::string bytes) : bytes_(std::move(bytes)) {}
   std::size_t read(char* buffer, std::size_t size) override {
@@ -159,7 +159,7 @@ TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
 TEST(ListingReaderTest, LineLengthLimit) {
   EXPECT_EQ(lines(std::string(32766, 'x') + "\r\n").front().size(), 32766u);
   EXPECT_EQ(raisedCode([] { (void)lines(std::string(32767, 'x')); }),
-            ErrorCode::illegal_function_call);
+            dos::ErrorCode::illegal_function_call);
 }
 
 TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {
@@ -175,9 +175,9 @@ TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       }
       std::string in_place = text;
-      upperCaseInPlace(in_place);
+      dos::upperCaseInPlace(in_place);
       EXPECT_EQ(in_place, expected) << start << " " << length;
-      EXPECT_EQ(upperCase(text), expected) << start << " " << length;
+      EXPECT_EQ(dos::upperCase(text), expected) << start << " " << length;
     }
   }
 }
@@ -259,7 +259,7 @@ TEST(MemberFateTest, SizeThenNameThenExtraction) {
   for (const auto& c : cases) {
     std::string line = std::string(c.size) + "    " + c.method;
     line.resize(60, ' ');
-    const ListingLine read = readListingLine(upperCase(line + c.mark + c.name));
+    const ListingLine read = readListingLine(dos::upperCase(line + c.mark + c.name));
     const MemberFate fate = memberFate(read);
     EXPECT_EQ(fate.kind, c.kind) << c.size << " " << c.method << " " << c.name;
     EXPECT_EQ(fate.reason, c.reason) << c.size << " " << c.method << " " << c.name;

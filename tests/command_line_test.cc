@@ -44,8 +44,8 @@ TEST(CommandTextTest, TextTooLongToHoldRaisesIllegalFunctionCall) {
   try {
     (void)readCommandText(std::string(32768, 'a'));
     FAIL() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), ErrorCode::illegal_function_call);
+  } catch (const dos::Failure& failure) {
+    EXPECT_EQ(failure.code(), dos::ErrorCode::illegal_function_call);
   }
   EXPECT_EQ(readCommandText(std::string(32767, 'a')).size(), 32767u);
 }

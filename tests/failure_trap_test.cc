@@ -70,7 +70,9 @@ TEST_F(RunTest, ExistingBackupIsNeverMadeAgain) {
 }
 
 TEST_F(RunTest, InterpreterThatCannotStartIsReportedAtLabel150ThenFinishes) {
-  runner_.action = [](std::string_view) { raiseFailure(ErrorCode::illegal_function_call); };
+  runner_.action = [](std::string_view) {
+    dos::raiseFailure(dos::ErrorCode::illegal_function_call);
+  };
   test::writeFile(drive_ / "TEMP.$$$", "left");
   EXPECT_EQ(run("{*}"), 0);
   EXPECT_EQ(output_.bytes,
@@ -101,7 +103,7 @@ class OnceFailingSpeaker final : public sound::Speaker {
   void play(int, console::Duration) override {
     if (!failed_) {
       failed_ = true;
-      raiseFailure(ErrorCode::device_io_error);
+      dos::raiseFailure(dos::ErrorCode::device_io_error);
     }
   }
 
@@ -113,7 +115,7 @@ TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
   test::writeFile(drive_ / "TEMP.$$$", "left");
   console::Console console(output_);
-  FileSystem files(DosDrives('C', {}, drive_.path()));
+  dos::FileSystem files(dos::DosDrives('C', {}, drive_.path()));
   OnceFailingSpeaker speaker;
   console::InstantClock clock;
   console::NoKeys keys;
@@ -143,7 +145,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
     std::function<void()> fail;
     const char* report;
   } cases[] = {
-      {[] { raiseFailure(ErrorCode::device_io_error); },
+      {[] { dos::raiseFailure(dos::ErrorCode::device_io_error); },
        "\r\nDevice I/O error in the failure trap, handling error 7 @ line 150\r\n"},
       {[] { throw std::bad_alloc(); },
        "\r\nOut of string space in the failure trap, handling error 7 @ line 150\r\n"},
@@ -151,11 +153,11 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   for (const auto& c : cases) {
     FailingOutput failing(c.fail);
     console::Console console(failing);
-    FileSystem files(DosDrives('C', {}, drive_.path()));
+    dos::FileSystem files(dos::DosDrives('C', {}, drive_.path()));
     sound::SilentSpeaker speaker;
     console::InstantClock clock;
     console::NoKeys keys;
-    runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
+    runner_.action = [](std::string_view) { dos::raiseFailure(dos::ErrorCode::out_of_memory); };
     Services services{console, files, runner_, speaker, clock, keys};
     rotela::Run state{services, "{*}"};
     EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);

@@ -33,9 +33,9 @@ TEST(Outcome, EveryWordReadsBackAndIsDocumented) {
   const std::string page_text = text.str();
   for (const OutcomeWord& entry : kOutcomeWords) {
     SCOPED_TRACE(std::string(entry.word));
-    const Text line = outcomeLine(entry.outcome, entry.names_logo ? "A.RLE" : "");
+    const dos::Text line = outcomeLine(entry.outcome, entry.names_logo ? "A.RLE" : "");
     EXPECT_EQ(outcomeOfLine(line), entry.outcome);
-    EXPECT_EQ(line, Text(entry.word) + (entry.names_logo ? " A.RLE" : ""));
+    EXPECT_EQ(line, dos::Text(entry.word) + (entry.names_logo ? " A.RLE" : ""));
     EXPECT_TRUE(documented(page_text, entry.word)) << "rotela(1) does not list it";
   }
   EXPECT_EQ(outcomeOfLine(""), std::nullopt);

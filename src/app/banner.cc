@@ -14,8 +14,8 @@ constexpr std::array<unsigned char, 14> kTagCodes = {
 
 }  // namespace
 
-Text buildBannerTag() {
-  Text tag;
+dos::Text buildBannerTag() {
+  dos::Text tag;
   for (std::size_t i = 0; i < kTagCodes.size(); ++i) {
     tag += static_cast<char>(kTagCodes[i] - 2 * (i + 1));
   }

@@ -21,20 +21,20 @@ int runRotation(Run& run, int fatal_fd) {
       try {
         next = stage.run(run);
       } catch (const std::bad_alloc&) {
-        raiseFailure(ErrorCode::out_of_string_space);
+        dos::raiseFailure(dos::ErrorCode::out_of_string_space);
       }
-    } catch (const Failure& failure) {
+    } catch (const dos::Failure& failure) {
       const Label label = run.checkpoint.label();
       // Under label 16000 the alert or the banner's tag failed on
       // behalf of the row: that is the general report and the finish.
       const FailurePolicy& policy = label == stage.label ? stage.on_failure : kReportThenFinish;
-      std::optional<ErrorCode> fatal;
+      std::optional<dos::ErrorCode> fatal;
       try {
         next = failureTrap(run, failure.code(), label, policy);
-      } catch (const Failure& trap_failure) {
+      } catch (const dos::Failure& trap_failure) {
         fatal = trap_failure.code();
       } catch (const std::bad_alloc&) {
-        fatal = ErrorCode::out_of_string_space;  // as a stage's allocation failure reads
+        fatal = dos::ErrorCode::out_of_string_space;  // as a stage's allocation failure reads
       }
       if (fatal) {
         fatalReport(fatal_fd, *fatal, failure.code(), label);

@@ -10,7 +10,7 @@
 
 namespace rotela {
 
-Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& policy) {
+Next failureTrap(Run& run, dos::ErrorCode code, Label label, const FailurePolicy& policy) {
   if (policy.alert) run.alert();
   if (!policy.message.text.empty()) run.host.console.printLine(policy.message.text);
   if (!policy.message.looked_for.empty())
@@ -24,12 +24,12 @@ Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& pol
   return policy.then;
 }
 
-Text errorOutcome(ErrorCode code, Label label) {
+dos::Text errorOutcome(dos::ErrorCode code, Label label) {
   return outcomeLine(Outcome::error, std::to_string(static_cast<int>(code)) + " at " +
                                          std::to_string(static_cast<int>(label)));
 }
 
-void generalReport(Run& run, ErrorCode code, Label label) {
+void generalReport(Run& run, dos::ErrorCode code, Label label) {
   console::Console& console = run.host.console;
   run.alert();
   console.printLine(" ");
@@ -41,10 +41,10 @@ void generalReport(Run& run, ErrorCode code, Label label) {
   console.printLine(" ");
 }
 
-void fatalReport(int fd, ErrorCode code, ErrorCode handling, Label label) {
+void fatalReport(int fd, dos::ErrorCode code, dos::ErrorCode handling, Label label) {
   // Without allocating: memory may be what ran out.
   char report[160];
-  const std::string_view message = errorMessage(code);
+  const std::string_view message = dos::errorMessage(code);
   const int length = std::snprintf(report, sizeof report,
                                    "\r\n%.*s in the failure trap, handling error %d @ line %d\r\n",
                                    static_cast<int>(message.size()), message.data(),

@@ -29,17 +29,18 @@ inline constexpr FailurePolicy kReportThenFinish{.report = true};
 /// Handles a failure raised under `label` as `policy` says and gives where the
 /// run goes on. A failure raised while handling escapes to the caller for the
 /// fatal report.
-[[nodiscard]] Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& policy);
+[[nodiscard]] Next failureTrap(Run& run, dos::ErrorCode code, Label label,
+                               const FailurePolicy& policy);
 
 /// The status line of a failure that the general report shows: "error 53 at 300".
-[[nodiscard]] Text errorOutcome(ErrorCode code, Label label);
+[[nodiscard]] dos::Text errorOutcome(dos::ErrorCode code, Label label);
 
 /// The alert, then a blank line, the line "Error = " code "@ Line = " label,
 /// and a blank line.
-void generalReport(Run& run, ErrorCode code, Label label);
+void generalReport(Run& run, dos::ErrorCode code, Label label);
 
 /// The report of a failure inside the trap, written straight to standard
 /// output: a line end, the code's message and where it arose, a line end.
-void fatalReport(int fd, ErrorCode code, ErrorCode handling, Label label);
+void fatalReport(int fd, dos::ErrorCode code, dos::ErrorCode handling, Label label);
 
 }  // namespace rotela

@@ -30,28 +30,28 @@ namespace rotela {
 namespace {
 
 // The arguments after the program's name, joined by single blanks, in code page 437.
-Text commandTail(int argc, char** argv) {
+dos::Text commandTail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  return utf8ToCp437(tail);
+  return dos::utf8ToCp437(tail);
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
 // `drives` are the folders that play drives for this run (an image's staging).
 int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
-           const DriveOverrides& drives, std::string& outcome) {
+           const dos::DriveOverrides& drives, std::string& outcome) {
   const std::unique_ptr<console::ConsoleOutput> output = console::standardConsoleOutput();
   console::Console console(*output);
-  FileSystem files(DosDrives::fromEnvironment(drives));
+  dos::FileSystem files(dos::DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.
   PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
-      helpers.missing_note, driveEnvironment(drives));
+      helpers.missing_note, dos::driveEnvironment(drives));
   const console::TimeSource time = console::timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
   if (sound && !sound::isSoundSetting(sound)) {
@@ -63,11 +63,11 @@ int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_w
   Services services{console, files, runner, *speaker, *time.clock, *time.keys};
   Run run{services, command_line};
   const char drive = files.drives().currentDrive();
-  const DriveLock lock(files.drives(), lock_wait, [drive] {
+  const dos::DriveLock lock(files.drives(), lock_wait, [drive] {
     console::diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
   });
   int status = 0;
-  if (lock.state() == DriveLock::State::timed_out) {
+  if (lock.state() == dos::DriveLock::State::timed_out) {
     run.alert();
     console.printText(std::string("Drive ") + drive + ":");
     console.printLine(" in use by another run -- nothing changed");
@@ -122,8 +122,8 @@ int runProgram(int argc, char** argv) {
   try {
     return runArmed(argc, argv, label);
   } catch (const std::bad_alloc&) {
-    fatalReport(STDOUT_FILENO, ErrorCode::out_of_string_space, ErrorCode::out_of_string_space,
-                label);
+    fatalReport(STDOUT_FILENO, dos::ErrorCode::out_of_string_space,
+                dos::ErrorCode::out_of_string_space, label);
     return kFatalExitStatus;
   }
 }

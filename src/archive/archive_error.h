@@ -14,6 +14,6 @@ class ArchiveError : public posix::Refusal {
 };
 
 /// Gives up with `message`.
-[[noreturn]] inline void giveUp(const Text& message) { throw ArchiveError(message); }
+[[noreturn]] inline void giveUp(const dos::Text& message) { throw ArchiveError(message); }
 
 }  // namespace rotela::archive

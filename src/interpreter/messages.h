@@ -17,7 +17,7 @@ class CommandError : public posix::Refusal {
 };
 
 /// The message that DOS's interpreter gives for a failure of the file layer.
-[[nodiscard]] Text dosMessage(ErrorCode code);
+[[nodiscard]] dos::Text dosMessage(dos::ErrorCode code);
 
 /// Writes code page 437 bytes to the host descriptor `fd`; a terminal is shown
 /// their Unicode forms. Raises disk_full or device_io_error when the write fails.

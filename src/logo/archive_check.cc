@@ -74,7 +74,7 @@ std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t
         } else if (*extracted != index) {
           problem("rotela installs " + entry.entry + " from the member " +
                   archive.member(*extracted).name + ", so this one is never installed");
-        } else if (const Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
+        } else if (const dos::Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
           problem("PKUNZIP cannot extract it (" + refusal +
                   "): the run that chooses it does not rebuild WIN.COM");
         }

@@ -41,8 +41,8 @@ class CatalogueReading {
   [[nodiscard]] std::optional<std::string> nextLogo() const;
 
  private:
-  std::vector<Text> logo_names_;
-  Text last_logo_;
+  std::vector<dos::Text> logo_names_;
+  dos::Text last_logo_;
   std::string last_logo_shown_;
 };
 

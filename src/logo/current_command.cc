@@ -97,7 +97,7 @@ int runCurrent(const Arguments& args) {
   if (parsed.operands.size() > 1) throw UsageError("current takes at most a logo directory");
   // The logo directory as rotela reads it from its command line.
   const std::string logo_dir =
-      CommandLineRead(parsed.operands.empty() ? Text() : parsed.operands[0]).logoDir();
+      CommandLineRead(parsed.operands.empty() ? dos::Text() : parsed.operands[0]).logoDir();
   return readOnDrive(true, logo_dir, [&] { return current(logo_dir); });
 }
 

@@ -77,10 +77,10 @@ int makeSheet(const std::string& argument, const std::string& out) {
   std::string title = fileNameOf(path) + ": " + std::to_string(logos.size()) +
                       (logos.size() == 1 ? " member" : " members");
   for (const SheetLogo& logo : logos) {
-    if (logo.installed) title += ", installed " + cp437ToUtf8(logo.name);
+    if (logo.installed) title += ", installed " + dos::cp437ToUtf8(logo.name);
   }
   for (const SheetLogo& logo : logos) {
-    if (logo.next) title += ", next " + cp437ToUtf8(logo.name);
+    if (logo.next) title += ", next " + dos::cp437ToUtf8(logo.name);
   }
   if (logos.size() > sheet::kMaxLogos) {
     title += " (the first " + std::to_string(sheet::kMaxLogos) + " shown)";

@@ -2,11 +2,11 @@
 
 namespace rotela {
 
-Text outcomeLine(Outcome outcome, std::string_view detail) {
+dos::Text outcomeLine(Outcome outcome, std::string_view detail) {
   for (const OutcomeWord& entry : kOutcomeWords) {
     if (entry.outcome != outcome) continue;
-    Text line(entry.word);
-    if (!detail.empty()) line += " " + Text(detail);
+    dos::Text line(entry.word);
+    if (!detail.empty()) line += " " + dos::Text(detail);
     return line;
   }
   return {};

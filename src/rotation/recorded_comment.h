@@ -12,7 +12,7 @@ namespace rotela {
 /// reads `name` as the next run's catalogue takes it (upper-cased, without
 /// blanks at either end). Reads only the file's last bytes; false when it
 /// cannot be read, or ends with anything else.
-[[nodiscard]] bool commentNames(FileSystem& files, std::string_view dos_path,
+[[nodiscard]] bool commentNames(dos::FileSystem& files, std::string_view dos_path,
                                 std::string_view name);
 
 }  // namespace rotela

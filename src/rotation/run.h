@@ -17,7 +17,7 @@ namespace rotela {
 /// What the machine provides to a run.
 struct Services {
   console::Console& console;
-  FileSystem& files;
+  dos::FileSystem& files;
   CommandRunner& runner;
   sound::Speaker& speaker;
   console::Clock& clock;
@@ -37,15 +37,15 @@ struct Run {
   /// The command line, read from the arguments after the program's name.
   CommandLineRead command_line;
   bool quiet = false;
-  Text logo_dir{};
+  dos::Text logo_dir{};
   bool backup_found = false;
-  std::vector<Text> logo_names{};
-  Text last_logo{};
-  Text chosen_logo{};
+  std::vector<dos::Text> logo_names{};
+  dos::Text last_logo{};
+  dos::Text chosen_logo{};
   Checkpoint checkpoint{};
   /// How the run ended, as the status file's line: set by the stage or the
   /// trap that decides it, the last one standing.
-  Text outcome{};
+  dos::Text outcome{};
 
   /// Sounds the alert under label 16000.
   void alert() {

@@ -23,7 +23,7 @@ int digitValue(char c, int base) {
 
 float toSingle(double value) {
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-    raiseFailure(ErrorCode::overflow);
+    dos::raiseFailure(dos::ErrorCode::overflow);
   }
   return static_cast<float>(value);
 }

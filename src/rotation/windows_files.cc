@@ -2,9 +2,11 @@
 
 namespace rotela {
 
-Text backupCommand() { return "copy " + Text(kWinComPath) + " " + Text(kBackupPath) + " > nul"; }
+dos::Text backupCommand() {
+  return "copy " + dos::Text(kWinComPath) + " " + dos::Text(kBackupPath) + " > nul";
+}
 
-void probeFile(FileSystem& files, std::string_view dos_path) {
+void probeFile(dos::FileSystem& files, std::string_view dos_path) {
   (void)files.openForReading(dos_path);
 }
 

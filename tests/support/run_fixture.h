@@ -38,7 +38,7 @@ class RunFixture : public testing::Test {
 
   int run(const std::string& tail) {
     console::Console console(output_);
-    FileSystem files(DosDrives('C', {}, drive_.path()));
+    dos::FileSystem files(dos::DosDrives('C', {}, drive_.path()));
     test::MarkingSpeaker speaker(output_);
     console::InstantClock clock;
     console::NoKeys keys;
