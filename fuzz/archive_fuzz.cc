@@ -96,11 +96,11 @@ Contents contentsOf(const std::string& path) {
           if (bytes.size() < kFileCapBytes) bytes += piece;
         });
         contents.data.emplace_back(bytes);
-      } catch (const ArchiveError&) {
+      } catch (const posix::Refusal&) {
         contents.data.emplace_back();
       }
     }
-  } catch (const ArchiveError&) {
+  } catch (const posix::Refusal&) {
   }
   return contents;
 }
@@ -111,7 +111,7 @@ bool succeeded(Work work) {
   try {
     work();
     return true;
-  } catch (const ArchiveError&) {
+  } catch (const posix::Refusal&) {
   } catch (const dos::Failure&) {
   }
   return false;

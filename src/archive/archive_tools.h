@@ -1,5 +1,5 @@
 // What the archive tools do: list an archive, extract a member, record a
-// comment. Each gives up with an ArchiveError carrying its message.
+// comment. Each gives up (giveUp) with its message.
 #pragma once
 
 #include <string_view>

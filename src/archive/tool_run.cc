@@ -46,7 +46,7 @@ dos::Text readInput() {
     try {
       got = posix::readSome(STDIN_FILENO, buffer, sizeof buffer);
     } catch (const posix::SystemError& error) {
-      throw ArchiveError("Cannot read standard input", error);
+      throw posix::Refusal("Cannot read standard input", error);
     }
     if (got == 0) break;
     input.append(buffer, got);

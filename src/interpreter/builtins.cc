@@ -9,18 +9,19 @@ namespace {
 
 constexpr char kCtrlZ = '\x1a';
 
-// The one file name that DEL and TYPE take; a CommandError for anything else.
+// The one file name that DEL and TYPE take; a refusal for anything else.
 dos::Text singleName(std::string_view tail) {
   const std::vector<Word> words = splitWords(tail);
   for (const Word& word : words) {
     if (word.kind == Word::Kind::option) {
-      throw CommandError("Invalid switch - " + dos::upperCase(word.text));
+      throw posix::Refusal("Invalid switch - " + dos::upperCase(word.text));
     }
   }
-  if (words.empty()) throw CommandError("Required parameter missing");
+  if (words.empty()) throw posix::Refusal("Required parameter missing");
   if (words.size() > 1)
-    throw CommandError("Too many parameters - " + dos::upperCase(words[1].text));
-  if (words[0].kind != Word::Kind::name) throw CommandError("Invalid parameter - " + words[0].text);
+    throw posix::Refusal("Too many parameters - " + dos::upperCase(words[1].text));
+  if (words[0].kind != Word::Kind::name)
+    throw posix::Refusal("Invalid parameter - " + words[0].text);
   return words[0].text;
 }
 
@@ -35,7 +36,7 @@ int runBuiltin(Builtin builtin, std::string_view tail, BuiltinContext& context) 
       case Builtin::type: return runType(tail, context);
       case Builtin::rem: return 0;
     }
-  } catch (const CommandError& error) {
+  } catch (const posix::Refusal& error) {
     writeLine(context.io.output_fd, error.message());
   } catch (const dos::Failure& failure) {
     writeLine(context.io.output_fd, dosMessage(failure.code()));
@@ -66,7 +67,7 @@ int runEcho(std::string_view tail, BuiltinContext& context) {
 int runDel(std::string_view tail, BuiltinContext& context) {
   const dos::Text name = singleName(tail);
   const dos::HostName host = resolveInDrive(context.files.drives(), name);
-  if (host.kind != dos::HostName::Kind::file) throw CommandError("Access denied");
+  if (host.kind != dos::HostName::Kind::file) throw posix::Refusal("Access denied");
   context.files.remove(name);
   return 0;
 }
@@ -75,7 +76,7 @@ int runType(std::string_view tail, BuiltinContext& context) {
   const dos::Text name = singleName(tail);
   const dos::HostName host = resolveInDrive(context.files.drives(), name);
   if (host.kind == dos::HostName::Kind::file && (!host.exists || host.is_directory)) {
-    throw CommandError("File not found - " + dos::upperCase(name));
+    throw posix::Refusal("File not found - " + dos::upperCase(name));
   }
   const std::unique_ptr<dos::InputFile> input = context.files.openForReading(name);
   char buffer[64 * 1024];

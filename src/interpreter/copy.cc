@@ -88,7 +88,7 @@ dos::Text sourceMessage(dos::ErrorCode code, const dos::Text& name) {
 
 // Copies one source into the sink; an ASCII source ends at its first Ctrl-Z,
 // and so does the console, where Ctrl-Z ends what is typed. A source that
-// cannot be read raises a CommandError that names it; a failed write raises
+// cannot be read raises a refusal that names it; a failed write raises
 // the file layer's code.
 void copySource(const CopyFile& source, const dos::HostName& host, Sink& sink) {
   const bool text = host.kind == dos::HostName::Kind::console || source.mode == CopyMode::ascii;
@@ -96,7 +96,7 @@ void copySource(const CopyFile& source, const dos::HostName& host, Sink& sink) {
   try {
     input = dos::openResolvedForReading(host);
   } catch (const dos::Failure& failure) {
-    throw CommandError(sourceMessage(failure.code(), source.name));
+    throw posix::Refusal(sourceMessage(failure.code(), source.name));
   }
   char buffer[64 * 1024];
   for (;;) {
@@ -104,7 +104,7 @@ void copySource(const CopyFile& source, const dos::HostName& host, Sink& sink) {
     try {
       got = input->read(buffer, sizeof buffer);
     } catch (const dos::Failure& failure) {
-      throw CommandError(sourceMessage(failure.code(), source.name));
+      throw posix::Refusal(sourceMessage(failure.code(), source.name));
     }
     if (got == 0) return;
     std::string_view chunk(buffer, got);
@@ -177,7 +177,7 @@ CopyPlan planCopy(const std::vector<Word>& words) {
 int runCopy(std::string_view tail, BuiltinContext& context) {
   const int out = context.io.output_fd;
   const CopyPlan plan = planCopy(splitWords(tail));
-  if (!plan.error.empty()) throw CommandError(plan.error);
+  if (!plan.error.empty()) throw posix::Refusal(plan.error);
   const dos::DosDrives& drives = context.files.drives();
 
   const auto fail = [&](const dos::Text& message) {
@@ -224,7 +224,7 @@ int runCopy(std::string_view tail, BuiltinContext& context) {
     }
     if (plan.destination.mode == CopyMode::ascii) sink.write(std::string_view(&kCtrlZ, 1));
     sink.commit();
-  } catch (const CommandError& error) {
+  } catch (const posix::Refusal& error) {
     return fail(error.message());
   } catch (const dos::Failure& failure) {
     return fail(dosMessage(failure.code()));

@@ -16,7 +16,7 @@ dos::HostName resolveInDrive(const dos::DosDrives& drives, std::string_view dos_
     return drives.resolve(dos_path);
   } catch (const dos::Failure& failure) {
     if (failure.code() == dos::ErrorCode::path_not_found && drives.leavesDrive(dos_path)) {
-      throw CommandError("Path leaves the drive - " + dos::upperCase(dos_path));
+      throw posix::Refusal("Path leaves the drive - " + dos::upperCase(dos_path));
     }
     throw;
   }

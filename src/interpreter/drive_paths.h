@@ -10,7 +10,7 @@
 namespace rotela::interpreter {
 
 /// Resolves `dos_path` through `drives`. A path whose ".." would climb above
-/// its drive's root is refused with a CommandError that names it; every other
+/// its drive's root is refused with a posix::Refusal that names it; every other
 /// refusal raises the code of the file layer.
 [[nodiscard]] dos::HostName resolveInDrive(const dos::DosDrives& drives, std::string_view dos_path);
 

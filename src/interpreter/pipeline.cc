@@ -37,30 +37,30 @@ PreparedCommand prepare(const Command& command, const dos::DosDrives& drives,
     try {
       prepared.output = resolveInDrive(drives, command.output->file);
     } catch (const dos::Failure&) {
-      throw CommandError("File creation error");
+      throw posix::Refusal("File creation error");
     }
-    if (prepared.output->is_directory) throw CommandError("File creation error");
+    if (prepared.output->is_directory) throw posix::Refusal("File creation error");
   }
   if (command.input) {
     const dos::Text missing = "File not found - " + dos::upperCase(*command.input);
     try {
       prepared.input = resolveInDrive(drives, *command.input);
     } catch (const dos::Failure&) {
-      throw CommandError(missing);
+      throw posix::Refusal(missing);
     }
-    if (!prepared.input->exists || prepared.input->is_directory) throw CommandError(missing);
+    if (!prepared.input->exists || prepared.input->is_directory) throw posix::Refusal(missing);
   }
   if (!command.builtin) {
     prepared.program = findProgram(command.name, folders, drives);
-    if (!prepared.program) throw CommandError("Bad command or file name");
+    if (!prepared.program) throw posix::Refusal("Bad command or file name");
   }
   return prepared;
 }
 
 // The refusal of a host call, shown on standard error with the debug setting.
-CommandError refusal(const posix::SystemError& error, const dos::Text& message) {
+posix::Refusal refusal(const posix::SystemError& error, const dos::Text& message) {
   posix::showFailure(error, dos::cp437ToUtf8(message));
-  return CommandError(message);
+  return posix::Refusal(message);
 }
 
 posix::UsedDescriptor openNull(int flags) {
@@ -80,7 +80,7 @@ posix::UsedDescriptor openInput(const dos::HostName& host, int console_fd) {
   try {
     return posix::UsedDescriptor(dos::openExisting(host, O_RDONLY));
   } catch (const dos::Failure& failure) {
-    throw CommandError(dosMessage(failure.code()));
+    throw posix::Refusal(dosMessage(failure.code()));
   }
 }
 
@@ -93,9 +93,9 @@ posix::UsedDescriptor openOutput(const dos::HostName& host, bool append, int con
   try {
     return posix::UsedDescriptor(dos::openForWriting(host, append));
   } catch (const dos::Failure& failure) {
-    throw CommandError(failure.code() == dos::ErrorCode::path_file_access_error
-                           ? "Access denied"
-                           : "File creation error");
+    throw posix::Refusal(failure.code() == dos::ErrorCode::path_file_access_error
+                             ? "Access denied"
+                             : "File creation error");
   }
 }
 
@@ -108,7 +108,7 @@ posix::UsedDescriptor pipeFile() {
   try {
     folder = std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
-    throw CommandError(dos::Text(kRefused));
+    throw posix::Refusal(dos::Text(kRefused));
   }
   try {
     return posix::UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
@@ -147,7 +147,7 @@ int runPipeline(const std::vector<Command>& pipeline, dos::FileSystem& files, St
   for (const Command& command : pipeline) {
     try {
       prepared.push_back(prepare(command, drives, folders));
-    } catch (const CommandError& error) {
+    } catch (const posix::Refusal& error) {
       const bool discarded = command.output && dos::deviceName(lastName(command.output->file)) ==
                                                    dos::HostName::Kind::null_device;
       if (!discarded) writeLine(io.output_fd, error.message());
@@ -169,7 +169,7 @@ int runPipeline(const std::vector<Command>& pipeline, dos::FileSystem& files, St
         output = openOutput(*stage.output, stage.command->output->append, io.output_fd);
       }
       if (!last) next_pipe = pipeFile();
-    } catch (const CommandError& error) {
+    } catch (const posix::Refusal& error) {
       writeLine(io.output_fd, error.message());
       return 1;
     }
@@ -185,7 +185,7 @@ int runPipeline(const std::vector<Command>& pipeline, dos::FileSystem& files, St
     } else {
       try {
         status = runProgram(*stage.program, stage.command->tail, stage_io);
-      } catch (const CommandError& error) {
+      } catch (const posix::Refusal& error) {
         writeLine(stage_io.output_fd, error.message());
         status = 1;
       }

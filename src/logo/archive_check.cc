@@ -7,10 +7,11 @@
 
 #include "archive/member_name.h"
 #include "archive/zip_archive.h"
-#include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/drive_files.h"
+#include "logo/image.h"
 #include "logo/logo_check.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
@@ -30,7 +31,7 @@ std::vector<std::string> dataProblems(const LogoArchive& archive, std::uint64_t 
                                       const MemberRecord& member) {
   try {
     return logoProblems(archive.read(index, member, kMaxLogoBytes));
-  } catch (const LogoError& error) {
+  } catch (const posix::Refusal& error) {
     return {error.what()};
   }
 }

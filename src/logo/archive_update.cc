@@ -1,6 +1,5 @@
 #include "logo/archive_update.h"
 
-
 #include <ctime>
 
 #include "archive/zip_archive.h"
@@ -8,8 +7,8 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/replacing_file.h"
-#include "logo/bmp.h"
 #include "posix/files.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 
@@ -19,7 +18,7 @@ void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveE
   if (struct stat st{}; host.folder && host.exists &&
                         posix::statAt(host.folder->get(), host.entry.c_str(), st, true) &&
                         dos::isReadOnly(host, st)) {
-    throw LogoError(place.shown + " is read-only; it was left as it was");
+    throw posix::Refusal(place.shown + " is read-only; it was left as it was");
   }
   if (old) old->checkWhole();
   const std::time_t now = std::time(nullptr);
@@ -42,8 +41,8 @@ void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveE
     writer.finish(edit.comment ? *edit.comment : old_comment.value_or(std::string()));
     file.commit();
   } catch (const dos::Failure& failure) {
-    throw LogoError(place.shown +
-                    ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
+    throw posix::Refusal(place.shown +
+                         ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "dos/cp437.h"
-#include "logo/bmp.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
@@ -25,7 +25,7 @@ using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
   std::string message = "cannot " + std::string(what) + ": " + vips_error_buffer();
   vips_error_clear();
   while (!message.empty() && message.back() == '\n') message.pop_back();
-  throw LogoError(message);
+  throw posix::Refusal(message);
 }
 
 void startVips() {

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "dos/host_file.h"
-#include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
 #include "logo/drive_files.h"
@@ -15,6 +14,7 @@
 #include "logo/options.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "rotation/command_line.h"
 
 namespace rotela::logo {
@@ -23,9 +23,11 @@ namespace {
 // What keeps the run that chooses member `index` from rebuilding WIN.COM, or empty.
 std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint64_t> index) {
   if (!index) return "PKUNZIP finds no member of that name";
+  // Only a refusal of its data is a reason: an entry that cannot be read ends the command.
+  const MemberRecord member = archive.member(*index);
   try {
-    (void)archive.read(*index, archive.member(*index), kMaxWinComBytes);
-  } catch (const LogoError& error) {
+    (void)archive.read(*index, member, kMaxWinComBytes);
+  } catch (const posix::Refusal& error) {
     return error.what();
   }
   return {};
@@ -33,9 +35,9 @@ std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint6
 
 int current(const std::string& logo_dir) {
   const ArchivePlace place = archivePlace(logo_dir + std::string(layout::kArchiveFile), false);
-  if (!place.exists) throw LogoError(place.shown + ": there is no such archive");
+  if (!place.exists) throw posix::Refusal(place.shown + ": there is no such archive");
   const DriveFile win_com_file = driveFile(kWinCom);
-  if (!win_com_file.exists) throw LogoError(win_com_file.dos_path + ": there is no such file");
+  if (!win_com_file.exists) throw posix::Refusal(win_com_file.dos_path + ": there is no such file");
 
   const LogoArchive archive(place);
   CatalogueReading catalogue(archive);
@@ -56,9 +58,10 @@ int current(const std::string& logo_dir) {
     const std::optional<std::uint64_t> index = taken.count(last) ? finder.find(last) : std::nullopt;
     std::string logo;
     if (index) {
+      const MemberRecord member = archive.member(*index);
       try {
-        logo = archive.read(*index, archive.member(*index), kMaxWinComBytes);
-      } catch (const LogoError&) {
+        logo = archive.read(*index, member, kMaxWinComBytes);
+      } catch (const posix::Refusal&) {
       }
     }
     // No more of WIN.COM than a WIN.COM can hold is read.
@@ -94,7 +97,7 @@ int current(const std::string& logo_dir) {
 
 int runCurrent(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {});
-  if (parsed.operands.size() > 1) throw UsageError("current takes at most a logo directory");
+  if (parsed.operands.size() > 1) throw usageError("current takes at most a logo directory");
   // The logo directory as rotela reads it from its command line.
   const std::string logo_dir =
       CommandLineRead(parsed.operands.empty() ? dos::Text() : parsed.operands[0]).logoDir();

@@ -5,9 +5,9 @@
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
-#include "logo/bmp.h"
 #include "logo/drive_session.h"
 #include "posix/files.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 #include "rotation/command_line.h"
 
@@ -35,8 +35,8 @@ void makeDosFolders(const dos::DosDrives& drives, std::string_view dos_path) {
     try {
       posix::makeFolder(folder.folder->get(), folder.entry.c_str());
     } catch (const posix::SystemError& error) {
-      throw LogoError(shownDosPath(drives, dos_path.substr(0, at)) +
-                      ": cannot make the folder: " + messageOf(error));
+      throw posix::Refusal(shownDosPath(drives, dos_path.substr(0, at)) +
+                           ": cannot make the folder: " + messageOf(error));
     }
   }
 }
@@ -49,7 +49,7 @@ void makeHostFolders(const std::string& path) {
       posix::makeFolder(AT_FDCWD, folder.c_str());
     } catch (const posix::SystemError& error) {
       if (error.errorNumber() != EEXIST) {
-        throw LogoError(folder + ": cannot make the folder: " + messageOf(error));
+        throw posix::Refusal(folder + ": cannot make the folder: " + messageOf(error));
       }
     }
   }
@@ -64,7 +64,8 @@ DriveFile driveFile(std::string_view dos_path) {
     const std::string shown = shownDosPath(drives, dos_path);
     return DriveFile{shown, name.path, name.exists && !name.is_directory, std::move(name)};
   } catch (const dos::Failure& failure) {
-    throw LogoError(std::string(dos_path) + ": " + std::string(dos::errorMessage(failure.code())));
+    throw posix::Refusal(std::string(dos_path) + ": " +
+                         std::string(dos::errorMessage(failure.code())));
   }
 }
 
@@ -82,7 +83,7 @@ ArchivePlace archivePlace(const std::string& argument, bool make_folders) {
     try {
       place.host = dos::hostFileName(argument);
     } catch (const dos::Failure& failure) {
-      throw LogoError(argument + ": " + std::string(dos::errorMessage(failure.code())));
+      throw posix::Refusal(argument + ": " + std::string(dos::errorMessage(failure.code())));
     }
     place.shown = argument;
     place.exists = place.host.exists;
@@ -95,14 +96,14 @@ ArchivePlace archivePlace(const std::string& argument, bool make_folders) {
     if (make_folders) makeDosFolders(drives, dos_path);
     place.host = drives.resolve(dos_path);
   } catch (const dos::Failure& failure) {
-    throw LogoError(place.shown + ": " + std::string(dos::errorMessage(failure.code())));
+    throw posix::Refusal(place.shown + ": " + std::string(dos::errorMessage(failure.code())));
   }
   if (place.host.is_link && !place.host.exists) {
-    throw LogoError(place.shown +
-                    ": a link that leads out of the drive; refused, as rotela refuses it");
+    throw posix::Refusal(place.shown +
+                         ": a link that leads out of the drive; refused, as rotela refuses it");
   }
   if (place.host.kind != dos::HostName::Kind::file || place.host.is_directory) {
-    throw LogoError(place.shown + ": not a file that can hold an archive");
+    throw posix::Refusal(place.shown + ": not a file that can hold an archive");
   }
   place.exists = place.host.exists;
   place.logo_dir = logoDirOfArchive(argument);
@@ -115,13 +116,14 @@ ArchivePlace archivePlaceForEdit(const std::string& argument, bool on_image) {
   std::string file = argument.substr(cut == std::string::npos ? 0 : cut + 1);
   if (cut == std::string::npos && isDosPath(file)) file = file.substr(2);
   if (!argument.empty() && dos::upperCase(file) != dos::upperCase(layout::kArchiveFile)) {
-    throw LogoError(argument + ": on a drive that is a disk image, only an RLE.ZIP can be changed");
+    throw posix::Refusal(argument +
+                         ": on a drive that is a disk image, only an RLE.ZIP can be changed");
   }
   try {
     return archivePlace(argument, false);
-  } catch (const LogoError& error) {
-    throw LogoError(std::string(error.what()) +
-                    " (on a disk image, make the folder first, with mmd or in the emulator)");
+  } catch (const posix::Refusal& error) {
+    throw posix::Refusal(std::string(error.what()) +
+                         " (on a disk image, make the folder first, with mmd or in the emulator)");
   }
 }
 

@@ -18,7 +18,7 @@ struct DriveFile {
   dos::HostName host;  ///< resolved beneath the drive: opens never leave it
 };
 
-/// Where `dos_path` leads on the current drive; raises LogoError when the drive
+/// Where `dos_path` leads on the current drive; raises a refusal when the drive
 /// or a folder on the way is missing.
 [[nodiscard]] DriveFile driveFile(std::string_view dos_path);
 
@@ -38,7 +38,7 @@ struct ArchivePlace {
 
 /// The archive that `argument` (UTF-8, as given) names; the drive's
 /// \windows\rle\rle.zip when it is empty. With `make_folders`, the folders on
-/// the way that are missing are made. Raises LogoError when a folder on the
+/// the way that are missing are made. Raises a refusal when a folder on the
 /// way is missing (and not made) or the path leaves its drive.
 [[nodiscard]] ArchivePlace archivePlace(const std::string& argument, bool make_folders);
 

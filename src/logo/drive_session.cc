@@ -6,10 +6,10 @@
 #include "dos/dos_drives.h"
 #include "dos/drive_lock.h"
 #include "image/image_drive.h"
-#include "logo/bmp.h"
 #include "logo/drive_files.h"
 #include "posix/files.h"
 #include "posix/note.h"
+#include "posix/refusal.h"
 #include "rotation/lock_wait.h"
 
 namespace rotela::logo {
@@ -34,7 +34,8 @@ int holdingDriveLock(const std::function<int()>& edit) {
     posix::note("rotela-logo", std::string("waiting for the run on drive ") + drive + ": to end");
   });
   if (lock.state() == dos::DriveLock::State::timed_out) {
-    throw LogoError(std::string("drive ") + drive + ": is in use by another run; nothing changed");
+    throw posix::Refusal(std::string("drive ") + drive +
+                         ": is in use by another run; nothing changed");
   }
   return edit();
 }
@@ -55,7 +56,7 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
     return holdingDriveLock([&] { return edit(false); });
   }
   const bool on_image = currentDriveIsImage();
-  // A LogoError inside is said by main once the staging is gone; the image is then as it was.
+  // A refusal inside is said by main once the staging is gone; the image is then as it was.
   std::exception_ptr failed;
   const int status = image::runOnImageDrive(
       logoDirOfArchive(argument), lockWait(), [&](const dos::DriveOverrides& drives) {

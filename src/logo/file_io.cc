@@ -1,6 +1,5 @@
 #include "logo/file_io.h"
 
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,19 +10,19 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/user_file.h"
-#include "logo/bmp.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 
 namespace rotela::logo {
 
 std::string readHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw LogoError(path + ": cannot read it: " + std::strerror(errno));
+  if (!in) throw posix::Refusal(path + ": cannot read it: " + std::strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw LogoError(path + ": cannot read it: " + std::strerror(errno));
+  if (in.bad()) throw posix::Refusal(path + ": cannot read it: " + std::strerror(errno));
   return std::move(bytes).str();
 }
 
@@ -31,7 +30,8 @@ void writeHostFile(const std::string& path, std::string_view bytes) {
   try {
     dos::writeUserFile(path, bytes);
   } catch (const dos::Failure& failure) {
-    throw LogoError(path + ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
+    throw posix::Refusal(path +
+                         ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
   }
 }
 
@@ -39,7 +39,7 @@ void writeNewHostFile(const std::string& path, std::string_view bytes) {
   const std::string folder =
       path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
   if (dos::matchFolderEntry(folder, fileNameOf(path))) {
-    throw LogoError(path + ": a file of that name is already there; it was left as it was");
+    throw posix::Refusal(path + ": a file of that name is already there; it was left as it was");
   }
   writeHostFile(path, bytes);
 }
@@ -61,9 +61,10 @@ std::string readFileStart(const dos::HostName& name, const std::string& shown,
     bytes.resize(got);
     return bytes;
   } catch (const dos::Failure& failure) {
-    throw LogoError(shown + ": cannot read it: " + std::string(dos::errorMessage(failure.code())));
+    throw posix::Refusal(shown +
+                         ": cannot read it: " + std::string(dos::errorMessage(failure.code())));
   } catch (const posix::SystemError& error) {
-    throw LogoError(shown + ": cannot read it: " + std::strerror(error.errorNumber()));
+    throw posix::Refusal(shown + ": cannot read it: " + std::strerror(error.errorNumber()));
   }
 }
 

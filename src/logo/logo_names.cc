@@ -4,8 +4,8 @@
 
 #include "archive/member_name.h"
 #include "dos/text.h"
-#include "logo/bmp.h"
 #include "logo/catalogue_view.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
@@ -84,9 +84,9 @@ std::string chosenLogoName(std::string_view wanted) {
       name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0) {
     name += kExtension;
   }
-  if (name.size() == kExtension.size()) throw LogoError("--name needs a name");
+  if (name.size() == kExtension.size()) throw posix::Refusal("--name needs a name");
   if (const std::string problem = nameProblem(name); !problem.empty()) {
-    throw LogoError(name + ": not a name for a logo: " + problem);
+    throw posix::Refusal(name + ": not a name for a logo: " + problem);
   }
   return name;
 }

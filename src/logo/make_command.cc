@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "logo/bmp.h"
 #include "logo/commands.h"
 #include "logo/file_io.h"
 #include "logo/logo_maker.h"
@@ -11,6 +10,8 @@
 #include "logo/options.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/note.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 
@@ -19,14 +20,15 @@ MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
   options.fit = parsed.has("--fill") ? Fit::fill : Fit::letterbox;
   if (parsed.has("--any-size")) options.limit_bytes = std::numeric_limits<std::size_t>::max();
   options.verbose = parsed.has("--verbose");
-  if (parsed.has("--blocks") && parsed.has("--smooth")) throw UsageError("--blocks and --smooth exclude each other");
+  if (parsed.has("--blocks") && parsed.has("--smooth"))
+    throw usageError("--blocks and --smooth exclude each other");
   if (parsed.has("--blocks")) options.scaling = Scaling::blocks;
   if (parsed.has("--smooth")) options.scaling = Scaling::smooth;
   if (const auto palette = parsed.values.find("--palette"); palette != parsed.values.end()) {
     if (palette->second == "adaptive") {
       options.adaptive_palette = true;
     } else if (palette->second != "standard") {
-      throw UsageError("--palette takes standard or adaptive, not " + palette->second);
+      throw usageError("--palette takes standard or adaptive, not " + palette->second);
     }
   }
   return options;
@@ -37,17 +39,18 @@ int runMake(const Arguments& args) {
       parseArguments(args, {"--fill", "--any-size", "--verbose", "--replace", "--blocks", "--smooth"},
                      {"-o", "--palette"});
   const MakeOptions options = makeOptionsOf(parsed);
-  if (parsed.operands.empty()) throw UsageError("make needs a picture");
+  if (parsed.operands.empty()) throw usageError("make needs a picture");
   const auto out = parsed.values.find("-o");
   if (out != parsed.values.end() && parsed.operands.size() > 1) {
-    throw UsageError("-o names one logo; without it each picture gives NAME.RLE here");
+    throw usageError("-o names one logo; without it each picture gives NAME.RLE here");
   }
   const bool progress = parsed.operands.size() > 1 && posix::isTerminal(STDERR_FILENO);
   // No file here is overwritten: a name taken gets a short name of its own.
   TakenNames taken;
   for (const std::string& name : listFolderNames(".")) taken.add(name);
   if (out != parsed.values.end() && !parsed.has("--replace") && hostFileExists(out->second)) {
-    throw LogoError(out->second + " is already there: give --replace to replace it, or another -o");
+    throw posix::Refusal(out->second +
+                         " is already there: give --replace to replace it, or another -o");
   }
   int status = 0;
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
@@ -77,10 +80,10 @@ int runMake(const Arguments& args) {
       if (progress) std::fputs("\r\033[K", stderr);
       std::printf("%s%s\n", describeMade(target, made).c_str(), note.c_str());
       std::fflush(stdout);
-    } catch (const LogoError& error) {
+    } catch (const posix::Refusal& error) {
       // One picture that cannot be made does not stop the others.
       if (progress) std::fputs("\r\033[K", stderr);
-      std::fprintf(stderr, "rotela-logo: %s\n", error.what());
+      posix::note("rotela-logo", error.what());
       status = 1;
     }
   }

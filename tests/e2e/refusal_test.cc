@@ -105,5 +105,67 @@ TEST(Refusals, ReachTheTopOfEachProgramAsItsMessageAndStatus) {
   }
 }
 
+// Where a layer catches another's refusal to say it in its own place (a
+// problem that check lists, the member that show names, the reason current
+// gives for the next run), the words are the inner refusal's, with the
+// context of that place around them. The fixture: an archive whose one member
+// has data that fails its CRC, and a file that is neither a BMP we read nor a
+// picture libvips reads.
+TEST(Refusals, CaughtInsideKeepTheirWordsInTheirContext) {
+  TempDir drive;
+  const std::string logo = "BM" + std::string(200, 'x');
+  writeFile(drive / "WINDOWS/RLE/BAD.RLE", logo);
+  writeFile(drive / "WINDOWS/WIN.COM", "win.com");
+  writeFile(drive / "WINDOWS/SYSTEM/WIN.CNF", "win.cnf");
+  writeFile(drive / "WINDOWS/SYSTEM/VGALOGO.LGO", "vgalogo.lgo");
+  writeFile(drive / "junk.bmp", "BM");
+  const std::string zip = drive / "WINDOWS/RLE/RLE.ZIP";
+  ProcessOptions zipping;
+  zipping.working_dir = drive / "WINDOWS/RLE";
+  ASSERT_EQ(runProcess({hostProgram("zip", "zip"), "-q", "-X", "-0", zip, "BAD.RLE"}, zipping)
+                .exit_status,
+            0);
+  std::string bytes = *readFile(zip);
+  bytes[bytes.find(logo) + 100] = 'y';
+  writeFile(zip, bytes);
+
+  const std::string crc = "Cannot extract BAD.RLE: its Stored data fails the CRC-32 check";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {{"check", "WINDOWS/RLE/RLE.ZIP"},
+       1,
+       "WINDOWS/RLE/RLE.ZIP: BAD.RLE: " + crc + "\n1 logo checked: 1 with problems\n",
+       ""},
+      {{"show", "WINDOWS/RLE/RLE.ZIP", "BAD.RLE"},
+       1,
+       "",
+       "rotela-logo: WINDOWS/RLE/RLE.ZIP: BAD.RLE: " + crc + "\n"},
+      {{"current"},
+       1,
+       "Installed: none recorded in C:\\windows\\rle\\rle.zip\nNext: BAD.RLE, which the next "
+       "run cannot install (" +
+           crc + "): WIN.COM is not rebuilt\n",
+       ""},
+      // Neither reader takes it: ours gives the reason, after the file's name.
+      {{"make", "junk.bmp"}, 1, "", "rotela-logo: junk.bmp: the BMP header is cut short\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ProcessOptions options;
+    options.working_dir = drive.path();
+    options.env = {{"DOSDRIVE_C", drive.path()}};
+    std::vector<std::string> argv = {binaryDir() + "/rotela-logo"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult run = runProcess(argv, options);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+  }
+}
+
 }  // namespace
 }  // namespace rotela::test

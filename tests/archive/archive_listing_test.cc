@@ -80,9 +80,9 @@ TEST(ArchiveListingTest, Ratios) {
 // name stay where the catalogue reader finds them.
 TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
   const std::pair<std::uint16_t, std::string_view> cases[] = {
-      {0, "Stored"},   {1, "Shrunk"},   {2, "Reduced1"}, {3, "Reduced2"}, {4, "Reduced3"},
-      {5, "Reduced4"}, {6, "Imploded"}, {8, "Deflated"}, {9, "Defl64"},   {12, "BZip2"},
-      {65535, "#65535"},
+      {0, "Stored"},   {1, "Shrunk"},   {2, "Reduced1"},   {3, "Reduced2"},
+      {4, "Reduced3"}, {5, "Reduced4"}, {6, "Imploded"},   {8, "Deflated"},
+      {9, "Defl64"},   {12, "BZip2"},   {65535, "#65535"},
   };
   MemberRecord member;
   member.name = "abc.rle";

@@ -55,7 +55,7 @@ TEST(LogoNames, ComeFromThePictureAsPeopleWouldNameThem) {
   EXPECT_EQ(chosenLogoName("sunset"), "SUNSET.RLE");
   EXPECT_EQ(chosenLogoName("Sunset.rle"), "SUNSET.RLE");
   for (const char* bad : {"sun set", "toolongname", "con", "a+b", ".rle"}) {
-    EXPECT_THROW((void)chosenLogoName(bad), logo::LogoError) << bad;
+    EXPECT_THROW((void)chosenLogoName(bad), posix::Refusal) << bad;
   }
 }
 

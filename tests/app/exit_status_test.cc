@@ -1,7 +1,7 @@
 // ROTELA_EXIT_STATUS=outcome: the exit status from the status file's line.
-#include <gtest/gtest.h>
-
 #include "app/exit_status.h"
+
+#include <gtest/gtest.h>
 
 namespace rotela {
 namespace {

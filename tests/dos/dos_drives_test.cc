@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
-#include "dos/host_file.h"
 #include "dos/file_system.h"
+#include "dos/host_file.h"
 #include "posix/beneath.h"
 #include "support/fakes.h"
 #include "support/replaced_calls.h"

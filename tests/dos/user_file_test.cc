@@ -1,5 +1,7 @@
 // Files that the user names are written where they lead: a device or FIFO in
 // place, a link's target, and only a regular file replaced beside-then-rename.
+#include "dos/user_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "dos/dos_error.h"
-#include "dos/user_file.h"
 #include "support/test_support.h"
 
 namespace rotela::test {
