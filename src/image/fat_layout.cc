@@ -4,7 +4,7 @@
 
 #include "dos/cp437.h"
 #include "dos/text.h"
-#include "image/image_error.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -58,7 +58,7 @@ std::string shortName(std::string_view entry) {
 
 FatLayout readFatLayout(std::string_view sector, const std::string& label) {
   const auto bad = [&](const std::string& why) -> FatLayout {
-    throw ImageError("the FAT file system of " + label + " cannot be read: " + why);
+    throw posix::Refusal("the FAT file system of " + label + " cannot be read: " + why);
   };
   if (sector.size() < 512) return bad("its boot sector is short");
   FatLayout layout;

@@ -7,6 +7,7 @@
 
 #include "archive/member_name.h"
 #include "archive/zip_archive.h"
+#include "layout/drive_layout.h"
 #include "logo/catalogue_view.h"
 #include "logo/drive_files.h"
 #include "logo/image.h"
@@ -39,9 +40,9 @@ std::vector<std::string> dataProblems(const LogoArchive& archive, std::uint64_t 
 }  // namespace
 
 std::string winComProblem(std::size_t pieces_bytes, std::size_t logo_bytes) {
-  if (pieces_bytes + logo_bytes <= kMaxWinComBytes) return {};
+  if (pieces_bytes + logo_bytes <= layout::kMaxWinComBytes) return {};
   return "WIN.CNF + VGALOGO.LGO + this logo make " + withCommas(pieces_bytes + logo_bytes) +
-         " bytes, more than the " + withCommas(kMaxWinComBytes) + " a WIN.COM may have";
+         " bytes, more than the " + withCommas(layout::kMaxWinComBytes) + " a WIN.COM may have";
 }
 
 std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t> pieces_bytes,

@@ -60,7 +60,5 @@ inline constexpr std::string_view kVgaLogo = layout::kLogoCodePath;
 [[nodiscard]] inline std::string defaultArchive() {
   return std::string(layout::kDefaultLogoDir) + std::string(layout::kArchiveFile);
 }
-/// What the joined WIN.COM may take: one 64 KB segment less the program prefix.
-inline constexpr std::size_t kMaxWinComBytes = 65280;
 
 }  // namespace rotela::logo

@@ -5,9 +5,9 @@
 
 #include "image/container_format.h"
 #include "image/fat_volume.h"
-#include "image/image_error.h"
 #include "image/mtools.h"
 #include "image/staging.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -240,7 +240,7 @@ TEST(FatVolume, FindsTheFileSystemAtTheStartOrInThePartitionAsked) {
           findFatVolume(c.disk.reader(), c.disk.bytes.size(), c.partition, "disk.img");
       EXPECT_STREQ(c.error, "");
       EXPECT_EQ(volume.offset_bytes, c.offset);
-    } catch (const ImageError& error) {
+    } catch (const posix::Refusal& error) {
       EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
       EXPECT_STRNE(c.error, "");
     }
@@ -280,7 +280,7 @@ TEST(FatVolume, RefusesMissingPartitionsNoFileSystemAndTruncatedImages) {
     try {
       c.find();
       ADD_FAILURE() << "not refused";
-    } catch (const ImageError& error) {
+    } catch (const posix::Refusal& error) {
       EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
     }
   }
@@ -293,7 +293,7 @@ TEST(PartitionSetting, TakesOneToFourAndRefusesTheRest) {
   EXPECT_EQ(parsePartitionSetting("4", "P"), 4);
   for (const char* bad : {"0", "5", "12", "x", " 2", "-1"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW((void)parsePartitionSetting(bad, "DOSDRIVE_C_PARTITION"), ImageError);
+    EXPECT_THROW((void)parsePartitionSetting(bad, "DOSDRIVE_C_PARTITION"), posix::Refusal);
   }
 }
 
@@ -410,7 +410,7 @@ TEST(MdirListing, RefusesAListingThatIsNotWhole) {
     try {
       (void)parseListing(c.text, {"", "WINDOWS"}, "c.img");
       ADD_FAILURE() << "taken as whole";
-    } catch (const ImageError& error) {
+    } catch (const posix::Refusal& error) {
       EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
     }
   }
@@ -457,7 +457,7 @@ TEST(MeetName, RefusesANameThatIsOneFilesShortAndAnothersLongName) {
   try {
     (void)meetName(entries, "WIN.COM", "WINDOWS", by_long_name);
     ADD_FAILURE() << "not refused";
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     const std::string message = error.what();
     EXPECT_NE(message.find("WINDOWS\\WIN.COM is the 8.3 name of one file"), std::string::npos)
         << message;
