@@ -137,18 +137,19 @@ void checkNothingStrayed(const Setup& setup) {
 // only when there is a comment, and each member line's size read as the size,
 // or as more than the largest logo when it is larger.
 void checkListingReads(const std::string& listing, const Contents& contents) {
-  using Kind = ListingLine::Kind;
-  std::vector<ListingLine> lines;
+  using Kind = rotation::ListingLine::Kind;
+  std::vector<rotation::ListingLine> lines;
   try {
-    ListingReader reader(
+    rotation::ListingReader reader(
         dos::inputFileFromDescriptor(::open(listing.c_str(), O_RDONLY | O_CLOEXEC), true));
-    while (!reader.atEnd()) lines.push_back(readListingLine(dos::upperCase(reader.readLine())));
+    while (!reader.atEnd())
+      lines.push_back(rotation::readListingLine(dos::upperCase(reader.readLine())));
   } catch (const dos::Failure&) {
     check(false);
   }
   check(lines.size() == contents.names.size() + 8);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const ListingLine& line = lines[i];
+    const rotation::ListingLine& line = lines[i];
     if (i == 2) {
       check((line.kind == Kind::comment) == (contents.comment && !contents.comment->empty()));
     } else {

@@ -22,14 +22,14 @@ dos::Text buildBannerTag() {
   return tag;
 }
 
-void showBanner(console::Console& console, Checkpoint& checkpoint) {
+void showBanner(console::Console& console, rotation::Checkpoint& checkpoint) {
   console.setColours(console::kBrightWhite, console::kBlack);
   console.printLine(
       " \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
       "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
   console.printText(" \xBA Rotela  Ver 3.1  ");
   {
-    FinishLabelScope label(checkpoint);
+    rotation::FinishLabelScope label(checkpoint);
     console.printText(buildBannerTag());
   }
   console.printLine(" \xBA");

@@ -12,6 +12,6 @@ namespace rotela {
 
 /// Writes the banner in bright white on black, then sets light grey on black;
 /// the tag is built under label 16000.
-void showBanner(console::Console& console, Checkpoint& checkpoint);
+void showBanner(console::Console& console, rotation::Checkpoint& checkpoint);
 
 }  // namespace rotela

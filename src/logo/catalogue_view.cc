@@ -37,7 +37,8 @@ std::string folded(std::string_view name) {
 CatalogueReading::CatalogueReading(const LogoArchive& archive) {
   try {
     std::vector<dos::Text> none;
-    (void)takeListingLine(dos::upperCase(archive.commentLine()), none, last_logo_, nullptr);
+    (void)rotation::takeListingLine(dos::upperCase(archive.commentLine()), none, last_logo_,
+                                    nullptr);
   } catch (const dos::Failure&) {
     // A comment line that would stop the run: no logo is recorded.
   }
@@ -51,20 +52,21 @@ CatalogueEntry CatalogueReading::take(const MemberRecord& member) {
   console::Console console(kept);
   const std::size_t held = logo_names_.size();
   try {
-    entry.use = takeListingLine(line, logo_names_, last_logo_, &console);
-    if (entry.use == LineUse::comment) entry.use = LineUse::other;  // never from a member line
+    entry.use = rotation::takeListingLine(line, logo_names_, last_logo_, &console);
+    if (entry.use == rotation::LineUse::comment)
+      entry.use = rotation::LineUse::other;  // never from a member line
   } catch (const dos::Failure&) {
-    entry.use = LineUse::other;
+    entry.use = rotation::LineUse::other;
   }
   entry.message = kept.take();
-  if (entry.use == LineUse::logo || entry.use == LineUse::skipped) {
-    std::vector<dos::Text> names = {readListingLine(line).entry};
-    stripLogoNames(names);
+  if (entry.use == rotation::LineUse::logo || entry.use == rotation::LineUse::skipped) {
+    std::vector<dos::Text> names = {rotation::readListingLine(line).entry};
+    rotation::stripLogoNames(names);
     entry.entry = names.front();
   }
   if (logo_names_.size() > held) {
     std::vector<dos::Text> names = {logo_names_.back()};
-    stripLogoNames(names);
+    rotation::stripLogoNames(names);
     entry.entry = names.front();
   }
   return entry;
@@ -73,7 +75,7 @@ CatalogueEntry CatalogueReading::take(const MemberRecord& member) {
 std::optional<std::string> CatalogueReading::nextLogo() const {
   if (logo_names_.empty()) return std::nullopt;
   std::vector<dos::Text> names = logo_names_;
-  return chooseFromCatalogue(names, last_logo_);
+  return rotation::chooseFromCatalogue(names, last_logo_);
 }
 
 void MemberFinder::add(std::uint64_t index, std::string_view name) {
@@ -104,15 +106,15 @@ std::string nameProblem(std::string_view name) {
   dos::Text last;
   KeptOutput kept;
   console::Console console(kept);
-  LineUse use = LineUse::other;
+  rotation::LineUse use = rotation::LineUse::other;
   try {
-    use = takeListingLine(line, names, last, &console);
+    use = rotation::takeListingLine(line, names, last, &console);
   } catch (const dos::Failure&) {
   }
-  if (use == LineUse::skipped) return "rotela skips it, saying \"" + kept.take() + "\"";
-  if (use != LineUse::logo)
+  if (use == rotation::LineUse::skipped) return "rotela skips it, saying \"" + kept.take() + "\"";
+  if (use != rotation::LineUse::logo)
     return "rotela does not see it as a logo: its name does not end in .RLE";
-  stripLogoNames(names);
+  rotation::stripLogoNames(names);
   if (names.front() != dos::upperCase(name)) {
     return "rotela would install it as " + names.front() +
            ", and PKUNZIP finds no member of that name";

@@ -17,7 +17,7 @@ namespace rotela::logo {
 
 /// One member as the run's catalogue reader meets it.
 struct CatalogueEntry {
-  LineUse use = LineUse::other;
+  rotation::LineUse use = rotation::LineUse::other;
   /// The entry the reader makes of its line, blanks removed (as the run
   /// installs it); empty when it is no member line.
   std::string entry;

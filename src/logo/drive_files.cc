@@ -128,11 +128,11 @@ ArchivePlace archivePlaceForEdit(const std::string& argument, bool on_image) {
 }
 
 std::string logoDirOfArchive(const std::string& argument) {
-  if (argument.empty() || !isDosPath(argument)) return normaliseLogoDir("");
+  if (argument.empty() || !isDosPath(argument)) return rotation::normaliseLogoDir("");
   const std::size_t cut = argument.find_last_of("\\/");
   const dos::Text folder = dos::utf8ToCp437(cut == std::string::npos ? argument.substr(0, 2)
                                                                      : argument.substr(0, cut + 1));
-  return normaliseLogoDir(dos::upperCase(folder));
+  return rotation::normaliseLogoDir(dos::upperCase(folder));
 }
 
 }  // namespace rotela::logo

@@ -30,7 +30,7 @@ class SessionDrives {
 int holdingDriveLock(const std::function<int()>& edit) {
   const dos::DosDrives drives = sessionDrives();
   const char drive = drives.currentDrive();
-  const dos::DriveLock lock(drives, lockWait(), [drive] {
+  const dos::DriveLock lock(drives, rotation::lockWait(), [drive] {
     posix::note("rotela-logo", std::string("waiting for the run on drive ") + drive + ": to end");
   });
   if (lock.state() == dos::DriveLock::State::timed_out) {
@@ -59,7 +59,7 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
   // A refusal inside is said by main once the staging is gone; the image is then as it was.
   std::exception_ptr failed;
   const int status = image::runOnImageDrive(
-      logoDirOfArchive(argument), lockWait(), [&](const dos::DriveOverrides& drives) {
+      logoDirOfArchive(argument), rotation::lockWait(), [&](const dos::DriveOverrides& drives) {
         const SessionDrives session(drives);
         try {
           return holdingDriveLock([&] { return edit(on_image); });

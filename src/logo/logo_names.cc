@@ -22,8 +22,9 @@ bool isWordByte(char c) {
 std::string entryOf(std::string_view name) {
   MemberRecord record;
   record.name = dos::Text(name);
-  const ListingLine line = readListingLine(dos::upperCase(LogoArchive::memberLine(record)));
-  if (line.kind != ListingLine::Kind::member) return {};
+  const rotation::ListingLine line =
+      rotation::readListingLine(dos::upperCase(LogoArchive::memberLine(record)));
+  if (line.kind != rotation::ListingLine::Kind::member) return {};
   std::string entry;
   for (const char c : line.entry) {
     if (c != ' ') entry += c;

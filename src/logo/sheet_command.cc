@@ -43,7 +43,7 @@ std::vector<SheetLogo> sheetLogos(const LogoArchive& archive) {
     if (archive::isFolderName(member.name)) continue;
     SheetLogo& logo = logos.emplace_back();
     logo.name = member.name;
-    logo.skipped = entry.use != LineUse::logo;
+    logo.skipped = entry.use != rotation::LineUse::logo;
     // PKUNZIP takes the first member of a name, so the first is the one marked.
     if (!installed_seen && !entry.entry.empty() && entry.entry == catalogue.lastLogo()) {
       logo.installed = installed_seen = true;

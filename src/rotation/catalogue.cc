@@ -9,7 +9,7 @@
 #include "rotation/outcome.h"
 #include "rotation/size_field.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 constexpr std::string_view kRleMarker = ".RLE";
@@ -178,4 +178,4 @@ Next readCatalogue(Run& run) {
   return Next::finish;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -10,7 +10,7 @@
 #include "listing/listing_format.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 inline constexpr std::size_t kMaxLogoCount = 50;
 /// The limit as the listing's sizes are compared with it: as numbers, which a
@@ -102,4 +102,4 @@ Next listArchive(Run& run);
 /// the alert and the empty-catalogue message, then the finish.
 Next readCatalogue(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -1,6 +1,6 @@
 #include "rotation/command_line.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 dos::Text readCommandText(std::string_view command_tail) {
   std::string_view text = command_tail;
@@ -38,4 +38,4 @@ const CommandLine& CommandLineRead::settings() const {
   return settings_;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

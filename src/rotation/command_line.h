@@ -8,7 +8,7 @@
 #include "dos/text.h"
 #include "layout/drive_layout.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 inline constexpr std::string_view kQuietPrefix = "{*}";
 using layout::kDefaultLogoDir;
@@ -55,4 +55,4 @@ class CommandLineRead {
   dos::Text logo_dir_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

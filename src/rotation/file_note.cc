@@ -5,7 +5,7 @@
 #include "console/diagnostic.h"
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 bool opensOrIsNoted(dos::FileSystem& files, std::string_view dos_path) {
   try {
@@ -18,4 +18,4 @@ bool opensOrIsNoted(dos::FileSystem& files, std::string_view dos_path) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -7,7 +7,7 @@
 #include "rotation/recorded_comment.h"
 #include "rotation/windows_files.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 // The whole file, or nothing when it cannot be opened or read.
@@ -150,4 +150,4 @@ Next installLogo(Run& run) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

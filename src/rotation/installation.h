@@ -8,7 +8,7 @@
 #include "layout/drive_layout.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 using layout::kLogoCodePath;
 
@@ -35,4 +35,4 @@ using layout::kLogoCodePath;
 /// back.
 Next installLogo(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -5,7 +5,7 @@
 
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 constexpr int kCtrlZ = 26;
@@ -74,4 +74,4 @@ void ListingReader::readLine(dos::Text& line) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

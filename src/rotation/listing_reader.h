@@ -9,7 +9,7 @@
 #include "dos/text.h"
 #include "listing/listing_format.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 class ListingReader {
  public:
@@ -36,4 +36,4 @@ class ListingReader {
   bool ended_ = false;
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace rotela {
+namespace rotela::rotation {
 
 void stripLogoNames(std::vector<dos::Text>& names) {
   for (dos::Text& name : names) std::erase(name, ' ');
@@ -40,4 +40,4 @@ Next orderAndChoose(Run& run) {
   return Next::stage;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

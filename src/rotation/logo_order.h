@@ -6,7 +6,7 @@
 
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// Removes every blank from each entry.
 void stripLogoNames(std::vector<dos::Text>& names);
@@ -33,4 +33,4 @@ void keepEachNameOnce(std::vector<dos::Text>& sorted_names);
 /// Label 300: strip, sort, keep each name once and choose.
 Next orderAndChoose(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

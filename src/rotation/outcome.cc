@@ -1,6 +1,6 @@
 #include "rotation/outcome.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 dos::Text outcomeLine(Outcome outcome, std::string_view detail) {
   for (const OutcomeWord& entry : kOutcomeWords) {
@@ -20,4 +20,4 @@ std::optional<Outcome> outcomeOfLine(std::string_view line) {
   return std::nullopt;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -8,7 +8,7 @@
 
 #include "dos/text.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 enum class Outcome {
   installed,             ///< the logo is in WIN.COM and the comment names it
@@ -57,4 +57,4 @@ inline constexpr OutcomeWord kOutcomeWords[] = {
 /// The outcome whose word begins `line`; none for an empty or unknown line.
 [[nodiscard]] std::optional<Outcome> outcomeOfLine(std::string_view line);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

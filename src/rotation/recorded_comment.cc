@@ -5,7 +5,7 @@
 #include "dos/dos_error.h"
 #include "dos/text.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 // The end of central directory record: its signature, disks, counts, the
@@ -38,4 +38,4 @@ bool commentNames(dos::FileSystem& files, std::string_view dos_path, std::string
   return false;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

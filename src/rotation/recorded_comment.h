@@ -6,7 +6,7 @@
 
 #include "dos/file_system.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// Whether the archive at `dos_path` ends with an end record whose comment
 /// reads `name` as the next run's catalogue takes it (upper-cased, without
@@ -15,4 +15,4 @@ namespace rotela {
 [[nodiscard]] bool commentNames(dos::FileSystem& files, std::string_view dos_path,
                                 std::string_view name);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

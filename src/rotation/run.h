@@ -12,7 +12,7 @@
 #include "runner/command_runner.h"
 #include "sound/alert.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// What the machine provides to a run.
 struct Services {
@@ -56,4 +56,4 @@ struct Run {
   void command(std::string_view text) { runCommand(host.runner, host.console, text); }
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

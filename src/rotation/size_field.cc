@@ -7,7 +7,7 @@
 
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 bool skipped(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -100,4 +100,4 @@ float readSizeField(std::string_view field) {
   return toSingle(value);
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

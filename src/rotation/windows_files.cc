@@ -1,6 +1,6 @@
 #include "rotation/windows_files.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 dos::Text backupCommand() {
   return "copy " + dos::Text(kWinComPath) + " " + dos::Text(kBackupPath) + " > nul";
@@ -34,4 +34,4 @@ Next backupWinCom(Run& run) {
   return Next::stage;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

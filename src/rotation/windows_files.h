@@ -8,7 +8,7 @@
 #include "rotation/message.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 using layout::kBackupPath;
 using layout::kWinCnfPath;
@@ -35,4 +35,4 @@ Next probeWinCom(Run& run);
 /// Label 150: unless the backup was found, says so and copies WIN.COM to WINCOM.SAV.
 Next backupWinCom(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

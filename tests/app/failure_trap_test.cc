@@ -119,8 +119,8 @@ TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   OnceFailingSpeaker speaker;
   console::InstantClock clock;
   console::NoKeys keys;
-  Services services{console, files, runner_, speaker, clock, keys};
-  rotela::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
+  rotation::Services services{console, files, runner_, speaker, clock, keys};
+  rotela::rotation::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
   EXPECT_EQ(runRotation(state, fatal_pipe_[1]), 0);
   EXPECT_EQ(output_.bytes, " \r\nError =  57   @ Line =  16000 \r\n \r\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
@@ -158,8 +158,8 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
     console::InstantClock clock;
     console::NoKeys keys;
     runner_.action = [](std::string_view) { dos::raiseFailure(dos::ErrorCode::out_of_memory); };
-    Services services{console, files, runner_, speaker, clock, keys};
-    rotela::Run state{services, "{*}"};
+    rotation::Services services{console, files, runner_, speaker, clock, keys};
+    rotela::rotation::Run state{services, "{*}"};
     EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
     char buffer[256];
     const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);

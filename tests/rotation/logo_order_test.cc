@@ -10,8 +10,8 @@ namespace rotela {
 namespace {
 
 std::vector<dos::Text> sorted(std::vector<dos::Text> names) {
-  stripLogoNames(names);
-  sortLogoNames(names);
+  rotation::stripLogoNames(names);
+  rotation::sortLogoNames(names);
   return names;
 }
 
@@ -37,39 +37,39 @@ TEST(LogoOrderTest, ChoosesTheNameAfterTheLastOne) {
         Case{"NOSUCH.RLE", "A.RLE", "NOSUCH.RLE"}, Case{"AB .RLE", "A.RLE", "AB .RLE"},
         Case{"AB.RLE\t", "A.RLE", "AB.RLE\t"}}) {
     dos::Text last = c.last;
-    EXPECT_EQ(chooseNextLogo(names, last), c.choice) << c.last;
+    EXPECT_EQ(rotation::chooseNextLogo(names, last), c.choice) << c.last;
     EXPECT_EQ(last, c.normalised);
   }
 }
 
 TEST(LogoOrderTest, SingleAndRepeatedNames) {
   dos::Text last = "OTHER.RLE";
-  EXPECT_EQ(chooseNextLogo({"ONE.RLE"}, last), "ONE.RLE");
+  EXPECT_EQ(rotation::chooseNextLogo({"ONE.RLE"}, last), "ONE.RLE");
   last = "A.RLE";
-  EXPECT_EQ(chooseNextLogo({"A.RLE", "A.RLE", "B.RLE"}, last), "A.RLE");
+  EXPECT_EQ(rotation::chooseNextLogo({"A.RLE", "A.RLE", "B.RLE"}, last), "A.RLE");
   last = "";
-  EXPECT_EQ(chooseNextLogo({"A.RLE", "B.RLE", "B.RLE"}, last), "B.RLE");
+  EXPECT_EQ(rotation::chooseNextLogo({"A.RLE", "B.RLE", "B.RLE"}, last), "B.RLE");
 }
 
 TEST(LogoOrderTest, EqualNamesAreKeptOnce) {
   std::vector<dos::Text> names{"BANDS.RLE", "bands.rle", "AB.RLE", "BANDS.RLE", "C.RLE", "AB.RLE"};
   for (dos::Text& name : names) name = dos::upperCase(name);
-  sortLogoNames(names);
-  keepEachNameOnce(names);
+  rotation::sortLogoNames(names);
+  rotation::keepEachNameOnce(names);
   EXPECT_EQ(names, (std::vector<dos::Text>{"AB.RLE", "BANDS.RLE", "C.RLE"}));
   // Once kept once, the rotation walks on past a name that came twice.
   dos::Text last = "BANDS.RLE";
-  EXPECT_EQ(chooseNextLogo(names, last), "C.RLE");
+  EXPECT_EQ(rotation::chooseNextLogo(names, last), "C.RLE");
 }
 
 TEST(InstallationTest, ThreeCommandLinesInOrder) {
-  EXPECT_EQ(installCommands("ABC.RLE", "\\windows\\rle\\"),
+  EXPECT_EQ(rotation::installCommands("ABC.RLE", "\\windows\\rle\\"),
             (std::array<dos::Text, 3>{
                 "ECHO ABC.RLE | PKZIP -Z \\windows\\rle\\RLE > nul",
                 "PKUNZIP \\windows\\rle\\RLE ABC.RLE > nul",
                 "COPY /B \\windows\\system\\win.cnf+\\windows\\system\\vgalogo.lgo+ABC.RLE "
                 "\\windows\\WIN.COM > nul"}));
-  const auto commands = installCommands("ABC.RLE", "D:\\LOGOS\\");
+  const auto commands = rotation::installCommands("ABC.RLE", "D:\\LOGOS\\");
   EXPECT_EQ(commands[0], "ECHO ABC.RLE | PKZIP -Z D:\\LOGOS\\RLE > nul");
   EXPECT_EQ(commands[1], "PKUNZIP D:\\LOGOS\\RLE ABC.RLE > nul");
 }

@@ -42,8 +42,8 @@ class RunFixture : public testing::Test {
     test::MarkingSpeaker speaker(output_);
     console::InstantClock clock;
     console::NoKeys keys;
-    Services services{console, files, runner_, speaker, clock, keys};
-    rotela::Run state{services, tail};
+    rotation::Services services{console, files, runner_, speaker, clock, keys};
+    rotela::rotation::Run state{services, tail};
     return runRotation(state, fatal_pipe_[1]);
   }
 
