@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace rotela {
+namespace rotela::app {
 namespace {
 
 // The arguments after the program's name, joined by single blanks, in code page 437.
@@ -130,4 +130,4 @@ int runProgram(int argc, char** argv) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -109,7 +109,7 @@ TEST_F(RedirectedConsole, LineEndsInsideTextBecomeCrLf) {
 TEST_F(RedirectedConsole, BannerIsFourFramedRowsInCodePage437) {
   rotation::Checkpoint checkpoint;
   checkpoint.set(rotation::Label::start);
-  showBanner(console_, checkpoint);
+  app::showBanner(console_, checkpoint);
   EXPECT_EQ(checkpoint.label(), rotation::Label::start);
   const std::string frame(33, '\xCD');
   const std::string expected =
