@@ -4,6 +4,7 @@
 #include <set>
 
 #include "dos/host_file.h"
+#include "layout/drive_layout.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
 #include "logo/drive_files.h"
@@ -26,7 +27,7 @@ std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint6
   // Only a refusal of its data is a reason: an entry that cannot be read ends the command.
   const MemberRecord member = archive.member(*index);
   try {
-    (void)archive.read(*index, member, kMaxWinComBytes);
+    (void)archive.read(*index, member, layout::kMaxWinComBytes);
   } catch (const posix::Refusal& error) {
     return error.what();
   }
@@ -47,7 +48,7 @@ int current(const std::string& logo_dir) {
     const MemberRecord member = archive.member(index);
     finder.add(index, member.name);
     const CatalogueEntry entry = catalogue.take(member);
-    if (entry.use == LineUse::logo) taken.insert(entry.entry);
+    if (entry.use == rotation::LineUse::logo) taken.insert(entry.entry);
   }
   int status = 0;
   const std::string& last = catalogue.lastLogo();
@@ -60,13 +61,13 @@ int current(const std::string& logo_dir) {
     if (index) {
       const MemberRecord member = archive.member(*index);
       try {
-        logo = archive.read(*index, member, kMaxWinComBytes);
+        logo = archive.read(*index, member, layout::kMaxWinComBytes);
       } catch (const posix::Refusal&) {
       }
     }
     // No more of WIN.COM than a WIN.COM can hold is read.
     const std::string win_com =
-        readFileStart(win_com_file.host, win_com_file.dos_path, kMaxWinComBytes + 1);
+        readFileStart(win_com_file.host, win_com_file.dos_path, layout::kMaxWinComBytes + 1);
     if (logo.empty()) {
       std::printf("WIN.COM: the archive has no logo %s to compare it with\n", last.c_str());
       status = 1;
@@ -100,7 +101,8 @@ int runCurrent(const Arguments& args) {
   if (parsed.operands.size() > 1) throw usageError("current takes at most a logo directory");
   // The logo directory as rotela reads it from its command line.
   const std::string logo_dir =
-      CommandLineRead(parsed.operands.empty() ? Text() : parsed.operands[0]).logoDir();
+      rotation::CommandLineRead(parsed.operands.empty() ? dos::Text() : parsed.operands[0])
+          .logoDir();
   return readOnDrive(true, logo_dir, [&] { return current(logo_dir); });
 }
 

@@ -154,7 +154,8 @@ TEST_F(RotationTest, LogoDirWithInterpreterSyntaxIsRefusedBeforeAnyCommand) {
 TEST_F(RotationTest, TabBeforeTheLogoDirIsKept) {
   EXPECT_EQ(run("{*}\tlogos"), 0);
   EXPECT_EQ(output_.bytes, "<alert>No RLE's found -- check command line = \\\tLOGOS\\\r\n");
-  EXPECT_EQ(runner_.commands, (std::vector<std::string>{"pkunzip -v \\\tLOGOS\\rle.zip > temp.$$$"}));
+  EXPECT_EQ(runner_.commands,
+            (std::vector<std::string>{"pkunzip -v \\\tLOGOS\\rle.zip > temp.$$$"}));
 }
 
 TEST_F(RotationTest, FailureWhileReadingTheListingStillLetsTheFinishRemoveIt) {

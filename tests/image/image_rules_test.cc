@@ -5,9 +5,9 @@
 
 #include "image/container_format.h"
 #include "image/fat_volume.h"
-#include "image/image_error.h"
 #include "image/mtools.h"
 #include "image/staging.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -75,26 +75,96 @@ TEST(ContainerFormat, TellsEachKindWhereItsDiskLiesAndWhichAreRefused) {
   } cases[] = {
       {"raw", bootSector(), std::string(512, 'x'), mib, {Container::raw, 0, mib}, "", "", ""},
       {"mbr", mbr, "", mib, {Container::raw, 0, mib}, "", "", ""},
-      {"fixed vhd", bootSector(), vhdFooter(2), mib, {Container::fixed_vhd, 0, mib - 512}, "", "", ""},
-      {"hdi", hdiHeader(4096, 2), "", 4096 + 2 * 16 * 63 * 512,
-       {Container::hdi, 4096, 2 * 16 * 63 * 512}, "", "", ""},
-      {"hdi cut short", hdiHeader(4096, 2), "", 4096 + 512, {Container::raw, 0, 4096 + 512}, "", "", ""},
+      {"fixed vhd",
+       bootSector(),
+       vhdFooter(2),
+       mib,
+       {Container::fixed_vhd, 0, mib - 512},
+       "",
+       "",
+       ""},
+      {"hdi",
+       hdiHeader(4096, 2),
+       "",
+       4096 + 2 * 16 * 63 * 512,
+       {Container::hdi, 4096, 2 * 16 * 63 * 512},
+       "",
+       "",
+       ""},
+      {"hdi cut short",
+       hdiHeader(4096, 2),
+       "",
+       4096 + 512,
+       {Container::raw, 0, 4096 + 512},
+       "",
+       "",
+       ""},
       {"hdx", hdx, "", 40 + 1000 * 512, {Container::hdx, 40, 1000 * 512}, "", "", ""},
-      {"dynamic vhd", vhdFooter(3), vhdFooter(3), mib, {Container::dynamic_vhd, 0, 0}, "vpc", "", ""},
-      {"differencing vhd", vhdFooter(4), vhdFooter(4), mib, {Container::differencing_vhd, 0, 0},
-       "vpc", "reads without its parent", "reads without its parent"},
-      {"qcow2", std::string("QFI\xfb\0\0\0\3", 8) + std::string(504, '\0'), "", mib,
-       {Container::qcow2, 0, 0}, "qcow2", "", ""},
-      {"qcow", std::string("QFI\xfb\0\0\0\1", 8) + std::string(504, '\0'), "", mib,
-       {Container::qcow, 0, 0}, "qcow", "", ""},
+      {"dynamic vhd",
+       vhdFooter(3),
+       vhdFooter(3),
+       mib,
+       {Container::dynamic_vhd, 0, 0},
+       "vpc",
+       "",
+       ""},
+      {"differencing vhd",
+       vhdFooter(4),
+       vhdFooter(4),
+       mib,
+       {Container::differencing_vhd, 0, 0},
+       "vpc",
+       "reads without its parent",
+       "reads without its parent"},
+      {"qcow2",
+       std::string("QFI\xfb\0\0\0\3", 8) + std::string(504, '\0'),
+       "",
+       mib,
+       {Container::qcow2, 0, 0},
+       "qcow2",
+       "",
+       ""},
+      {"qcow",
+       std::string("QFI\xfb\0\0\0\1", 8) + std::string(504, '\0'),
+       "",
+       mib,
+       {Container::qcow, 0, 0},
+       "qcow",
+       "",
+       ""},
       {"vdi", vdi, "", mib, {Container::vdi, 0, 0}, "vdi", "", ""},
-      {"vmdk sparse", "KDMV" + std::string(508, '\0'), "", mib, {Container::vmdk, 0, 0}, "vmdk", "", ""},
-      {"vmdk descriptor", "# Disk DescriptorFile\nversion=1\n", "", mib, {Container::vmdk, 0, 0},
-       "vmdk", "", ""},
-      {"bochs growing", std::string("Bochs Virtual HD Image\0\0", 24) + std::string(488, '\0'), "",
-       mib, {Container::bochs, 0, 0}, "bochs", "", "only reads"},
-      {"bochs sparse", std::string("\xce\x8a\x46\x02", 4) + std::string(508, '\0'), "", mib,
-       {Container::bochs_sparse, 0, 0}, "", "cannot read", "cannot read"},
+      {"vmdk sparse",
+       "KDMV" + std::string(508, '\0'),
+       "",
+       mib,
+       {Container::vmdk, 0, 0},
+       "vmdk",
+       "",
+       ""},
+      {"vmdk descriptor",
+       "# Disk DescriptorFile\nversion=1\n",
+       "",
+       mib,
+       {Container::vmdk, 0, 0},
+       "vmdk",
+       "",
+       ""},
+      {"bochs growing",
+       std::string("Bochs Virtual HD Image\0\0", 24) + std::string(488, '\0'),
+       "",
+       mib,
+       {Container::bochs, 0, 0},
+       "bochs",
+       "",
+       "only reads"},
+      {"bochs sparse",
+       std::string("\xce\x8a\x46\x02", 4) + std::string(508, '\0'),
+       "",
+       mib,
+       {Container::bochs_sparse, 0, 0},
+       "",
+       "cannot read",
+       "cannot read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +240,7 @@ TEST(FatVolume, FindsTheFileSystemAtTheStartOrInThePartitionAsked) {
           findFatVolume(c.disk.reader(), c.disk.bytes.size(), c.partition, "disk.img");
       EXPECT_STREQ(c.error, "");
       EXPECT_EQ(volume.offset_bytes, c.offset);
-    } catch (const ImageError& error) {
+    } catch (const posix::Refusal& error) {
       EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
       EXPECT_STRNE(c.error, "");
     }
@@ -210,7 +280,7 @@ TEST(FatVolume, RefusesMissingPartitionsNoFileSystemAndTruncatedImages) {
     try {
       c.find();
       ADD_FAILURE() << "not refused";
-    } catch (const ImageError& error) {
+    } catch (const posix::Refusal& error) {
       EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
     }
   }
@@ -223,7 +293,7 @@ TEST(PartitionSetting, TakesOneToFourAndRefusesTheRest) {
   EXPECT_EQ(parsePartitionSetting("4", "P"), 4);
   for (const char* bad : {"0", "5", "12", "x", " 2", "-1"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW((void)parsePartitionSetting(bad, "DOSDRIVE_C_PARTITION"), ImageError);
+    EXPECT_THROW((void)parsePartitionSetting(bad, "DOSDRIVE_C_PARTITION"), posix::Refusal);
   }
 }
 
@@ -340,7 +410,7 @@ TEST(MdirListing, RefusesAListingThatIsNotWhole) {
     try {
       (void)parseListing(c.text, {"", "WINDOWS"}, "c.img");
       ADD_FAILURE() << "taken as whole";
-    } catch (const ImageError& error) {
+    } catch (const posix::Refusal& error) {
       EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
     }
   }
@@ -387,7 +457,7 @@ TEST(MeetName, RefusesANameThatIsOneFilesShortAndAnothersLongName) {
   try {
     (void)meetName(entries, "WIN.COM", "WINDOWS", by_long_name);
     ADD_FAILURE() << "not refused";
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     const std::string message = error.what();
     EXPECT_NE(message.find("WINDOWS\\WIN.COM is the 8.3 name of one file"), std::string::npos)
         << message;

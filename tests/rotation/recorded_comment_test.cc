@@ -34,12 +34,12 @@ TEST(RecordedCommentTest, OnlyAnEndRecordEndingInTheNameCounts) {
       {"shorter than a record", "PK", false},
   };
   test::TempDir drive;
-  FileSystem files(DosDrives('C', {}, drive.path()));
+  dos::FileSystem files(dos::DosDrives('C', {}, drive.path()));
   for (const auto& c : cases) {
     test::writeFile(drive / "RLE.ZIP", c.bytes);
-    EXPECT_EQ(commentNames(files, "\\rle.zip", "ABC.RLE"), c.names) << c.what;
+    EXPECT_EQ(rotation::commentNames(files, "\\rle.zip", "ABC.RLE"), c.names) << c.what;
   }
-  EXPECT_FALSE(commentNames(files, "\\missing.zip", "ABC.RLE"));
+  EXPECT_FALSE(rotation::commentNames(files, "\\missing.zip", "ABC.RLE"));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class MarkingSpeaker final : public sound::Speaker {
 };
 
 /// Records the command lines and runs `action` for each, if set.
-class RecordingRunner final : public CommandRunner {
+class RecordingRunner final : public runner::CommandRunner {
  public:
   void run(std::string_view command_text) override {
     commands.emplace_back(command_text);

@@ -8,13 +8,13 @@
 namespace rotela::test {
 
 /// The code that `action` raises, or ErrorCode{} when it raises none.
-inline ErrorCode raisedCode(const std::function<void()>& action) {
+inline dos::ErrorCode raisedCode(const std::function<void()>& action) {
   try {
     action();
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     return failure.code();
   }
-  return ErrorCode{};
+  return dos::ErrorCode{};
 }
 
 }  // namespace rotela::test
