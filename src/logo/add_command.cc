@@ -1,4 +1,5 @@
-// rotela-logo add RLE.ZIP PICTURE... [--name NAME] [--replace] [--fill] [--palette adaptive]
+// rotela-logo add RLE.ZIP PICTURE... [--name NAME] [--replace] [--fill] [--blocks | --smooth]
+//                [--palette adaptive]
 #include <cstdio>
 #include <functional>
 
@@ -12,11 +13,10 @@
 #include "logo/logo_maker.h"
 #include "logo/logo_names.h"
 #include "logo/options.h"
+#include "logo/picture_options.h"
 #include "posix/refusal.h"
 
 namespace rotela::logo {
-
-MakeOptions makeOptionsOf(const ParsedArguments& parsed);
 
 namespace {
 
@@ -47,8 +47,7 @@ Prepared prepare(const std::string& picture, const MakeOptions& options) {
 }  // namespace
 
 int runAdd(const Arguments& args) {
-  const ParsedArguments parsed =
-      parseArguments(args, {"--fill", "--replace"}, {"--palette", "--name"});
+  const ParsedArguments parsed = parsePictureArguments(args, {"--replace"}, {"--name"});
   if (parsed.operands.size() < 2) throw usageError("add needs an archive and at least one picture");
   const auto wanted = parsed.values.find("--name");
   if (wanted != parsed.values.end() && parsed.operands.size() > 2) {
@@ -72,7 +71,7 @@ int runAdd(const Arguments& args) {
     MemberFinder members;
     const std::uint64_t count = old ? old->memberCount() : 0;
     for (std::uint64_t index = 0; index < count; ++index) {
-      const Text name = old->member(index).name;
+      const dos::Text name = old->member(index).name;
       taken.add(name);
       members.add(index, name);
     }

@@ -8,12 +8,20 @@
 #include "logo/logo_maker.h"
 #include "logo/logo_names.h"
 #include "logo/options.h"
+#include "logo/picture_options.h"
 #include "posix/files.h"
 #include "posix/io.h"
 #include "posix/note.h"
 #include "posix/refusal.h"
 
 namespace rotela::logo {
+
+ParsedArguments parsePictureArguments(const std::vector<std::string>& args,
+                                      std::set<std::string> flags, std::set<std::string> valued) {
+  flags.insert({"--fill", "--blocks", "--smooth"});
+  valued.insert("--palette");
+  return parseArguments(args, flags, valued);
+}
 
 MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
   MakeOptions options;
@@ -36,8 +44,7 @@ MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
 
 int runMake(const Arguments& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {"--fill", "--any-size", "--verbose", "--replace", "--blocks", "--smooth"},
-                     {"-o", "--palette"});
+      parsePictureArguments(args, {"--any-size", "--verbose", "--replace"}, {"-o"});
   const MakeOptions options = makeOptionsOf(parsed);
   if (parsed.operands.empty()) throw usageError("make needs a picture");
   const auto out = parsed.values.find("-o");

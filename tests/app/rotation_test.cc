@@ -155,7 +155,8 @@ TEST_F(RotationTest, LogoDirWithInterpreterSyntaxIsRefusedBeforeAnyCommand) {
 TEST_F(RotationTest, TabBeforeTheLogoDirIsKept) {
   EXPECT_EQ(run("{*}\tlogos"), 0);
   EXPECT_EQ(output_.bytes, "<alert>No RLE's found -- check command line = \\\tLOGOS\\\r\n");
-  EXPECT_EQ(runner_.commands, (std::vector<std::string>{"pkunzip -v \\\tLOGOS\\rle.zip > temp.$$$"}));
+  EXPECT_EQ(runner_.commands,
+            (std::vector<std::string>{"pkunzip -v \\\tLOGOS\\rle.zip > temp.$$$"}));
 }
 
 TEST_F(RotationTest, FailureWhileReadingTheListingStillLetsTheFinishRemoveIt) {
@@ -201,12 +202,12 @@ TEST(RecordedCommentTest, OnlyAnEndRecordEndingInTheNameCounts) {
       {"shorter than a record", "PK", false},
   };
   test::TempDir drive;
-  FileSystem files(DosDrives('C', {}, drive.path()));
+  dos::FileSystem files(dos::DosDrives('C', {}, drive.path()));
   for (const auto& c : cases) {
     test::writeFile(drive / "RLE.ZIP", c.bytes);
-    EXPECT_EQ(commentNames(files, "\\rle.zip", "ABC.RLE"), c.names) << c.what;
+    EXPECT_EQ(rotation::commentNames(files, "\\rle.zip", "ABC.RLE"), c.names) << c.what;
   }
-  EXPECT_FALSE(commentNames(files, "\\missing.zip", "ABC.RLE"));
+  EXPECT_FALSE(rotation::commentNames(files, "\\missing.zip", "ABC.RLE"));
 }
 
 }  // namespace

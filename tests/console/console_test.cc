@@ -107,10 +107,10 @@ TEST_F(RedirectedConsole, LineEndsInsideTextBecomeCrLf) {
 }
 
 TEST_F(RedirectedConsole, BannerIsFourFramedRowsInCodePage437) {
-  Checkpoint checkpoint;
-  checkpoint.set(Label::start);
-  showBanner(console_, checkpoint);
-  EXPECT_EQ(checkpoint.label(), Label::start);
+  rotation::Checkpoint checkpoint;
+  checkpoint.set(rotation::Label::start);
+  app::showBanner(console_, checkpoint);
+  EXPECT_EQ(checkpoint.label(), rotation::Label::start);
   const std::string frame(33, '\xCD');
   const std::string expected =
       " \xC9" + frame + "\xBB\r\n" + " \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +

@@ -186,6 +186,65 @@ TEST_F(LogoArchiveDrive, NameCollisionsLoseNoLogoAndReplaceSaysWhatItReplaced) {
   EXPECT_EQ(tool("unzip", "unzip", {"-tq", archive()}).exit_status, 0);
 }
 
+// Whether the picture of `width` by `height` lies centred on the logo in
+// blocks of `scale` pixels, each one colour.
+bool inBlocks(const logo::IndexedImage& logo, int width, int height, int scale) {
+  const int x0 = (logo::kLogoWidth - width * scale) / 2,
+            y0 = (logo::kLogoHeight - height * scale) / 2;
+  for (int y = y0; y < y0 + height * scale; ++y) {
+    for (int x = x0; x < x0 + width * scale; ++x) {
+      if (logo.at(x, y) != logo.at(x - (x - x0) % scale, y - (y - y0) % scale)) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(LogoArchiveDrive, AddScalesAPictureAsMakeDoes) {
+  TempDir pictures;
+  for (const char* size : {"40x30", "200x150"}) {
+    ASSERT_EQ(tool("convert", "imagemagick",
+                   {"-size", size, "gradient:red-blue", "-swirl", "180",
+                    std::string("g") + size + ".png"},
+                   pictures.path())
+                  .exit_status,
+              0);
+  }
+  struct Case {
+    const char* picture;
+    const char* option;  // none: ""
+    int width, height;
+    int scale;  // of the blocks; 0: scaled smoothly
+  };
+  // Up to 160x120 in blocks unless --smooth, larger ones smooth unless --blocks.
+  const Case cases[] = {{"g40x30.png", "", 40, 30, 16},
+                        {"g40x30.png", "--smooth", 40, 30, 0},
+                        {"g200x150.png", "", 200, 150, 0},
+                        {"g200x150.png", "--blocks", 200, 150, 3}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.option);
+    const std::string name = "CASE" + std::to_string(++n) + ".RLE";
+    std::vector<std::string> add = {"add", "--name", name, archive(), c.picture};
+    std::vector<std::string> make = {"make", c.picture, "-o", name};
+    if (*c.option) {
+      add.insert(add.begin() + 1, c.option);
+      make.push_back(c.option);
+    }
+    ASSERT_EQ(logoTool(add, pictures.path()).exit_status, 0);
+    ASSERT_EQ(logoTool(make, pictures.path()).exit_status, 0);
+    const std::string logo = member(name);
+    EXPECT_EQ(logo, *readFile(pictures / name));
+    const logo::IndexedImage bitmap = logo::decodeIndexedBmp(logo);
+    const int scale = c.scale ? c.scale : c.width == 40 ? 16 : 3;
+    EXPECT_EQ(inBlocks(bitmap, c.width, c.height, scale), c.scale != 0);
+  }
+  const std::string before = *readFile(archive());
+  EXPECT_EQ(logoTool({"add", "--blocks", "--smooth", archive(), "g40x30.png"}, pictures.path())
+                .exit_status,
+            2);
+  EXPECT_EQ(*readFile(archive()), before);
+}
+
 TEST_F(LogoArchiveDrive, RenameTakesTheCommentAlongAndTheRotationGoesOnAfterIt) {
   const std::map<std::string, std::string> logos = demoLogos();
   zip({{"CHECKS.RLE", logos.at("CHECKS.RLE")},

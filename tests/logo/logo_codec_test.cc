@@ -210,8 +210,8 @@ TEST(LogoSearch, ChoosesTheSameLogoOnOneThreadAsOnAll) {
   FittedPicture picture{RgbImage(kLogoWidth / 4, kLogoHeight / 4), 1, 240, 180};
   for (std::size_t i = 0; i < picture.pixels.rgb.size(); ++i) {
     const int gradient = static_cast<int>(i / 3 % 160 + i % 3 * 40);
-    picture.pixels.rgb[i] =
-        static_cast<std::uint8_t>(std::clamp(gradient + static_cast<int>(random() % 61) - 30, 0, 255));
+    picture.pixels.rgb[i] = static_cast<std::uint8_t>(
+        std::clamp(gradient + static_cast<int>(random() % 61) - 30, 0, 255));
   }
   for (const std::size_t limit : {std::size_t{8000}, std::size_t{4000}}) {
     SCOPED_TRACE(limit);
@@ -222,7 +222,8 @@ TEST(LogoSearch, ChoosesTheSameLogoOnOneThreadAsOnAll) {
     EXPECT_EQ(one.chosen, all.chosen);
     ASSERT_EQ(one.tried.size(), all.tried.size());
     for (std::size_t i = 0; i < all.tried.size(); ++i) {
-      EXPECT_EQ(one.tried[i].file_bytes, all.tried[i].file_bytes) << all.tried[i].rendering.describe();
+      EXPECT_EQ(one.tried[i].file_bytes, all.tried[i].file_bytes)
+          << all.tried[i].rendering.describe();
       EXPECT_EQ(one.tried[i].rendering.run_weight, all.tried[i].rendering.run_weight);
     }
     EXPECT_EQ(one.bitmap.pixels, all.bitmap.pixels);
@@ -248,8 +249,9 @@ TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {
     (void)makeLogo(noise, options, "noise.png");
     ADD_FAILURE() << "a logo was made";
   } catch (const posix::Refusal& error) {
-    EXPECT_TRUE(std::regex_match(error.what(), std::regex("noise.png: no rendering fits in 1,000 bytes; the "
-                                                          "smallest, .*run weight.*, takes [0-9,]+ .*")))
+    EXPECT_TRUE(std::regex_match(error.what(),
+                                 std::regex("noise.png: no rendering fits in 1,000 bytes; the "
+                                            "smallest, .*run weight.*, takes [0-9,]+ .*")))
         << error.what();
   }
 }
@@ -274,18 +276,22 @@ TEST(LogoMaker, KeepsTheBlackOfAFlatLogosOutlinesFreeOfStrayColours) {
       const double edge = std::max(ring(a, 150, 160), ring(b, 100, 110));
       const double fill = std::max(ring(a, -1, 150), ring(b, -1, 100)) * (1 - edge);
       const bool red = a < 155;
-      const double paper[3] = {255, 255, 255}, inside[3] = {230, red ? 30.0 : 210.0, red ? 40.0 : 0.0};
+      const double paper[3] = {255, 255, 255},
+                   inside[3] = {230, red ? 30.0 : 210.0, red ? 40.0 : 0.0};
       for (int k = 0; k < 3; ++k) {
         const double value = (1 - edge - fill) * paper[k] + fill * inside[k];
-        flat.rgb[(static_cast<std::size_t>(y) * kLogoWidth + x) * 3 + k] = static_cast<std::uint8_t>(value + 0.5);
+        flat.rgb[(static_cast<std::size_t>(y) * kLogoWidth + x) * 3 + k] =
+            static_cast<std::uint8_t>(value + 0.5);
       }
-      black_around[static_cast<std::size_t>(y) * kLogoWidth + x] = ring(a, 152.5, 157.5) == 1 || ring(b, 102.5, 107.5) == 1;
+      black_around[static_cast<std::size_t>(y) * kLogoWidth + x] =
+          ring(a, 152.5, 157.5) == 1 || ring(b, 102.5, 107.5) == 1;
     }
   }
   const MadeLogo made = makeLogo(flat, MakeOptions{}, "flat.png");
   const IndexedImage logo = decodeIndexedBmp(made.bytes);
   int strays = 0;
-  for (std::size_t i = 0; i < logo.pixels.size(); ++i) strays += black_around[i] && logo.pixels[i] != 0;
+  for (std::size_t i = 0; i < logo.pixels.size(); ++i)
+    strays += black_around[i] && logo.pixels[i] != 0;
   EXPECT_EQ(strays, 0) << made.chosen.rendering.describe();
 }
 

@@ -14,13 +14,13 @@
 namespace rotela::test {
 
 /// The code that `action` raises, or ErrorCode{} when it raises none.
-inline ErrorCode raisedCode(const std::function<void()>& action) {
+inline dos::ErrorCode raisedCode(const std::function<void()>& action) {
   try {
     action();
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     return failure.code();
   }
-  return ErrorCode{};
+  return dos::ErrorCode{};
 }
 
 /// Console output kept in a string, as redirected output would write it.
@@ -67,7 +67,7 @@ class MarkingSpeaker final : public sound::Speaker {
 };
 
 /// Records the command lines and runs `action` for each, if set.
-class RecordingRunner final : public CommandRunner {
+class RecordingRunner final : public runner::CommandRunner {
  public:
   void run(std::string_view command_text) override {
     commands.emplace_back(command_text);
