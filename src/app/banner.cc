@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace rotela {
+namespace rotela::app {
 namespace {
 
 // Character i (from 1) of the tag is stored as its code plus 2 x i, so the tag
@@ -14,22 +14,22 @@ constexpr std::array<unsigned char, 14> kTagCodes = {
 
 }  // namespace
 
-Text buildBannerTag() {
-  Text tag;
+dos::Text buildBannerTag() {
+  dos::Text tag;
   for (std::size_t i = 0; i < kTagCodes.size(); ++i) {
     tag += static_cast<char>(kTagCodes[i] - 2 * (i + 1));
   }
   return tag;
 }
 
-void showBanner(console::Console& console, Checkpoint& checkpoint) {
+void showBanner(console::Console& console, rotation::Checkpoint& checkpoint) {
   console.setColours(console::kBrightWhite, console::kBlack);
   console.printLine(
       " \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
       "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
   console.printText(" \xBA Rotela  Ver 3.1  ");
   {
-    FinishLabelScope label(checkpoint);
+    rotation::FinishLabelScope label(checkpoint);
     console.printText(buildBannerTag());
   }
   console.printLine(" \xBA");
@@ -40,4 +40,4 @@ void showBanner(console::Console& console, Checkpoint& checkpoint) {
   console.setColours(console::kLightGrey, console::kBlack);
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

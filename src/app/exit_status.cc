@@ -6,7 +6,7 @@
 #include "console/diagnostic.h"
 #include "rotation/outcome.h"
 
-namespace rotela {
+namespace rotela::app {
 
 bool wantsOutcomeStatus(const char* value) {
   if (!value || !*value) return false;
@@ -18,12 +18,12 @@ bool wantsOutcomeStatus(const char* value) {
 
 int outcomeExitStatus(std::string_view outcome, int status) {
   if (status == kFatalExitStatus) return status;
-  switch (outcomeOfLine(outcome).value_or(Outcome::error)) {
-    case Outcome::installed: return 0;
-    case Outcome::image_refused:
-    case Outcome::image_not_written: return kImageNotUsedStatus;
+  switch (rotation::outcomeOfLine(outcome).value_or(rotation::Outcome::error)) {
+    case rotation::Outcome::installed: return 0;
+    case rotation::Outcome::image_refused:
+    case rotation::Outcome::image_not_written: return kImageNotUsedStatus;
     default: return kNothingInstalledStatus;
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -6,15 +6,15 @@
 
 #include "app/failure_trap.h"
 
-namespace rotela {
+namespace rotela::app {
 
 struct Stage {
-  Label label;
-  Next (*run)(Run&);
+  rotation::Label label;
+  rotation::Next (*run)(rotation::Run&);
   FailurePolicy on_failure;
 };
 
 /// The stages in the order they run; the last row is the finish.
 [[nodiscard]] std::span<const Stage> stageTable();
 
-}  // namespace rotela
+}  // namespace rotela::app

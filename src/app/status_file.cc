@@ -6,15 +6,15 @@
 #include "dos/dos_error.h"
 #include "dos/user_file.h"
 
-namespace rotela {
+namespace rotela::app {
 
 void writeStatusFile(const char* host_path, std::string_view outcome) {
   try {
-    writeUserFile(host_path, std::string(outcome) + "\n");
-  } catch (const Failure& failure) {
+    dos::writeUserFile(host_path, std::string(outcome) + "\n");
+  } catch (const dos::Failure& failure) {
     console::diagnose("cannot write the status file " + std::string(host_path) + ": " +
-                      std::string(errorMessage(failure.code())));
+                      std::string(dos::errorMessage(failure.code())));
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -8,6 +8,6 @@ namespace rotela::archive {
 
 /// Gives up with `message` (code page 437), shown before the tool ends with
 /// exit status 1.
-[[noreturn]] inline void giveUp(const Text& message) { throw posix::Refusal(message); }
+[[noreturn]] inline void giveUp(const dos::Text& message) { throw posix::Refusal(message); }
 
 }  // namespace rotela::archive

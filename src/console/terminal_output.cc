@@ -120,7 +120,7 @@ void TerminalOutput::putGlyph(std::string& out, unsigned char code) {
     out += "\r\n";
     column_ = 0;
   }
-  appendUtf8(out, glyphOf(code));
+  dos::appendUtf8(out, dos::glyphOf(code));
   ++column_;
 }
 

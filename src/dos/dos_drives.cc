@@ -16,7 +16,7 @@
 #include "posix/note.h"
 #include "posix/process_info.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 std::string canonical(const std::string& folder) {
@@ -245,4 +245,4 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
   return *PathWalk(*this, false).walk(dos_path);
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

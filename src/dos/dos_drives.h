@@ -13,7 +13,7 @@
 
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// Where a DOS name leads on the host.
 struct HostName {
@@ -143,4 +143,4 @@ class DosDrives {
 /// or with a colon after it (`NUL:`).
 [[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -8,7 +8,7 @@
 
 #include "dos/dos_drives.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// The lock that a run holds on its current drive.
 class DriveLock {
@@ -32,4 +32,4 @@ class DriveLock {
   State state_ = State::no_drive;
 };
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -11,7 +11,7 @@
 #include "posix/io.h"
 #include "posix/system_calls.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 posix::UsedDescriptor use(int fd, bool owned) {
@@ -112,7 +112,7 @@ std::unique_ptr<OutputFile> FileSystem::openForWriting(std::string_view dos_path
   const HostName name = drives_.resolve(dos_path);
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullOutput>();
   if (name.kind == HostName::Kind::console) return outputFileFromDescriptor(STDOUT_FILENO, false);
-  return outputFileFromDescriptor(rotela::openForWriting(name, false).release(), true);
+  return outputFileFromDescriptor(dos::openForWriting(name, false).release(), true);
 }
 
 void FileSystem::remove(std::string_view dos_path) {
@@ -130,14 +130,14 @@ void FileSystem::remove(std::string_view dos_path) {
 
 void FileSystem::removeOnEndingSignal(std::string_view dos_path) {
   try {
-    rotela::removeOnEndingSignal(drives_.resolve(dos_path));
+    dos::removeOnEndingSignal(drives_.resolve(dos_path));
   } catch (const Failure&) {
     // Nothing can be there to remove.
   }
 }
 
 std::string FileSystem::hostPathHint(std::string_view dos_path) const {
-  return rotela::hostPathHint(drives_, dos_path);
+  return dos::hostPathHint(drives_, dos_path);
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

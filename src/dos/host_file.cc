@@ -7,7 +7,7 @@
 #include "posix/files.h"
 #include "posix/io.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr int kReplaceAttempts = 8;  // others may make the name again between unlink and create
@@ -107,4 +107,4 @@ void removeEntry(const HostName& name) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

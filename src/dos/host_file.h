@@ -7,7 +7,7 @@
 #include "posix/file_descriptor.h"
 #include "posix/files.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// Opens the existing file `name` with `flags` (O_RDONLY, O_PATH ...): 53 when
 /// it is missing, 75 for a folder, refused access or a link that leads out of
@@ -31,4 +31,4 @@ namespace rotela {
 /// file, else the code of the host's refusal.
 void removeEntry(const HostName& name);
 
-}  // namespace rotela
+}  // namespace rotela::dos

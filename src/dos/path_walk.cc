@@ -9,7 +9,7 @@
 #include "posix/beneath.h"
 #include "posix/files.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 std::string joinRelative(const std::vector<std::string>& names) {
@@ -190,4 +190,4 @@ std::optional<HostName> PathWalk::existingEntry(const std::string& entry) {
   return name_;
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -11,7 +11,7 @@
 
 #include "dos/dos_drives.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 class PathWalk {
  public:
@@ -53,4 +53,4 @@ class PathWalk {
   std::shared_ptr<const posix::FileDescriptor> opened_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -16,7 +16,7 @@
 #include "posix/process_info.h"
 #include "posix/temporary_file.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".rotela-";
@@ -143,4 +143,4 @@ void ReplacingFile::commit() {
   temporary_.clear();
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -11,7 +11,7 @@
 #include "dos/dos_drives.h"
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 class ReplacingFile {
  public:
@@ -56,4 +56,4 @@ class ReplacingFile {
   bool flush_ = true;
 };
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -9,7 +9,7 @@
 #include "posix/ending_signals.h"
 #include "posix/files.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 struct Slot {
@@ -52,4 +52,4 @@ void removeOnEndingSignal(const HostName& name) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

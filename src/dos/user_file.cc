@@ -13,7 +13,7 @@
 #include "posix/io.h"
 #include "posix/system_error.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
@@ -89,4 +89,4 @@ void writeUserFile(const std::string& path, std::string_view bytes) {
   file.commit();
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

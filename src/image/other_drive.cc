@@ -36,14 +36,14 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
   if (logo_dir.size() < 3 || logo_dir[1] != ':' || logo_dir[2] != '\\') return;
   const char drive = upperAscii(logo_dir[0]);
   if (drive < 'A' || drive > 'Z' || drive == upperAscii(current_drive)) return;
-  const std::string key = driveSetting(drive);
+  const std::string key = dos::driveSetting(drive);
   const char* folder = std::getenv(key.c_str());
   struct stat st {};
   if (!folder || !posix::statAt(AT_FDCWD, folder, st, true) || !S_ISDIR(st.st_mode)) return;
   shown_ = std::string(logo_dir) + layout::fatComponents(layout::kArchiveFile).back();
   try {
-    archive_ = DosDrives::fromEnvironment().resolve(shown_);
-  } catch (const Failure&) {
+    archive_ = dos::DosDrives::fromEnvironment().resolve(shown_);
+  } catch (const dos::Failure&) {
     return;  // the run meets it and says so
   }
   if (!archive_->exists || archive_->is_directory || archive_->path.empty() ||
@@ -51,7 +51,7 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
       !S_ISREG(original_.st_mode)) {
     return;
   }
-  shown_ = cp437ToUtf8(shown_);
+  shown_ = dos::cp437ToUtf8(shown_);
   const std::string root = private_folder + "/drive-" + drive;
   copy_ = root + "/" + archive_->relative;
   std::error_code error;
@@ -63,7 +63,7 @@ OtherDriveArchive::OtherDriveArchive(std::string_view logo_dir, char current_dri
                          (error ? ": " + error.message() : std::string()) +
                          "; nothing was changed");
   }
-  drive_ = DriveOverride{drive, root};
+  drive_ = dos::DriveOverride{drive, root};
 }
 
 void OtherDriveArchive::putBack() const {
@@ -86,7 +86,7 @@ void OtherDriveArchive::putBack() const {
     const posix::FileDescriptor from(posix::openAt(AT_FDCWD, copy_.c_str(), O_RDONLY));
     if (!from.valid())
       throw posix::Refusal("cannot read the run's " + shown_ + ": " + std::strerror(errno));
-    ReplacingFile next(*archive_);
+    dos::ReplacingFile next(*archive_);
     char buffer[65536];
     while (const std::size_t got = posix::readSome(from.get(), buffer, sizeof buffer)) {
       next.write(std::string_view(buffer, got));
@@ -96,9 +96,9 @@ void OtherDriveArchive::putBack() const {
     throw posix::Refusal(error.what() + failed);
   } catch (const posix::SystemError& error) {
     throw posix::Refusal("cannot read the run's " + shown_ + ": " + error.what() + failed);
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     throw posix::Refusal("cannot put " + shown_ +
-                         " in place: " + std::string(errorMessage(failure.code())) + failed);
+                         " in place: " + std::string(dos::errorMessage(failure.code())) + failed);
   }
 }
 

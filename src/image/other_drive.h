@@ -25,7 +25,7 @@ class OtherDriveArchive {
   OtherDriveArchive& operator=(const OtherDriveArchive&) = delete;
 
   /// The drive and the folder that plays it for the run; none when nothing was copied.
-  [[nodiscard]] const std::optional<DriveOverride>& drive() const { return drive_; }
+  [[nodiscard]] const std::optional<dos::DriveOverride>& drive() const { return drive_; }
 
   /// Puts the copy in place of the archive when the run changed it. Raises
   /// a refusal, leaving the archive as it was, when the archive changed
@@ -33,9 +33,9 @@ class OtherDriveArchive {
   void putBack() const;
 
  private:
-  std::optional<DriveOverride> drive_;
+  std::optional<dos::DriveOverride> drive_;
   std::string shown_;  // the archive's DOS path, for messages
-  std::optional<HostName> archive_;
+  std::optional<dos::HostName> archive_;
   std::string copy_;
   struct stat original_ {};
   struct stat copied_ {};

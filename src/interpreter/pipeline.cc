@@ -26,26 +26,26 @@ namespace {
 struct PreparedCommand {
   const Command* command = nullptr;
   std::optional<std::string> program{};  ///< the host path, for a command that is no built-in
-  std::optional<HostName> input{};
-  std::optional<HostName> output{};
+  std::optional<dos::HostName> input{};
+  std::optional<dos::HostName> output{};
 };
 
-PreparedCommand prepare(const Command& command, const DosDrives& drives,
+PreparedCommand prepare(const Command& command, const dos::DosDrives& drives,
                         const std::vector<std::string>& folders) {
   PreparedCommand prepared{&command};
   if (command.output) {
     try {
       prepared.output = resolveInDrive(drives, command.output->file);
-    } catch (const Failure&) {
+    } catch (const dos::Failure&) {
       throw posix::Refusal("File creation error");
     }
     if (prepared.output->is_directory) throw posix::Refusal("File creation error");
   }
   if (command.input) {
-    const Text missing = "File not found - " + upperCase(*command.input);
+    const dos::Text missing = "File not found - " + dos::upperCase(*command.input);
     try {
       prepared.input = resolveInDrive(drives, *command.input);
-    } catch (const Failure&) {
+    } catch (const dos::Failure&) {
       throw posix::Refusal(missing);
     }
     if (!prepared.input->exists || prepared.input->is_directory) throw posix::Refusal(missing);
@@ -58,8 +58,8 @@ PreparedCommand prepare(const Command& command, const DosDrives& drives,
 }
 
 // The refusal of a host call, shown on standard error with the debug setting.
-posix::Refusal refusal(const posix::SystemError& error, const Text& message) {
-  posix::showFailure(error, cp437ToUtf8(message));
+posix::Refusal refusal(const posix::SystemError& error, const dos::Text& message) {
+  posix::showFailure(error, dos::cp437ToUtf8(message));
   return posix::Refusal(message);
 }
 
@@ -67,33 +67,33 @@ posix::UsedDescriptor openNull(int flags) {
   try {
     return posix::UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
   } catch (const posix::SystemError& error) {
-    throw refusal(error, dosMessage(errorFromErrno(error.errorNumber())));
+    throw refusal(error, dosMessage(dos::errorFromErrno(error.errorNumber())));
   }
 }
 
-posix::UsedDescriptor openInput(const HostName& host, int console_fd) {
+posix::UsedDescriptor openInput(const dos::HostName& host, int console_fd) {
   switch (host.kind) {
-    case HostName::Kind::null_device: return openNull(O_RDONLY);
-    case HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
-    case HostName::Kind::file: break;
+    case dos::HostName::Kind::null_device: return openNull(O_RDONLY);
+    case dos::HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
+    case dos::HostName::Kind::file: break;
   }
   try {
-    return posix::UsedDescriptor(openExisting(host, O_RDONLY));
-  } catch (const Failure& failure) {
+    return posix::UsedDescriptor(dos::openExisting(host, O_RDONLY));
+  } catch (const dos::Failure& failure) {
     throw posix::Refusal(dosMessage(failure.code()));
   }
 }
 
-posix::UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
+posix::UsedDescriptor openOutput(const dos::HostName& host, bool append, int console_fd) {
   switch (host.kind) {
-    case HostName::Kind::null_device: return openNull(O_WRONLY);
-    case HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
-    case HostName::Kind::file: break;
+    case dos::HostName::Kind::null_device: return openNull(O_WRONLY);
+    case dos::HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
+    case dos::HostName::Kind::file: break;
   }
   try {
-    return posix::UsedDescriptor(openForWriting(host, append));
-  } catch (const Failure& failure) {
-    throw posix::Refusal(failure.code() == ErrorCode::path_file_access_error
+    return posix::UsedDescriptor(dos::openForWriting(host, append));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(failure.code() == dos::ErrorCode::path_file_access_error
                              ? "Access denied"
                              : "File creation error");
   }
@@ -108,12 +108,12 @@ posix::UsedDescriptor pipeFile() {
   try {
     folder = std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
-    throw posix::Refusal(Text(kRefused));
+    throw posix::Refusal(dos::Text(kRefused));
   }
   try {
     return posix::UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
   } catch (const posix::SystemError& error) {
-    throw refusal(error, Text(kRefused));
+    throw refusal(error, dos::Text(kRefused));
   }
 }
 
@@ -121,7 +121,8 @@ posix::UsedDescriptor pipeFile() {
 // seen, as nothing says that it succeeded.
 int runProgram(const std::string& path, std::string_view tail, StageIo io) {
   std::vector<std::string> arguments{path};
-  for (const Text& argument : programArguments(tail)) arguments.push_back(cp437ToUtf8(argument));
+  for (const dos::Text& argument : programArguments(tail))
+    arguments.push_back(dos::cp437ToUtf8(argument));
   try {
     posix::ChildProgram program;
     program.path = path;
@@ -139,16 +140,16 @@ int runProgram(const std::string& path, std::string_view tail, StageIo io) {
 
 }  // namespace
 
-int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo io) {
-  const DosDrives& drives = files.drives();
+int runPipeline(const std::vector<Command>& pipeline, dos::FileSystem& files, StageIo io) {
+  const dos::DosDrives& drives = files.drives();
   const std::vector<std::string> folders = programFolders(std::getenv("PATH"));
   std::vector<PreparedCommand> prepared;
   for (const Command& command : pipeline) {
     try {
       prepared.push_back(prepare(command, drives, folders));
     } catch (const posix::Refusal& error) {
-      const bool discarded = command.output && deviceName(lastName(command.output->file)) ==
-                                                   HostName::Kind::null_device;
+      const bool discarded = command.output && dos::deviceName(lastName(command.output->file)) ==
+                                                   dos::HostName::Kind::null_device;
       if (!discarded) writeLine(io.output_fd, error.message());
       return 1;
     }

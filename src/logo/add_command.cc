@@ -71,7 +71,7 @@ int runAdd(const Arguments& args) {
     MemberFinder members;
     const std::uint64_t count = old ? old->memberCount() : 0;
     for (std::uint64_t index = 0; index < count; ++index) {
-      const Text name = old->member(index).name;
+      const dos::Text name = old->member(index).name;
       taken.add(name);
       members.add(index, name);
     }

@@ -63,12 +63,12 @@ std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t
     auto problem = [&](const std::string& text) { report({member.name, text}); };
     const CatalogueEntry entry = catalogue.take(member);
     switch (entry.use) {
-      case LineUse::skipped:
+      case rotation::LineUse::skipped:
         problem(entry.message.empty()
                     ? "beyond the 50 logos that rotela takes from an archive: it is never installed"
                     : "rotela skips it, saying \"" + entry.message + "\"");
         break;
-      case LineUse::logo: {
+      case rotation::LineUse::logo: {
         const std::optional<std::uint64_t> extracted = finder.find(entry.entry);
         if (!extracted) {
           problem("rotela would install it as " + entry.entry +
@@ -76,7 +76,7 @@ std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t
         } else if (*extracted != index) {
           problem("rotela installs " + entry.entry + " from the member " +
                   archive.member(*extracted).name + ", so this one is never installed");
-        } else if (const Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
+        } else if (const dos::Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
           problem("PKUNZIP cannot extract it (" + refusal +
                   "): the run that chooses it does not rebuild WIN.COM");
         }
@@ -86,7 +86,7 @@ std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t
     }
     // Only a member of a logo's size is read; larger ones are judged by their size.
     if (member.size_bytes > kMaxLogoBytes) {
-      if (entry.use != LineUse::skipped || entry.message.empty()) {
+      if (entry.use != rotation::LineUse::skipped || entry.message.empty()) {
         problem(withCommas(member.size_bytes) + " bytes, more than the " +
                 withCommas(kMaxLogoBytes) + " that fit in WIN.COM");
       }

@@ -13,17 +13,17 @@
 namespace rotela::logo {
 
 void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveEdit& edit) {
-  const HostName& host = place.host;
+  const dos::HostName& host = place.host;
   // Read-only as the DOS attribute is, as PKZIP refuses it: whoever runs the tool.
   if (struct stat st{}; host.folder && host.exists &&
                         posix::statAt(host.folder->get(), host.entry.c_str(), st, true) &&
-                        isReadOnly(host, st)) {
+                        dos::isReadOnly(host, st)) {
     throw posix::Refusal(place.shown + " is read-only; it was left as it was");
   }
   if (old) old->checkWhole();
   const std::time_t now = std::time(nullptr);
   try {
-    ReplacingFile file(host);
+    dos::ReplacingFile file(host);
     archive::ZipWriter writer(file.descriptor(), place.shown);
     const std::uint64_t count = old ? old->memberCount() : 0;
     for (std::uint64_t index = 0; index < count; ++index) {
@@ -40,9 +40,9 @@ void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveE
     const std::optional<std::string> old_comment = old ? old->comment() : std::nullopt;
     writer.finish(edit.comment ? *edit.comment : old_comment.value_or(std::string()));
     file.commit();
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     throw posix::Refusal(place.shown +
-                         ": cannot write it: " + std::string(errorMessage(failure.code())));
+                         ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
   }
 }
 

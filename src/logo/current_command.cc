@@ -48,7 +48,7 @@ int current(const std::string& logo_dir) {
     const MemberRecord member = archive.member(index);
     finder.add(index, member.name);
     const CatalogueEntry entry = catalogue.take(member);
-    if (entry.use == LineUse::logo) taken.insert(entry.entry);
+    if (entry.use == rotation::LineUse::logo) taken.insert(entry.entry);
   }
   int status = 0;
   const std::string& last = catalogue.lastLogo();
@@ -101,7 +101,8 @@ int runCurrent(const Arguments& args) {
   if (parsed.operands.size() > 1) throw usageError("current takes at most a logo directory");
   // The logo directory as rotela reads it from its command line.
   const std::string logo_dir =
-      CommandLineRead(parsed.operands.empty() ? Text() : parsed.operands[0]).logoDir();
+      rotation::CommandLineRead(parsed.operands.empty() ? dos::Text() : parsed.operands[0])
+          .logoDir();
   return readOnDrive(true, logo_dir, [&] { return current(logo_dir); });
 }
 

@@ -15,7 +15,7 @@ struct DriveFile {
   std::string dos_path;   ///< as messages show it ("C:\windows\win.com")
   std::string host_path;  ///< where it is on the host
   bool exists = false;
-  HostName host;  ///< resolved beneath the drive: opens never leave it
+  dos::HostName host;  ///< resolved beneath the drive: opens never leave it
 };
 
 /// Where `dos_path` leads on the current drive; raises a refusal when the drive
@@ -24,7 +24,7 @@ struct DriveFile {
 
 /// An archive as a command names it: by a DOS path on a drive, or by a host path.
 struct ArchivePlace {
-  HostName host;      ///< a DOS path's beneath its drive; a host path's as given
+  dos::HostName host;  ///< a DOS path's beneath its drive; a host path's as given
   std::string shown;  ///< as messages name it
   bool exists = false;
   /// For a DOS path on the current drive, its folder as rotela's logo

@@ -39,7 +39,7 @@ std::uint64_t memberNamed(const LogoArchive& archive, const MemberFinder& finder
 // Whether the comment records `name` as the logo installed, as a run compares it.
 bool commentNames(const LogoArchive& archive, std::string_view name) {
   CatalogueReading catalogue(archive);
-  return !catalogue.lastLogo().empty() && catalogue.lastLogo() == upperCase(name);
+  return !catalogue.lastLogo().empty() && catalogue.lastLogo() == dos::upperCase(name);
 }
 
 }  // namespace

@@ -28,25 +28,26 @@ std::string readHostFile(const std::string& path) {
 
 void writeHostFile(const std::string& path, std::string_view bytes) {
   try {
-    writeUserFile(path, bytes);
-  } catch (const Failure& failure) {
-    throw posix::Refusal(path + ": cannot write it: " + std::string(errorMessage(failure.code())));
+    dos::writeUserFile(path, bytes);
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(path +
+                         ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
   }
 }
 
 void writeNewHostFile(const std::string& path, std::string_view bytes) {
   const std::string folder =
       path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
-  if (matchFolderEntry(folder, fileNameOf(path))) {
+  if (dos::matchFolderEntry(folder, fileNameOf(path))) {
     throw posix::Refusal(path + ": a file of that name is already there; it was left as it was");
   }
   writeHostFile(path, bytes);
 }
 
-std::string readFileStart(const HostName& name, const std::string& shown, std::size_t limit_bytes,
-                          std::size_t* size_bytes) {
+std::string readFileStart(const dos::HostName& name, const std::string& shown,
+                          std::size_t limit_bytes, std::size_t* size_bytes) {
   try {
-    const posix::FileDescriptor fd = openExisting(name, O_RDONLY);
+    const posix::FileDescriptor fd = dos::openExisting(name, O_RDONLY);
     struct stat st {};
     if (size_bytes)
       *size_bytes = posix::statOf(fd.get(), st) ? static_cast<std::size_t>(st.st_size) : 0;
@@ -59,8 +60,9 @@ std::string readFileStart(const HostName& name, const std::string& shown, std::s
     }
     bytes.resize(got);
     return bytes;
-  } catch (const Failure& failure) {
-    throw posix::Refusal(shown + ": cannot read it: " + std::string(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(shown +
+                         ": cannot read it: " + std::string(dos::errorMessage(failure.code())));
   } catch (const posix::SystemError& error) {
     throw posix::Refusal(shown + ": cannot read it: " + std::strerror(error.errorNumber()));
   }

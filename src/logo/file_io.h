@@ -30,7 +30,7 @@ void writeNewHostFile(const std::string& path, std::string_view bytes);
 /// At most `limit_bytes` of the file `name` from its start, opened as a
 /// resolved name (beneath its drive); its whole size to `size_bytes` when
 /// given. Raises a refusal naming `shown` when it cannot be read.
-[[nodiscard]] std::string readFileStart(const HostName& name, const std::string& shown,
+[[nodiscard]] std::string readFileStart(const dos::HostName& name, const std::string& shown,
                                         std::size_t limit_bytes, std::size_t* size_bytes = nullptr);
 
 /// The file name of a host path without its folders.

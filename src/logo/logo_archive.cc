@@ -25,7 +25,7 @@ MemberRecord LogoArchive::member(std::uint64_t index) const { return zip_->membe
 std::optional<std::string> LogoArchive::comment() const { return zip_->comment(); }
 
 std::string LogoArchive::commentLine() const {
-  const std::optional<Text> comment = zip_->comment();
+  const std::optional<dos::Text> comment = zip_->comment();
   return archive::commentLine(file_name_,
                               comment ? std::optional<std::string_view>(*comment) : std::nullopt);
 }
@@ -47,7 +47,7 @@ void LogoArchive::copyMember(std::uint64_t index, archive::ZipWriter& writer,
 
 std::string LogoArchive::read(std::uint64_t index, const MemberRecord& member,
                               std::size_t limit_bytes) const {
-  if (const Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
+  if (const dos::Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
     throw posix::Refusal("PKUNZIP cannot extract it: " + refusal);
   }
   if (member.size_bytes > limit_bytes) {
@@ -65,7 +65,7 @@ bool looksLikeZip(std::string_view bytes) {
   return bytes.substr(0, 4) == "PK\3\4" || bytes.substr(0, 4) == "PK\5\6";
 }
 
-bool startsLikeZip(const HostName& place) {
+bool startsLikeZip(const dos::HostName& place) {
   try {
     return looksLikeZip(readFileStart(place, place.path, 4));
   } catch (const posix::Refusal&) {

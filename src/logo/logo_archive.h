@@ -65,6 +65,6 @@ inline constexpr std::size_t kMaxDrawnBytes = 4 << 20;
 [[nodiscard]] bool looksLikeZip(std::string_view bytes);
 
 /// Whether the file at `place` starts like a ZIP archive; false when it cannot be read.
-[[nodiscard]] bool startsLikeZip(const HostName& place);
+[[nodiscard]] bool startsLikeZip(const dos::HostName& place);
 
 }  // namespace rotela::logo

@@ -56,9 +56,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char** argv) {
   using namespace rotela;
-  const ToolVoice voice{.program = "rotela-logo",
-                        .speech = Speech::note,
-                        .out_of_memory = "not enough memory",
-                        .usage = logo::usageText};
-  return runTool(voice, [&] { return logo::run(argc, argv); });
+  const dos::ToolVoice voice{.program = "rotela-logo",
+                             .speech = dos::Speech::note,
+                             .out_of_memory = "not enough memory",
+                             .usage = logo::usageText};
+  return dos::runTool(voice, [&] { return logo::run(argc, argv); });
 }

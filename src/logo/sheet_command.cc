@@ -43,7 +43,7 @@ std::vector<SheetLogo> sheetLogos(const LogoArchive& archive) {
     if (archive::isFolderName(member.name)) continue;
     SheetLogo& logo = logos.emplace_back();
     logo.name = member.name;
-    logo.skipped = entry.use != LineUse::logo;
+    logo.skipped = entry.use != rotation::LineUse::logo;
     // PKUNZIP takes the first member of a name, so the first is the one marked.
     if (!installed_seen && !entry.entry.empty() && entry.entry == catalogue.lastLogo()) {
       logo.installed = installed_seen = true;
@@ -77,10 +77,10 @@ int makeSheet(const std::string& argument, const std::string& out) {
   std::string title = fileNameOf(path) + ": " + std::to_string(logos.size()) +
                       (logos.size() == 1 ? " member" : " members");
   for (const SheetLogo& logo : logos) {
-    if (logo.installed) title += ", installed " + cp437ToUtf8(logo.name);
+    if (logo.installed) title += ", installed " + dos::cp437ToUtf8(logo.name);
   }
   for (const SheetLogo& logo : logos) {
-    if (logo.next) title += ", next " + cp437ToUtf8(logo.name);
+    if (logo.next) title += ", next " + dos::cp437ToUtf8(logo.name);
   }
   if (logos.size() > sheet::kMaxLogos) {
     title += " (the first " + std::to_string(sheet::kMaxLogos) + " shown)";

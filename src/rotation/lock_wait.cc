@@ -5,7 +5,7 @@
 
 #include "console/diagnostic.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 std::chrono::milliseconds lockWait() {
   const char* value = std::getenv("ROTELA_LOCK_WAIT");
@@ -21,4 +21,4 @@ std::chrono::milliseconds lockWait() {
   return std::chrono::seconds(60);
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

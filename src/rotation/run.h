@@ -12,13 +12,13 @@
 #include "runner/command_runner.h"
 #include "sound/alert.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// What the machine provides to a run.
 struct Services {
   console::Console& console;
-  FileSystem& files;
-  CommandRunner& runner;
+  dos::FileSystem& files;
+  runner::CommandRunner& runner;
   sound::Speaker& speaker;
   console::Clock& clock;
   console::KeyWatch& keys;
@@ -37,15 +37,15 @@ struct Run {
   /// The command line, read from the arguments after the program's name.
   CommandLineRead command_line;
   bool quiet = false;
-  Text logo_dir{};
+  dos::Text logo_dir{};
   bool backup_found = false;
-  std::vector<Text> logo_names{};
-  Text last_logo{};
-  Text chosen_logo{};
+  std::vector<dos::Text> logo_names{};
+  dos::Text last_logo{};
+  dos::Text chosen_logo{};
   Checkpoint checkpoint{};
   /// How the run ended, as the status file's line: set by the stage or the
   /// trap that decides it, the last one standing.
-  Text outcome{};
+  dos::Text outcome{};
 
   /// Sounds the alert under label 16000.
   void alert() {
@@ -53,7 +53,7 @@ struct Run {
     sound::soundAlert(host.speaker, host.clock, host.keys);
   }
   /// Runs one command line through the interpreter.
-  void command(std::string_view text) { runCommand(host.runner, host.console, text); }
+  void command(std::string_view text) { runner::runCommand(host.runner, host.console, text); }
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -2,12 +2,13 @@
 
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::runner {
 
 void runCommand(CommandRunner& runner, console::Console& console, std::string_view command_text) {
-  if (command_text.size() > kMaxCommandBytes) raiseFailure(ErrorCode::illegal_function_call);
+  if (command_text.size() > kMaxCommandBytes)
+    dos::raiseFailure(dos::ErrorCode::illegal_function_call);
   runner.run(command_text);
   console.resync();
 }
 
-}  // namespace rotela
+}  // namespace rotela::runner

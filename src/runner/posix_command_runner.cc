@@ -7,7 +7,7 @@
 #include "posix/spawn.h"
 #include "runner/command_runner.h"
 
-namespace rotela {
+namespace rotela::runner {
 
 std::optional<std::string> comspec(char* const* environment) {
   constexpr std::string_view kKey = "COMSPEC=";
@@ -21,7 +21,7 @@ void PosixCommandRunner::run(std::string_view command_text) {
   try {
     posix::ChildProgram interpreter;
     interpreter.path = interpreter_;
-    interpreter.arguments = {interpreter_, "/C", cp437ToUtf8(command_text)};
+    interpreter.arguments = {interpreter_, "/C", dos::cp437ToUtf8(command_text)};
     interpreter.environment = environment_;
     (void)posix::runChild(interpreter);
   } catch (const posix::SystemError& error) {
@@ -32,10 +32,10 @@ void PosixCommandRunner::run(std::string_view command_text) {
                         std::strerror(error.errorNumber()));
       if (!missing_note_.empty()) console::diagnose(missing_note_);
     }
-    raiseFailure(
-        error.errorNumber() == ENOMEM ? ErrorCode::out_of_memory : ErrorCode::illegal_function_call,
-        error);
+    dos::raiseFailure(error.errorNumber() == ENOMEM ? dos::ErrorCode::out_of_memory
+                                                    : dos::ErrorCode::illegal_function_call,
+                      error);
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::runner

@@ -70,7 +70,9 @@ TEST_F(RunTest, ExistingBackupIsNeverMadeAgain) {
 }
 
 TEST_F(RunTest, InterpreterThatCannotStartIsReportedAtLabel150ThenFinishes) {
-  runner_.action = [](std::string_view) { raiseFailure(ErrorCode::illegal_function_call); };
+  runner_.action = [](std::string_view) {
+    dos::raiseFailure(dos::ErrorCode::illegal_function_call);
+  };
   test::writeFile(drive_ / "TEMP.$$$", "left");
   EXPECT_EQ(run("{*}"), 0);
   EXPECT_EQ(output_.bytes,
@@ -101,7 +103,7 @@ class OnceFailingSpeaker final : public sound::Speaker {
   void play(int, console::Duration) override {
     if (!failed_) {
       failed_ = true;
-      raiseFailure(ErrorCode::device_io_error);
+      dos::raiseFailure(dos::ErrorCode::device_io_error);
     }
   }
 
@@ -113,13 +115,13 @@ TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   test::writeFile(drive_ / "WINDOWS/wincom.sav", "saved");
   test::writeFile(drive_ / "TEMP.$$$", "left");
   console::Console console(output_);
-  FileSystem files(DosDrives('C', {}, drive_.path()));
+  dos::FileSystem files(dos::DosDrives('C', {}, drive_.path()));
   OnceFailingSpeaker speaker;
   console::InstantClock clock;
   console::NoKeys keys;
-  Services services{console, files, runner_, speaker, clock, keys};
-  rotela::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
-  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), 0);
+  rotation::Services services{console, files, runner_, speaker, clock, keys};
+  rotela::rotation::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
+  EXPECT_EQ(app::runRotation(state, fatal_pipe_[1]), 0);
   EXPECT_EQ(output_.bytes, " \r\nError =  57   @ Line =  16000 \r\n \r\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }
@@ -143,7 +145,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
     std::function<void()> fail;
     const char* report;
   } cases[] = {
-      {[] { raiseFailure(ErrorCode::device_io_error); },
+      {[] { dos::raiseFailure(dos::ErrorCode::device_io_error); },
        "\r\nDevice I/O error in the failure trap, handling error 7 @ line 150\r\n"},
       {[] { throw std::bad_alloc(); },
        "\r\nOut of string space in the failure trap, handling error 7 @ line 150\r\n"},
@@ -151,14 +153,14 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
   for (const auto& c : cases) {
     FailingOutput failing(c.fail);
     console::Console console(failing);
-    FileSystem files(DosDrives('C', {}, drive_.path()));
+    dos::FileSystem files(dos::DosDrives('C', {}, drive_.path()));
     sound::SilentSpeaker speaker;
     console::InstantClock clock;
     console::NoKeys keys;
-    runner_.action = [](std::string_view) { raiseFailure(ErrorCode::out_of_memory); };
-    Services services{console, files, runner_, speaker, clock, keys};
-    rotela::Run state{services, "{*}"};
-    EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
+    runner_.action = [](std::string_view) { dos::raiseFailure(dos::ErrorCode::out_of_memory); };
+    rotation::Services services{console, files, runner_, speaker, clock, keys};
+    rotela::rotation::Run state{services, "{*}"};
+    EXPECT_EQ(app::runRotation(state, fatal_pipe_[1]), app::kFatalExitStatus);
     char buffer[256];
     const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), c.report);

@@ -63,11 +63,11 @@ TEST_P(CommentOnlyCopy, EveryWayGivesTheArchiveWithTheNewCommentOrLeavesItAsItWa
 
   const bool fails = copy_error == EIO;
   try {
-    EXPECT_TRUE(archive::replaceCommentOnly(hostFileName(path), "old", 0, "a new one"));
+    EXPECT_TRUE(archive::replaceCommentOnly(dos::hostFileName(path), "old", 0, "a new one"));
     EXPECT_FALSE(fails);
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     EXPECT_TRUE(fails);
-    EXPECT_EQ(failure.code(), ErrorCode::device_io_error);
+    EXPECT_EQ(failure.code(), dos::ErrorCode::device_io_error);
   }
   const std::string expected =
       fails ? before

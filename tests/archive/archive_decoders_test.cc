@@ -64,7 +64,7 @@ TEST(LegacyArchives, EveryMemberExtractsWithItsCrcAndMethods1And6AsUnzipMakesThe
   for (const auto& file : fs::directory_iterator(kFixtures)) {
     const std::string path = file.path().string();
     if (file.path().extension() != ".zip" && file.path().extension() != ".ZIP") continue;
-    const ZipArchive zip(hostFileName(path), file.path().filename().string());
+    const ZipArchive zip(dos::hostFileName(path), file.path().filename().string());
     for (std::uint64_t index = 0; index < zip.memberCount(); ++index) {
       const MemberRecord member = zip.member(index);
       SCOPED_TRACE(path + " " + member.name);

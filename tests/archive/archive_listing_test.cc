@@ -37,7 +37,7 @@ TEST(ArchiveListingTest, SizeFieldsAreSevenColumnsAndNeverCut) {
       {std::numeric_limits<std::uint64_t>::max(), "1.84E19"},
   };
   for (const Case& c : cases) {
-    const Text field = formatSize(c.bytes);
+    const dos::Text field = formatSize(c.bytes);
     EXPECT_EQ(field, c.field) << c.bytes;
     const double read = sizeFieldValue(field);
     EXPECT_NEAR(read, static_cast<double>(c.bytes), static_cast<double>(c.bytes) * 0.005) << field;
@@ -52,7 +52,7 @@ TEST(ArchiveListingTest, MemberLineKeepsItsColumns) {
   member.method = 8;
   member.crc = 0x1a2b3c;
   member.modified = DosTime{1993, 3, 5, 9, 7};
-  const Text line = memberLine(member);
+  const dos::Text line = memberLine(member);
   EXPECT_EQ(line, "   1234  Deflated     567    54%  03-05-93  09:07  001a2b3c  logos/abc.rle");
   EXPECT_EQ(line.substr(listing::kNameColumn - 1), "logos/abc.rle");
 
@@ -62,7 +62,7 @@ TEST(ArchiveListingTest, MemberLineKeepsItsColumns) {
   member.method = 12345;
   member.encrypted = true;
   member.name = "x";
-  const Text wide = memberLine(member);
+  const dos::Text wide = memberLine(member);
   EXPECT_EQ(wide.substr(0, listing::kSizeColumns), "1.23E11");
   EXPECT_EQ(wide.substr(listing::kNameColumn - 2), "*x");
   EXPECT_EQ(columnHeading().substr(listing::kNameColumn - 1), "Name");
@@ -80,9 +80,9 @@ TEST(ArchiveListingTest, Ratios) {
 // name stay where the catalogue reader finds them.
 TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
   const std::pair<std::uint16_t, std::string_view> cases[] = {
-      {0, "Stored"},   {1, "Shrunk"},   {2, "Reduced1"}, {3, "Reduced2"}, {4, "Reduced3"},
-      {5, "Reduced4"}, {6, "Imploded"}, {8, "Deflated"}, {9, "Defl64"},   {12, "BZip2"},
-      {65535, "#65535"},
+      {0, "Stored"},   {1, "Shrunk"},   {2, "Reduced1"},   {3, "Reduced2"},
+      {4, "Reduced3"}, {5, "Reduced4"}, {6, "Imploded"},   {8, "Deflated"},
+      {9, "Defl64"},   {12, "BZip2"},   {65535, "#65535"},
   };
   MemberRecord member;
   member.name = "abc.rle";
@@ -92,8 +92,8 @@ TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
     SCOPED_TRACE(name);
     EXPECT_EQ(methodName(method), name);
     member.method = method;
-    const Text line = memberLine(member);
-    EXPECT_EQ(line.substr(9, 9), Text(name) + Text(9 - name.size(), ' '));
+    const dos::Text line = memberLine(member);
+    EXPECT_EQ(line.substr(9, 9), dos::Text(name) + dos::Text(9 - name.size(), ' '));
     EXPECT_EQ(line.substr(18, listing::kSizeColumns), "1234567");
     EXPECT_EQ(line.substr(listing::kNameColumn - 1), "abc.rle");
   }
@@ -104,7 +104,7 @@ TEST(ArchiveListingTest, MethodNamesAreDosPkunzipsAndFitTheirColumn) {
 // one the rotation would skip.
 TEST(ArchiveListingTest, MethodNamesAreTheOnesTheRotationJudges) {
   for (unsigned method = 0; method <= 0xFFFF; ++method) {
-    const Text name = methodName(static_cast<std::uint16_t>(method));
+    const dos::Text name = methodName(static_cast<std::uint16_t>(method));
     const auto known =
         std::find_if(std::begin(listing::kListedMethods), std::end(listing::kListedMethods),
                      [&name](const listing::ListedMethod& m) { return m.listed == name; });
@@ -141,11 +141,11 @@ TEST(ArchiveListingTest, CommentLineIsOneLineWithTheMarkerOnce) {
     EXPECT_EQ(commentLine(c.name, c.comment), c.line);
   }
   // Longer than the reader takes: cut, so that it still reads the listing.
-  const Text longest = commentLine("RLE.ZIP", Text(65535, 'x'));
+  const dos::Text longest = commentLine("RLE.ZIP", dos::Text(65535, 'x'));
   EXPECT_EQ(longest.size(), listing::kMaxLineBytes);
   EXPECT_TRUE(longest.starts_with("Searching ZIP: RLE.ZIP - xxx"));
   MemberRecord member;
-  member.name = Text(65535, 'n');
+  member.name = dos::Text(65535, 'n');
   EXPECT_EQ(memberLine(member).size(), listing::kMaxLineBytes);
 }
 
@@ -155,9 +155,9 @@ TEST(ArchiveListingTest, NamesCannotFakeLinesOrTheCommentMarker) {
   EXPECT_EQ(listedName("a\r\nb\x1a\0c"sv), "a??b??c");
   EXPECT_EQ(listedName("searching zip: x - y.rle"), "searching zip? x - y.rle");
   EXPECT_EQ(listedName("SEARCHING ZIP:SEARCHING ZIP:"), "SEARCHING ZIP?SEARCHING ZIP?");
-  for (const Text& line : {headerLine(), columnHeading(), columnRule(), totalsRule()}) {
-    EXPECT_EQ(upperCase(line).find("SEARCHING ZIP:"), Text::npos) << line;
-    EXPECT_EQ(upperCase(line).find(".RLE"), Text::npos) << line;
+  for (const dos::Text& line : {headerLine(), columnHeading(), columnRule(), totalsRule()}) {
+    EXPECT_EQ(dos::upperCase(line).find("SEARCHING ZIP:"), dos::Text::npos) << line;
+    EXPECT_EQ(dos::upperCase(line).find(".RLE"), dos::Text::npos) << line;
   }
 }
 
@@ -168,7 +168,7 @@ TEST(ArchiveListingTest, TotalsAddUpAndAreNoMemberLine) {
   member.compressed_bytes = 3000000;
   totals.add(member);
   totals.add(member);
-  const Text line = totalsLine(totals);
+  const dos::Text line = totalsLine(totals);
   EXPECT_EQ(line.substr(0, listing::kSizeColumns), "1.200E7");
   EXPECT_EQ(line.substr(18, listing::kSizeColumns), "6000000");
   EXPECT_EQ(line.substr(listing::kNameColumn - 1), "2 files");

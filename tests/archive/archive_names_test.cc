@@ -89,7 +89,7 @@ TEST(ArchiveNamesTest, CommentLosesOneFinalLineEnd) {
 TEST(ArchiveNamesTest, CommandLines) {
   using Action = ToolCommand::Action;
   struct Case {
-    std::vector<Text> arguments;
+    std::vector<dos::Text> arguments;
     Action pkunzip;
     Action pkzip;
   };

@@ -362,10 +362,11 @@ TEST_P(ArchiveMakersTest, ExtractsEachMemberByteForByte) {
   for (const Expected& member : made.members) {
     if (!member.bytes) continue;
     SCOPED_TRACE(member.name);
-    const ProcessResult result = pkunzip({"\\LOGOS\\MADE", cp437ToUtf8(member.name)});
+    const ProcessResult result = pkunzip({"\\LOGOS\\MADE", dos::cp437ToUtf8(member.name)});
     ASSERT_EQ(result.exit_status, 0) << result.output;
     const std::string written =
-        work + "/" + cp437ToUtf8(upperCase(member.name.substr(member.name.find_last_of('/') + 1)));
+        work + "/" +
+        dos::cp437ToUtf8(dos::upperCase(member.name.substr(member.name.find_last_of('/') + 1)));
     EXPECT_EQ(readFile(written), member.bytes);
     EXPECT_EQ(snapshot(work).size(), 1u);
     fs::remove(written);

@@ -8,10 +8,10 @@
 #include <cerrno>
 
 #include "dos/dos_error.h"
-#include "dos/host_file.h"
 #include "dos/file_system.h"
+#include "dos/host_file.h"
 #include "posix/beneath.h"
-#include "support/fakes.h"
+#include "support/raised_code.h"
 #include "support/replaced_calls.h"
 #include "support/test_support.h"
 
@@ -30,17 +30,17 @@ class DosDrivesTest : public testing::Test {
     test::writeFile(d_ / "LOGOS/rle.zip", "zip");
     mkdir((c_ / "work").c_str(), 0755);
   }
-  DosDrives drives(const std::string& working) const {
+  dos::DosDrives drives(const std::string& working) const {
     std::array<std::optional<std::string>, 26> folders;
     folders['C' - 'A'] = c_.path();
     folders['D' - 'A'] = d_.path();
-    return DosDrives('C', folders, working);
+    return dos::DosDrives('C', folders, working);
   }
   TempDir c_, d_, elsewhere_;
 };
 
 TEST_F(DosDrivesTest, ResolvesNamesWithoutRegardToCase) {
-  const DosDrives c = drives(c_.path());
+  const dos::DosDrives c = drives(c_.path());
   struct Case {
     const char* dos;
     std::string host;
@@ -57,8 +57,8 @@ TEST_F(DosDrivesTest, ResolvesNamesWithoutRegardToCase) {
            Case{"\\windows\\\x84t\x82.txt", c_ / "WINDOWS/\xC3\xA4T\xC3\xA9.TXT", false},
        }) {
     SCOPED_TRACE(k.dos);
-    const HostName name = c.resolve(k.dos);
-    EXPECT_EQ(name.kind, HostName::Kind::file);
+    const dos::HostName name = c.resolve(k.dos);
+    EXPECT_EQ(name.kind, dos::HostName::Kind::file);
     EXPECT_EQ(name.path, k.host);
     EXPECT_EQ(name.exists, k.exists);
   }
@@ -68,7 +68,7 @@ TEST_F(DosDrivesTest, ExactNameWinsThenFirstInByteOrder) {
   test::writeFile(c_ / "ab", "1");
   test::writeFile(c_ / "aB", "2");
   test::writeFile(c_ / "Ab", "3");
-  const DosDrives c = drives(c_.path());
+  const dos::DosDrives c = drives(c_.path());
   EXPECT_EQ(c.resolve("aB").path, c_ / "aB");
   EXPECT_EQ(c.resolve("AB").path, c_ / "Ab");
 }
@@ -81,32 +81,32 @@ TEST_F(DosDrivesTest, RelativeNamesStartAtTheWorkingDirectoryInsideTheDrive) {
 }
 
 TEST_F(DosDrivesTest, NulAndConAreDevicesInAnyFolder) {
-  const DosDrives c = drives(c_.path());
+  const dos::DosDrives c = drives(c_.path());
   for (const char* name : {"nul", "NUL.TXT", "\\missing\\nul", "d:\\logos\\Nul.$$$", "NUL:"}) {
-    EXPECT_EQ(c.resolve(name).kind, HostName::Kind::null_device) << name;
+    EXPECT_EQ(c.resolve(name).kind, dos::HostName::Kind::null_device) << name;
   }
-  EXPECT_EQ(c.resolve("con").kind, HostName::Kind::console);
-  EXPECT_EQ(c.resolve("nulx").kind, HostName::Kind::file);
+  EXPECT_EQ(c.resolve("con").kind, dos::HostName::Kind::console);
+  EXPECT_EQ(c.resolve("nulx").kind, dos::HostName::Kind::file);
 }
 
 TEST_F(DosDrivesTest, RefusesWhatCannotBeReached) {
-  const DosDrives c = drives(c_ / "work");
+  const dos::DosDrives c = drives(c_ / "work");
   struct Case {
     const char* dos;
-    ErrorCode code;
+    dos::ErrorCode code;
   };
-  for (const Case& k :
-       {Case{"\\..\\etc\\passwd", ErrorCode::path_not_found},
-        Case{"..\\..\\x", ErrorCode::path_not_found},
-        Case{"\\nofolder\\x", ErrorCode::path_not_found},
-        Case{"\\windows\\win.com\\x", ErrorCode::path_not_found},
-        Case{"e:\\x", ErrorCode::device_unavailable}, Case{"a*.txt", ErrorCode::bad_file_name}}) {
+  for (const Case& k : {Case{"\\..\\etc\\passwd", dos::ErrorCode::path_not_found},
+                        Case{"..\\..\\x", dos::ErrorCode::path_not_found},
+                        Case{"\\nofolder\\x", dos::ErrorCode::path_not_found},
+                        Case{"\\windows\\win.com\\x", dos::ErrorCode::path_not_found},
+                        Case{"e:\\x", dos::ErrorCode::device_unavailable},
+                        Case{"a*.txt", dos::ErrorCode::bad_file_name}}) {
     EXPECT_EQ(raisedCode([&] { (void)c.resolve(k.dos); }), k.code) << k.dos;
   }
 }
 
 TEST_F(DosDrivesTest, TellsAPathThatLeavesTheDriveFromAMissingFolder) {
-  const DosDrives c = drives(c_ / "work");
+  const dos::DosDrives c = drives(c_ / "work");
   for (const char* leaves : {"\\..\\x", "..\\..\\x", "c:..\\..", "\\windows\\..\\..\\x",
                              "d:..\\x"}) {  // D:'s current directory is its root
     EXPECT_TRUE(c.leavesDrive(leaves)) << leaves;
@@ -117,35 +117,39 @@ TEST_F(DosDrivesTest, TellsAPathThatLeavesTheDriveFromAMissingFolder) {
 }
 
 TEST_F(DosDrivesTest, WithoutFolderTheCurrentDriveIsTheWorkingDirectory) {
-  const DosDrives only_working('C', {}, c_.path());
+  const dos::DosDrives only_working('C', {}, c_.path());
   EXPECT_EQ(only_working.resolve("\\windows\\win.com").path, c_ / "WINDOWS/WIN.COM");
-  EXPECT_EQ(raisedCode([&] { (void)only_working.resolve("d:x"); }), ErrorCode::device_unavailable);
+  EXPECT_EQ(raisedCode([&] { (void)only_working.resolve("d:x"); }),
+            dos::ErrorCode::device_unavailable);
 }
 
 TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
-  FileSystem files(drives(c_.path()));
+  dos::FileSystem files(drives(c_.path()));
   test::writeFile(c_ / "LOCKED.TXT", "x");
   chmod((c_ / "LOCKED.TXT").c_str(), 0444);
   struct Case {
     const char* what;
     std::function<void()> action;
-    ErrorCode code;
+    dos::ErrorCode code;
   };
   const Case cases[] = {
-      {"read missing", [&] { (void)files.openForReading("missing"); }, ErrorCode::file_not_found},
+      {"read missing", [&] { (void)files.openForReading("missing"); },
+       dos::ErrorCode::file_not_found},
       {"read in missing folder", [&] { (void)files.openForReading("\\no\\x"); },
-       ErrorCode::path_not_found},
+       dos::ErrorCode::path_not_found},
       {"read folder", [&] { (void)files.openForReading("\\windows"); },
-       ErrorCode::path_file_access_error},
+       dos::ErrorCode::path_file_access_error},
       {"write read-only", [&] { (void)files.openForWriting("locked.txt"); },
-       ErrorCode::path_file_access_error},
+       dos::ErrorCode::path_file_access_error},
       {"write folder", [&] { (void)files.openForWriting("windows"); },
-       ErrorCode::path_file_access_error},
-      {"delete read-only", [&] { files.remove("LOCKED.TXT"); }, ErrorCode::path_file_access_error},
-      {"delete missing", [&] { files.remove("missing"); }, ErrorCode::file_not_found},
-      {"delete in missing folder", [&] { files.remove("\\no\\x"); }, ErrorCode::file_not_found},
-      {"read read-only", [&] { (void)files.openForReading("locked.txt"); }, ErrorCode{}},
-      {"write nul", [&] { files.openForWriting("\\no\\nul")->write("gone"); }, ErrorCode{}},
+       dos::ErrorCode::path_file_access_error},
+      {"delete read-only", [&] { files.remove("LOCKED.TXT"); },
+       dos::ErrorCode::path_file_access_error},
+      {"delete missing", [&] { files.remove("missing"); }, dos::ErrorCode::file_not_found},
+      {"delete in missing folder", [&] { files.remove("\\no\\x"); },
+       dos::ErrorCode::file_not_found},
+      {"read read-only", [&] { (void)files.openForReading("locked.txt"); }, dos::ErrorCode{}},
+      {"write nul", [&] { files.openForWriting("\\no\\nul")->write("gone"); }, dos::ErrorCode{}},
   };
   for (const Case& k : cases) EXPECT_EQ(raisedCode(k.action), k.code) << k.what;
   EXPECT_EQ(test::readFile(c_ / "LOCKED.TXT"), "x");
@@ -154,7 +158,7 @@ TEST_F(DosDrivesTest, FileSystemMapsRefusalsOntoTheErrorTable) {
 // What the host says when it refuses to remove a file decides the code: only
 // a file that is gone is not found.
 TEST_F(DosDrivesTest, AFailedDeleteKeepsTheHostsReason) {
-  FileSystem files(drives(c_.path()));
+  dos::FileSystem files(drives(c_.path()));
   test::writeFile(c_ / "TEMP.$$$", "x");
   static int refusal = 0;
   test::ReplacedCalls replaced;
@@ -162,17 +166,17 @@ TEST_F(DosDrivesTest, AFailedDeleteKeepsTheHostsReason) {
     errno = refusal;
     return -1;
   };
-  const std::pair<int, ErrorCode> cases[] = {
-      {EIO, ErrorCode::device_io_error},     {EROFS, ErrorCode::permission_denied},
-      {EBUSY, ErrorCode::permission_denied}, {EACCES, ErrorCode::path_file_access_error},
-      {ENOENT, ErrorCode::file_not_found},   {ENOTDIR, ErrorCode::file_not_found},
+  const std::pair<int, dos::ErrorCode> cases[] = {
+      {EIO, dos::ErrorCode::device_io_error},     {EROFS, dos::ErrorCode::permission_denied},
+      {EBUSY, dos::ErrorCode::permission_denied}, {EACCES, dos::ErrorCode::path_file_access_error},
+      {ENOENT, dos::ErrorCode::file_not_found},   {ENOTDIR, dos::ErrorCode::file_not_found},
   };
   for (const auto& [error, code] : cases) {
     refusal = error;
     try {
       files.remove("temp.$$$");
       ADD_FAILURE() << "nothing raised for errno " << error;
-    } catch (const Failure& failure) {
+    } catch (const dos::Failure& failure) {
       EXPECT_EQ(failure.code(), code) << "errno " << error;
       ASSERT_TRUE(failure.cause());
       EXPECT_STREQ(failure.cause()->call(), "unlinkat");
@@ -183,7 +187,7 @@ TEST_F(DosDrivesTest, AFailedDeleteKeepsTheHostsReason) {
 }
 
 TEST_F(DosDrivesTest, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {
-  FileSystem files(drives(c_.path()));
+  dos::FileSystem files(drives(c_.path()));
   files.openForWriting("temp.$$$")->write("new");
   files.openForWriting("\\windows\\system\\WIN.CNF")->write("changed");
   EXPECT_EQ(test::readFile(c_ / "TEMP.$$$"), "new");
@@ -208,13 +212,14 @@ TEST(HostFileName, OpensThroughLinksToAnywhere) {
   ASSERT_EQ(symlink((dir / "b/RLE.ZIP").c_str(), (dir / "a/ABSOLUTE.ZIP").c_str()), 0);
   for (const char* link : {"a/SIBLING.ZIP", "a/ABSOLUTE.ZIP"}) {
     SCOPED_TRACE(link);
-    const posix::FileDescriptor file = openExisting(hostFileName(dir / link), O_RDONLY);
+    const posix::FileDescriptor file = dos::openExisting(dos::hostFileName(dir / link), O_RDONLY);
     char bytes[16] = {};
     EXPECT_EQ(read(file.get(), bytes, sizeof bytes), 6);
     EXPECT_STREQ(bytes, "target");
   }
-  EXPECT_EQ(raisedCode([&] { (void)openExisting(hostFileName(dir / "a/NONE"), O_RDONLY); }),
-            ErrorCode::file_not_found);
+  EXPECT_EQ(
+      raisedCode([&] { (void)dos::openExisting(dos::hostFileName(dir / "a/NONE"), O_RDONLY); }),
+      dos::ErrorCode::file_not_found);
 }
 
 // openat2 and the walk without it must agree on every link: followed while it

@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "dos/dos_error.h"
-#include "support/fakes.h"
+#include "support/raised_code.h"
 #include "support/replaced_calls.h"
 #include "support/test_support.h"
 
@@ -49,7 +49,7 @@ TEST(ReplacingFile, CommitPutsTheWholeFileInPlaceWithTheOldPermissions) {
   test::writeFile(dir / "WIN.COM", "old");
   chmod((dir / "WIN.COM").c_str(), 0640);
   {
-    ReplacingFile file(hostFileName(dir / "WIN.COM"));
+    dos::ReplacingFile file(dos::hostFileName(dir / "WIN.COM"));
     file.write("new ");
     file.write("bytes");
     EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
@@ -80,7 +80,7 @@ TEST(ReplacingFile, CommitKeepsTheAclAndExtendedAttributes) {
   const std::string before = acl();
   ASSERT_NE(before.find("user:nobody:rw-"), std::string::npos) << before;
   {
-    ReplacingFile file(hostFileName(path));
+    dos::ReplacingFile file(dos::hostFileName(path));
     file.write("new");
     file.commit();
   }
@@ -97,20 +97,20 @@ TEST(ReplacingFile, DroppedOrRefusedItLeavesTheFolderAsItWas) {
   test::writeFile(dir / "LOCKED", "locked");
   chmod((dir / "LOCKED").c_str(), 0444);
   {
-    ReplacingFile file(hostFileName(dir / "WIN.COM"));
+    dos::ReplacingFile file(dos::hostFileName(dir / "WIN.COM"));
     file.write("half");
   }
   const auto codeOf = [](const std::string& path) {
     try {
-      ReplacingFile file(hostFileName(path));
-    } catch (const Failure& failure) {
+      dos::ReplacingFile file(dos::hostFileName(path));
+    } catch (const dos::Failure& failure) {
       return failure.code();
     }
-    return ErrorCode{};
+    return dos::ErrorCode{};
   };
-  EXPECT_EQ(codeOf(dir / "LOCKED"), ErrorCode::path_file_access_error);
-  EXPECT_EQ(codeOf(dir.path()), ErrorCode::path_file_access_error);
-  EXPECT_EQ(codeOf(dir / "no/such/folder/FILE"), ErrorCode::path_not_found);
+  EXPECT_EQ(codeOf(dir / "LOCKED"), dos::ErrorCode::path_file_access_error);
+  EXPECT_EQ(codeOf(dir.path()), dos::ErrorCode::path_file_access_error);
+  EXPECT_EQ(codeOf(dir / "no/such/folder/FILE"), dos::ErrorCode::path_not_found);
   EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"LOCKED", "WIN.COM"}));
 }
@@ -129,8 +129,9 @@ TEST(ReplacingFile, ModeThatCannotBeSetRaisesAndLeavesTheFolder) {
       return -1;
     };
     if (!unnamed) replaced.refuseUnnamedFiles();
-    EXPECT_EQ(test::raisedCode([&] { ReplacingFile file(hostFileName(dir / "WIN.COM")); }),
-              ErrorCode::path_file_access_error)
+    EXPECT_EQ(
+        test::raisedCode([&] { dos::ReplacingFile file(dos::hostFileName(dir / "WIN.COM")); }),
+        dos::ErrorCode::path_file_access_error)
         << (unnamed ? "unnamed" : "named");
     EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"WIN.COM"});
@@ -151,11 +152,11 @@ TEST(ReplacingFile, FailedCloseLeavesTheDestination) {
     };
     if (!unnamed) replaced.refuseUnnamedFiles();
     EXPECT_EQ(test::raisedCode([&] {
-                ReplacingFile file(hostFileName(dir / "WIN.COM"));
+                dos::ReplacingFile file(dos::hostFileName(dir / "WIN.COM"));
                 file.write("new");
                 file.commit();
               }),
-              ErrorCode::device_io_error)
+              dos::ErrorCode::device_io_error)
         << (unnamed ? "unnamed" : "named");
     EXPECT_EQ(test::readFile(dir / "WIN.COM"), "old");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"WIN.COM"});
@@ -170,15 +171,15 @@ TEST(ReplacingFile, FullDiskRaises61AndLeavesTheDestination) {
     const rlimit cap{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &cap);
     try {
-      ReplacingFile file(hostFileName(dir / "RLE.ZIP"));
+      dos::ReplacingFile file(dos::hostFileName(dir / "RLE.ZIP"));
       file.write(std::string(4000, 'x'));
       file.commit();
-    } catch (const Failure& failure) {
+    } catch (const dos::Failure& failure) {
       return static_cast<int>(failure.code());
     }
     return 0;
   });
-  EXPECT_EQ(status, static_cast<int>(ErrorCode::disk_full));
+  EXPECT_EQ(status, static_cast<int>(dos::ErrorCode::disk_full));
   EXPECT_EQ(test::readFile(dir / "RLE.ZIP"), "old");
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"RLE.ZIP"});
 }
@@ -190,7 +191,7 @@ TEST(ReplacingFile, KilledWhileWritingLeavesTheDestination) {
   TempDir dir;
   test::writeFile(dir / "WIN.COM", "old");
   EXPECT_EQ(inChild([&] {
-              ReplacingFile file(hostFileName(dir / "WIN.COM"));
+              dos::ReplacingFile file(dos::hostFileName(dir / "WIN.COM"));
               file.write(std::string(100000, 'x'));
               raise(SIGKILL);
               return 0;

@@ -23,7 +23,7 @@ struct Said {
 };
 
 // Runs `body` under `voice` with standard output and error going to files.
-Said runCaptured(const ToolVoice& voice, const std::function<int()>& body) {
+Said runCaptured(const dos::ToolVoice& voice, const std::function<int()>& body) {
   test::TempDir dir;
   std::fflush(nullptr);
   const int saved_out = dup(STDOUT_FILENO);
@@ -32,7 +32,7 @@ Said runCaptured(const ToolVoice& voice, const std::function<int()>& body) {
   std::FILE* err = std::fopen((dir / "err").c_str(), "w+");
   dup2(fileno(out), STDOUT_FILENO);
   dup2(fileno(err), STDERR_FILENO);
-  const int status = runTool(voice, body);
+  const int status = dos::runTool(voice, body);
   dup2(saved_out, STDOUT_FILENO);
   dup2(saved_err, STDERR_FILENO);
   close(saved_out);
@@ -44,18 +44,19 @@ Said runCaptured(const ToolVoice& voice, const std::function<int()>& body) {
 }
 
 std::string usage() { return "Usage: tool THING\n"; }
-Text shouting(ErrorCode code) { return "NO: " + std::string(errorMessage(code)); }
+dos::Text shouting(dos::ErrorCode code) { return "NO: " + std::string(dos::errorMessage(code)); }
 
 TEST(RunTool, EachEndingIsOneMessageSaidTheProgramsWayAndAStatus) {
-  const ToolVoice dos{.program = "TOOL", .speech = Speech::dos_output};
-  const ToolVoice host{.program = "tool",
-                       .speech = Speech::note,
-                       .out_of_memory = "not enough memory",
-                       .usage = usage};
-  const ToolVoice own{.program = "TOOL", .speech = Speech::dos_output, .failure_message = shouting};
+  const dos::ToolVoice dos{.program = "TOOL", .speech = dos::Speech::dos_output};
+  const dos::ToolVoice host{.program = "tool",
+                            .speech = dos::Speech::note,
+                            .out_of_memory = "not enough memory",
+                            .usage = usage};
+  const dos::ToolVoice own{
+      .program = "TOOL", .speech = dos::Speech::dos_output, .failure_message = shouting};
   struct Case {
     const char* name;
-    const ToolVoice& voice;
+    const dos::ToolVoice& voice;
     std::function<int()> body;
     Said said;
   };
@@ -77,11 +78,11 @@ TEST(RunTool, EachEndingIsOneMessageSaidTheProgramsWayAndAStatus) {
        {2, "", "tool: no command\n\nUsage: tool THING\n"}},
       {"a failure of the file layer",
        dos,
-       []() -> int { throw Failure(ErrorCode::disk_full); },
+       []() -> int { throw dos::Failure(dos::ErrorCode::disk_full); },
        {1, "Disk full\r\n", ""}},
       {"a failure in the program's own words",
        own,
-       []() -> int { throw Failure(ErrorCode::file_not_found); },
+       []() -> int { throw dos::Failure(dos::ErrorCode::file_not_found); },
        {1, "NO: File not found\r\n", ""}},
       {"a host call that no layer turned into a code",
        host,

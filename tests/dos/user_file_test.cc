@@ -1,5 +1,7 @@
 // Files that the user names are written where they lead: a device or FIFO in
 // place, a link's target, and only a regular file replaced beside-then-rename.
+#include "dos/user_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "dos/dos_error.h"
-#include "dos/user_file.h"
 #include "support/test_support.h"
 
 namespace rotela::test {
@@ -34,7 +35,7 @@ std::string nullDevice(const TempDir& dir) {
 TEST(UserFile, ADeviceIsWrittenInPlace) {
   TempDir dir;
   const std::string device = nullDevice(dir);
-  writeUserFile(device, "installed A.RLE\n");
+  dos::writeUserFile(device, "installed A.RLE\n");
   EXPECT_EQ(typeOf(device), S_IFCHR);
   EXPECT_EQ(readFile(device), "");
 }
@@ -48,9 +49,9 @@ TEST(UserFile, AFifoWithAReaderGetsTheBytes) {
   // The reader may not have opened it yet: until it has, writing is refused.
   for (int tries = 0;; ++tries) {
     try {
-      writeUserFile(fifo, "no-rles\n");
+      dos::writeUserFile(fifo, "no-rles\n");
       break;
-    } catch (const Failure&) {
+    } catch (const dos::Failure&) {
       ASSERT_LT(tries, 20000) << "the reader never opened the FIFO";
       usleep(1000);
     }
@@ -64,7 +65,7 @@ TEST(UserFile, AFifoWithoutAReaderIsAFaultNotAWait) {
   TempDir dir;
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(writeUserFile(fifo, "no-rles\n"), Failure);
+  EXPECT_THROW(dos::writeUserFile(fifo, "no-rles\n"), dos::Failure);
   EXPECT_EQ(typeOf(fifo), S_IFIFO);
 }
 
@@ -75,7 +76,7 @@ TEST(UserFile, ALinksTargetIsReplacedKeepingItsModeAndTheLinkStays) {
   ASSERT_EQ(chmod((dir / "elsewhere/status").c_str(), 0640), 0);
   ASSERT_EQ(symlink("elsewhere/status", (dir / "first").c_str()), 0);
   ASSERT_EQ(symlink((dir / "first").c_str(), (dir / "link").c_str()), 0);  // a link to a link
-  writeUserFile(dir / "link", "installed B.RLE\n");
+  dos::writeUserFile(dir / "link", "installed B.RLE\n");
   EXPECT_EQ(typeOf(dir / "link"), S_IFLNK);
   EXPECT_EQ(typeOf(dir / "first"), S_IFLNK);
   EXPECT_EQ(readFile(dir / "elsewhere/status"), "installed B.RLE\n");
@@ -84,7 +85,7 @@ TEST(UserFile, ALinksTargetIsReplacedKeepingItsModeAndTheLinkStays) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   // A link to nowhere yet makes its target.
   ASSERT_EQ(symlink("new", (dir / "dangling").c_str()), 0);
-  writeUserFile(dir / "dangling", "no-rles\n");
+  dos::writeUserFile(dir / "dangling", "no-rles\n");
   EXPECT_EQ(typeOf(dir / "dangling"), S_IFLNK);
   EXPECT_EQ(readFile(dir / "new"), "no-rles\n");
 }
@@ -103,7 +104,7 @@ TEST(UserFile, ALinkToStandardOutputWritesTheOutput) {
   ASSERT_EQ(write(STDOUT_FILENO, "before\n", 7), 7);
   struct stat before {};
   fstat(file, &before);
-  writeUserFile(dir / "link", "drive-in-use\n");
+  dos::writeUserFile(dir / "link", "drive-in-use\n");
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(file);
@@ -118,7 +119,7 @@ TEST(UserFile, ARegularFileIsReplacedKeepingItsMode) {
   TempDir dir;
   writeFile(dir / "status", "a much longer line than the new one\n");
   ASSERT_EQ(chmod((dir / "status").c_str(), 0604), 0);
-  writeUserFile(dir / "status", "no-rles\n");
+  dos::writeUserFile(dir / "status", "no-rles\n");
   EXPECT_EQ(readFile(dir / "status"), "no-rles\n");
   struct stat st {};
   ASSERT_EQ(stat((dir / "status").c_str(), &st), 0);

@@ -60,8 +60,8 @@ TEST(FailedHostCalls, EachCallAtEachTimeEndsInItsCodeNamedWithItsPath) {
         const std::string expected = call == "posix_spawn" || call == "waitpid" ? "5" : "57";
         EXPECT_EQ(code[1], expected) << run.output;
         // The debug line behind the code names the call with its path.
-        EXPECT_TRUE(std::regex_search(run.errors, std::regex(": " + call + "\\(/[^)]*\\): .*-> " +
-                                                             expected + " ")))
+        EXPECT_TRUE(std::regex_search(
+            run.errors, std::regex(": " + call + "\\(/[^)]*\\): .*-> " + expected + " ")))
             << run.errors;
       }
       ASSERT_TRUE(drive.intact(before));

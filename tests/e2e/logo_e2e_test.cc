@@ -78,9 +78,10 @@ TEST(LogoMake, RefusesWhatIsNoPictureAndLeavesNoLogo) {
   writeFile(dir / "notes.txt", "not a picture");
   const ProcessResult text = logoTool({"make", "notes.txt"}, dir.path());
   EXPECT_EQ(text.exit_status, 1);
-  EXPECT_NE(text.errors.find("notes.txt: not a picture; pictures are read as PNG, JPEG, GIF, BMP, WebP, "
-                             "TIFF, SVG, HEIC, AVIF, JPEG XL, PPM, TGA or PSD"),
-            std::string::npos)
+  EXPECT_NE(
+      text.errors.find("notes.txt: not a picture; pictures are read as PNG, JPEG, GIF, BMP, WebP, "
+                       "TIFF, SVG, HEIC, AVIF, JPEG XL, PPM, TGA or PSD"),
+      std::string::npos)
       << text.errors;
   EXPECT_FALSE(exists(dir / "NOTES.RLE"));
   EXPECT_EQ(logoTool({"make"}, dir.path()).exit_status, 2);

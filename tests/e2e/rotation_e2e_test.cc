@@ -357,7 +357,8 @@ TEST_F(RotationE2E, CommentNotRecordedIsSaidSo) {
     std::string output;
   } cases[] = {
       {"read-only archive", {}, ""},
-      {"no folder for the pipe's file", {{"TMPDIR", logs_ / "none"}},
+      {"no folder for the pipe's file",
+       {{"TMPDIR", logs_ / "none"}},
        "Intermediate file error during pipe\r\n"},
   };
   for (const auto& c : cases) {
@@ -407,12 +408,14 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
        },
        {"{*}"},
        {},
-       "installed A.RLE\n", 0},
+       "installed A.RLE\n",
+       0},
       {"not rebuilt",
        [&] { std::filesystem::remove(drive_ / "windows/system/VGALOGO.LGO"); },
        {"{*}"},
        {},
-       "not-rebuilt A.RLE\n", 1},
+       "not-rebuilt A.RLE\n",
+       1},
       {"no logos", [] {}, {"{*}\\nowhere"}, {}, "no-rles\n", 1},
       {"unusable directory", [] {}, {"{*}a|b"}, {}, "logo-dir-unusable\n", 1},
       {"no listing", [] {}, {"{*}"}, {{"COMSPEC", silent}}, "error 53 at 300\n", 1},
@@ -420,12 +423,14 @@ TEST_F(RotationE2E, StatusFileHoldsTheOutcomeOfEachRun) {
        [&] { std::filesystem::remove(drive_ / "windows/win.com"); },
        {"{*}"},
        {},
-       "win-com-missing\n", 1},
+       "win-com-missing\n",
+       1},
       {"no WIN.CNF",
        [&] { std::filesystem::remove(drive_ / "windows/system/win.cnf"); },
        {"{*}"},
        {},
-       "win-cnf-missing\n", 1},
+       "win-cnf-missing\n",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,21 +26,22 @@ void addMember(const std::string& archive, std::vector<std::string> argv, const 
 }
 
 TEST(UnextractableMembers, EncryptedAndDeflate64AreSkippedOnEveryRun) {
-  FaultDrive drive({{"a.rle", noise(1000, 60)}, {"b.rle", noise(1200, 61)},
-                    {"c.rle", noise(1400, 62)}},
-                   2000, 1000);
+  FaultDrive drive(
+      {{"a.rle", noise(1000, 60)}, {"b.rle", noise(1200, 61)}, {"c.rle", noise(1400, 62)}}, 2000,
+      1000);
   // A Deflate64 member sorts between the others, an encrypted one after them.
   addMember(drive.archive(), {hostProgram("7z", "7zip"), "a", "-bd", "-tzip", "-mm=Deflate64"},
             "bb.rle", std::string(3000, 'd'));
-  addMember(drive.archive(), {hostProgram("zip", "zip"), "-q", "-e", "-P", "secret"},
-            "locked.rle", noise(900, 63));
+  addMember(drive.archive(), {hostProgram("zip", "zip"), "-q", "-e", "-P", "secret"}, "locked.rle",
+            noise(900, 63));
   std::vector<std::string> loud = drive.rotelaCommand();
   loud.pop_back();
   for (const char* next : {"A.RLE", "B.RLE", "C.RLE", "A.RLE", "B.RLE", "C.RLE"}) {
     SCOPED_TRACE(next);
     const GroupResult run = runGroup(loud, drive.runOptions());
-    EXPECT_TRUE(run.output.ends_with("\r\nBB      .RLE is compressed with Deflate64: skipping\r\n"
-                                     "LOCKED  .RLE is encrypted: skipping\r\n"))
+    EXPECT_TRUE(
+        run.output.ends_with("\r\nBB      .RLE is compressed with Deflate64: skipping\r\n"
+                             "LOCKED  .RLE is encrypted: skipping\r\n"))
         << run.output;
     EXPECT_EQ(drive.state().comment, next);
     EXPECT_EQ(drive.state().win_com, drive.joined(next));

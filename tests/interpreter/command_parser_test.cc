@@ -122,10 +122,10 @@ TEST(SplitWords, ReadsBuiltinTailsTheDosWay) {
 
 TEST(ProgramArguments, SplitAtBlanksOnly) {
   EXPECT_EQ(programArguments(" -Z \\windows\\rle\\RLE "),
-            (std::vector<Text>{"-Z", "\\windows\\rle\\RLE"}));
-  EXPECT_EQ(programArguments("a,b;c=d/e+f"), (std::vector<Text>{"a,b;c=d/e+f"}));
-  EXPECT_EQ(programArguments("\t\"a b\" c\"d e\""), (std::vector<Text>{"a b", "cd e"}));
-  EXPECT_EQ(programArguments("  "), (std::vector<Text>{}));
+            (std::vector<dos::Text>{"-Z", "\\windows\\rle\\RLE"}));
+  EXPECT_EQ(programArguments("a,b;c=d/e+f"), (std::vector<dos::Text>{"a,b;c=d/e+f"}));
+  EXPECT_EQ(programArguments("\t\"a b\" c\"d e\""), (std::vector<dos::Text>{"a b", "cd e"}));
+  EXPECT_EQ(programArguments("  "), (std::vector<dos::Text>{}));
 }
 
 // A COPY plan as "SOURCE:MODE ... -> DESTINATION:MODE", or its error.

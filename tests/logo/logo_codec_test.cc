@@ -259,8 +259,9 @@ TEST(LogoMaker, SpendsTheBudgetAndNamesTheSmallestRenderingWhenNothingFits) {
     (void)makeLogo(noise, options, "noise.png");
     ADD_FAILURE() << "a logo was made";
   } catch (const posix::Refusal& error) {
-    EXPECT_TRUE(std::regex_match(error.what(), std::regex("noise.png: no rendering fits in 1,000 bytes; the "
-                                                          "smallest, .*run weight.*, takes [0-9,]+ .*")))
+    EXPECT_TRUE(std::regex_match(error.what(),
+                                 std::regex("noise.png: no rendering fits in 1,000 bytes; the "
+                                            "smallest, .*run weight.*, takes [0-9,]+ .*")))
         << error.what();
   }
 }
@@ -285,18 +286,22 @@ TEST(LogoMaker, KeepsTheBlackOfAFlatLogosOutlinesFreeOfStrayColours) {
       const double edge = std::max(ring(a, 150, 160), ring(b, 100, 110));
       const double fill = std::max(ring(a, -1, 150), ring(b, -1, 100)) * (1 - edge);
       const bool red = a < 155;
-      const double paper[3] = {255, 255, 255}, inside[3] = {230, red ? 30.0 : 210.0, red ? 40.0 : 0.0};
+      const double paper[3] = {255, 255, 255},
+                   inside[3] = {230, red ? 30.0 : 210.0, red ? 40.0 : 0.0};
       for (int k = 0; k < 3; ++k) {
         const double value = (1 - edge - fill) * paper[k] + fill * inside[k];
-        flat.rgb[(static_cast<std::size_t>(y) * kLogoWidth + x) * 3 + k] = static_cast<std::uint8_t>(value + 0.5);
+        flat.rgb[(static_cast<std::size_t>(y) * kLogoWidth + x) * 3 + k] =
+            static_cast<std::uint8_t>(value + 0.5);
       }
-      black_around[static_cast<std::size_t>(y) * kLogoWidth + x] = ring(a, 152.5, 157.5) == 1 || ring(b, 102.5, 107.5) == 1;
+      black_around[static_cast<std::size_t>(y) * kLogoWidth + x] =
+          ring(a, 152.5, 157.5) == 1 || ring(b, 102.5, 107.5) == 1;
     }
   }
   const MadeLogo made = makeLogo(flat, MakeOptions{}, "flat.png");
   const IndexedImage logo = decodeIndexedBmp(made.bytes);
   int strays = 0;
-  for (std::size_t i = 0; i < logo.pixels.size(); ++i) strays += black_around[i] && logo.pixels[i] != 0;
+  for (std::size_t i = 0; i < logo.pixels.size(); ++i)
+    strays += black_around[i] && logo.pixels[i] != 0;
   EXPECT_EQ(strays, 0) << made.chosen.rendering.describe();
 }
 

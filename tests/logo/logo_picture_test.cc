@@ -40,11 +40,11 @@ Converted convert(const std::string& dir, std::vector<std::string> argv) {
 }
 
 // Runs each converter in turn; the test is skipped when one is not installed.
-#define CONVERT_ALL(dir, steps)                              \
-  for (const std::vector<std::string>& step : steps) {       \
-    const Converted converted = convert(dir, step);          \
-    if (converted.missing) GTEST_SKIP() << converted.fault;  \
-    ASSERT_EQ(converted.fault, "");                          \
+#define CONVERT_ALL(dir, steps)                             \
+  for (const std::vector<std::string>& step : steps) {      \
+    const Converted converted = convert(dir, step);         \
+    if (converted.missing) GTEST_SKIP() << converted.fault; \
+    ASSERT_EQ(converted.fault, "");                         \
   }
 
 // A 200x150 picture with soft and hard edges, colour and transparency.
@@ -85,12 +85,15 @@ TEST(LogoPictures, EveryFormatBecomesAGoodLogoThatPillowAndImageMagickReadAsWeDo
 
   std::string png_logo;
   std::vector<std::string> judge = {python(), ROTELA_LOGO_ORACLE, "logo"};
-  for (const std::string format :
-       {"png", "jpg", "gif", "bmp", "ppm", "tga", "psd", "tif", "webp", "heic", "avif", "jxl", "svg"}) {
+  for (const std::string format : {"png", "jpg", "gif", "bmp", "ppm", "tga", "psd", "tif", "webp",
+                                   "heic", "avif", "jxl", "svg"}) {
     SCOPED_TRACE(format);
-    const ProcessResult made = logoTool({"make", "picture." + format, "-o", format + ".RLE"}, dir.path());
+    const ProcessResult made =
+        logoTool({"make", "picture." + format, "-o", format + ".RLE"}, dir.path());
     ASSERT_EQ(made.exit_status, 0) << made.errors;
-    ASSERT_EQ(logoTool({"show", format + ".RLE", "-o", format + "-shown.png"}, dir.path()).exit_status, 0);
+    ASSERT_EQ(
+        logoTool({"show", format + ".RLE", "-o", format + "-shown.png"}, dir.path()).exit_status,
+        0);
     const std::vector<std::vector<std::string>> magick = {
         {"convert", format + ".RLE", "PNG24:" + format + "-magick.png"}};
     CONVERT_ALL(dir.path(), magick);
@@ -134,19 +137,23 @@ TEST(LogoPictures, AnExifRotatedPhotographIsTheLogoOfThePhotographTurnedByHand) 
 
 TEST(LogoPictures, AColourProfileIsTurnedIntoSrgb) {
   const std::string icc = "/usr/share/color/icc/ghostscript";
-  if (!exists(icc + "/rommrgb.icc")) GTEST_SKIP() << "libgs-common's colour profiles are not installed";
+  if (!exists(icc + "/rommrgb.icc"))
+    GTEST_SKIP() << "libgs-common's colour profiles are not installed";
   TempDir dir;
-  ASSERT_EQ(runProcess({python(), "-c",
-                        "from PIL import Image, ImageDraw\n"
-                        "im = Image.new('RGB', (320, 240), (255, 255, 255)); d = ImageDraw.Draw(im)\n"
-                        "d.rectangle((0, 0, 159, 119), fill=(255, 0, 0)); d.rectangle((160, 0, 319, 119), fill=(0, 0, 255))\n"
-                        "d.rectangle((0, 120, 159, 239), fill=(128, 128, 128)); im.save('srgb.png')\n"},
-                       {dir.path(), {}, ""})
-                .exit_status,
-            0);
+  ASSERT_EQ(
+      runProcess({python(), "-c",
+                  "from PIL import Image, ImageDraw\n"
+                  "im = Image.new('RGB', (320, 240), (255, 255, 255)); d = ImageDraw.Draw(im)\n"
+                  "d.rectangle((0, 0, 159, 119), fill=(255, 0, 0)); d.rectangle((160, 0, 319, "
+                  "119), fill=(0, 0, 255))\n"
+                  "d.rectangle((0, 120, 159, 239), fill=(128, 128, 128)); im.save('srgb.png')\n"},
+                 {dir.path(), {}, ""})
+          .exit_status,
+      0);
   // The same colours as numbers of ROMM RGB, with that profile in the file.
-  const std::vector<std::vector<std::string>> converters = {
-      {"convert", "srgb.png", "-profile", icc + "/srgb.icc", "-profile", icc + "/rommrgb.icc", "romm.png"}};
+  const std::vector<std::vector<std::string>> converters = {{"convert", "srgb.png", "-profile",
+                                                             icc + "/srgb.icc", "-profile",
+                                                             icc + "/rommrgb.icc", "romm.png"}};
   CONVERT_ALL(dir.path(), converters);
   ASSERT_EQ(logoTool({"make", "srgb.png", "-o", "SRGB.RLE"}, dir.path()).exit_status, 0);
   ASSERT_EQ(logoTool({"make", "romm.png", "-o", "ROMM.RLE"}, dir.path()).exit_status, 0);
@@ -172,19 +179,22 @@ TEST(LogoPictures, APictureDeclaringTooManyPixelsIsRefusedBeforeItIsDecoded) {
                                   little(23000, 2) + std::string("\x18\0", 2));
   // A PNG of one row of 60000 whose header says 60000x60000; a small real
   // JPEG whose frame header is made to say 60000x60000.
-  ASSERT_EQ(runProcess({python(), "-c",
-                        "from PIL import Image\n"
-                        "import io, struct, zlib\n"
-                        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
-                        "open('huge.png', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 60000, 60000, 8, 2, 0, 0, 0))"
-                        " + chunk(b'IDAT', zlib.compress(bytes(180001))) + chunk(b'IEND', b''))\n"
-                        "b = io.BytesIO(); Image.new('RGB', (16, 16), (9, 99, 199)).save(b, 'JPEG')\n"
-                        "j = bytearray(b.getvalue()); at = j.index(b'\\xff\\xc0')\n"
-                        "j[at + 5:at + 9] = (60000).to_bytes(2, 'big') * 2\n"
-                        "open('huge.jpg', 'wb').write(j)\n"},
-                       {dir.path(), {}, ""})
-                .exit_status,
-            0);
+  ASSERT_EQ(
+      runProcess({python(), "-c",
+                  "from PIL import Image\n"
+                  "import io, struct, zlib\n"
+                  "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', "
+                  "zlib.crc32(t + d))\n"
+                  "open('huge.png', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', "
+                  "struct.pack('>IIBBBBB', 60000, 60000, 8, 2, 0, 0, 0))"
+                  " + chunk(b'IDAT', zlib.compress(bytes(180001))) + chunk(b'IEND', b''))\n"
+                  "b = io.BytesIO(); Image.new('RGB', (16, 16), (9, 99, 199)).save(b, 'JPEG')\n"
+                  "j = bytearray(b.getvalue()); at = j.index(b'\\xff\\xc0')\n"
+                  "j[at + 5:at + 9] = (60000).to_bytes(2, 'big') * 2\n"
+                  "open('huge.jpg', 'wb').write(j)\n"},
+                 {dir.path(), {}, ""})
+          .exit_status,
+      0);
   const std::pair<const char*, const char*> cases[] = {
       {"huge.tga", "23000x23000"}, {"huge.png", "60000x60000"}, {"huge.jpg", "60000x60000"}};
   for (const auto& [picture, size] : cases) {

@@ -7,7 +7,7 @@
 
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
-#include "support/fakes.h"
+#include "support/raised_code.h"
 
 namespace rotela {
 namespace {
@@ -24,7 +24,7 @@ std::string memberLine(const std::string& size, const std::string& name) {
 struct LineCase {
   const char* what;
   std::string line;
-  ListingLine::Kind kind;
+  rotation::ListingLine::Kind kind;
   std::string text;  // last_logo or entry
   float size = 0;
 };
@@ -33,12 +33,12 @@ class ListingLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ListingLineTest, ReadsTheColumns) {
   const LineCase& c = GetParam();
-  const ListingLine line = readListingLine(c.line);
+  const rotation::ListingLine line = rotation::readListingLine(c.line);
   EXPECT_EQ(line.kind, c.kind);
-  if (c.kind == ListingLine::Kind::comment) {
+  if (c.kind == rotation::ListingLine::Kind::comment) {
     EXPECT_EQ(line.last_logo, c.text);
   }
-  if (c.kind == ListingLine::Kind::member) {
+  if (c.kind == rotation::ListingLine::Kind::member) {
     EXPECT_EQ(line.entry, c.text);
     EXPECT_EQ(line.size, c.size);
   }
@@ -47,35 +47,37 @@ TEST_P(ListingLineTest, ReadsTheColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ListingLineTest,
     testing::Values(
-        LineCase{"comment", "SEARCHING ZIP: X - ABC.RLE", ListingLine::Kind::comment, "ABC.RLE"},
+        LineCase{"comment", "SEARCHING ZIP: X - ABC.RLE", rotation::ListingLine::Kind::comment,
+                 "ABC.RLE"},
         LineCase{"first dash at or after 14 wins", "SEARCHING ZIP: \\MY-LOGOS\\RLE.ZIP - ABC.RLE",
-                 ListingLine::Kind::comment, "OGOS\\RLE.ZIP - ABC.RLE"},
+                 rotation::ListingLine::Kind::comment, "OGOS\\RLE.ZIP - ABC.RLE"},
         LineCase{"dash before column 14 is not looked at", "A-SEARCHING ZIP: RLE.ZIP - X.RLE",
-                 ListingLine::Kind::comment, "X.RLE"},
+                 rotation::ListingLine::Kind::comment, "X.RLE"},
         LineCase{"marker anywhere", "  PKUNZIP SEARCHING ZIP: RLE.ZIP - X.RLE ",
-                 ListingLine::Kind::comment, "X.RLE "},
-        LineCase{"dash next to last", "SEARCHING ZIP: RLE.ZIP -X", ListingLine::Kind::comment, ""},
+                 rotation::ListingLine::Kind::comment, "X.RLE "},
+        LineCase{"dash next to last", "SEARCHING ZIP: RLE.ZIP -X",
+                 rotation::ListingLine::Kind::comment, ""},
         LineCase{"marker without dash is tried as a member",
-                 memberLine("  100", "SEARCHING ZIP:.RLE"), ListingLine::Kind::member,
+                 memberLine("  100", "SEARCHING ZIP:.RLE"), rotation::ListingLine::Kind::member,
                  "SEARCHIN.RLE", 100},
-        LineCase{"member", memberLine("  12000", "BIG.RLE"), ListingLine::Kind::member,
+        LineCase{"member", memberLine("  12000", "BIG.RLE"), rotation::ListingLine::Kind::member,
                  "BIG     .RLE", 12000},
-        LineCase{"marker right at column 62", memberLine("1", ".RLE"), ListingLine::Kind::member,
-                 "        .RLE", 1},
-        LineCase{"long name is cut", memberLine("2", "LOGOS/ABC.RLE"), ListingLine::Kind::member,
-                 "LOGOS/AB.RLE", 2},
-        LineCase{"inside a longer word", memberLine("3", "ABC.RLEX"), ListingLine::Kind::member,
-                 "ABC     .RLE", 3},
+        LineCase{"marker right at column 62", memberLine("1", ".RLE"),
+                 rotation::ListingLine::Kind::member, "        .RLE", 1},
+        LineCase{"long name is cut", memberLine("2", "LOGOS/ABC.RLE"),
+                 rotation::ListingLine::Kind::member, "LOGOS/AB.RLE", 2},
+        LineCase{"inside a longer word", memberLine("3", "ABC.RLEX"),
+                 rotation::ListingLine::Kind::member, "ABC     .RLE", 3},
         LineCase{"marker before column 62 only",
-                 std::string(40, ' ') + "ABC.RLE" + std::string(30, ' '), ListingLine::Kind::other,
-                 ""},
-        LineCase{"short line", "ABC.RLE", ListingLine::Kind::other, ""},
+                 std::string(40, ' ') + "ABC.RLE" + std::string(30, ' '),
+                 rotation::ListingLine::Kind::other, ""},
+        LineCase{"short line", "ABC.RLE", rotation::ListingLine::Kind::other, ""},
         LineCase{"size of a short line is the whole line", std::string(61, ' ') + ".RLE",
-                 ListingLine::Kind::member, "        .RLE", 0}));
+                 rotation::ListingLine::Kind::member, "        .RLE", 0}));
 
 TEST(ListingLineTest, DashAsLastByteRaisesIllegalFunctionCall) {
-  EXPECT_EQ(raisedCode([] { (void)readListingLine("SEARCHING ZIP: RLE.ZIP -"); }),
-            ErrorCode::illegal_function_call);
+  EXPECT_EQ(raisedCode([] { (void)rotation::readListingLine("SEARCHING ZIP: RLE.ZIP -"); }),
+            dos::ErrorCode::illegal_function_call);
 }
 
 struct SizeCase {
@@ -86,7 +88,7 @@ struct SizeCase {
 class SizeFieldTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(SizeFieldTest, ReadsTheNumber) {
-  EXPECT_EQ(readSizeField(GetParam().field), GetParam().value);
+  EXPECT_EQ(rotation::readSizeField(GetParam().field), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,12 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SizeFieldTest, BeyondRangeRaisesOverflow) {
   for (const char* field : {"1E999", "1D309", "-1E39"}) {
-    EXPECT_EQ(raisedCode([&] { (void)readSizeField(field); }), ErrorCode::overflow) << field;
+    EXPECT_EQ(raisedCode([&] { (void)rotation::readSizeField(field); }), dos::ErrorCode::overflow)
+        << field;
   }
 }
 
 // An input file over a fixed text, handed out a few bytes at a time.
-class TextFile final : public InputFile {
+class TextFile final : public dos::InputFile {
  public:
   explicit TextFile(std::string bytes) : bytes_(std::move(bytes)) {}
   std::size_t read(char* buffer, std::size_t size) override {
@@ -124,7 +127,7 @@ class TextFile final : public InputFile {
 };
 
 std::vector<std::string> lines(const std::string& bytes) {
-  ListingReader reader(std::make_unique<TextFile>(bytes));
+  rotation::ListingReader reader(std::make_unique<TextFile>(bytes));
   std::vector<std::string> result;
   while (!reader.atEnd()) result.push_back(reader.readLine());
   return result;
@@ -159,7 +162,7 @@ TEST(ListingReaderTest, LinesAsDosTextReadsThem) {
 TEST(ListingReaderTest, LineLengthLimit) {
   EXPECT_EQ(lines(std::string(32766, 'x') + "\r\n").front().size(), 32766u);
   EXPECT_EQ(raisedCode([] { (void)lines(std::string(32767, 'x')); }),
-            ErrorCode::illegal_function_call);
+            dos::ErrorCode::illegal_function_call);
 }
 
 TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {
@@ -175,26 +178,26 @@ TEST(UpperCaseTest, OnlyAToZChangeWhereverTheyStand) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       }
       std::string in_place = text;
-      upperCaseInPlace(in_place);
+      dos::upperCaseInPlace(in_place);
       EXPECT_EQ(in_place, expected) << start << " " << length;
-      EXPECT_EQ(upperCase(text), expected) << start << " " << length;
+      EXPECT_EQ(dos::upperCase(text), expected) << start << " " << length;
     }
   }
 }
 
 TEST(NameSyntaxTest, OnlyPlainNamesGoIntoCommandLines) {
   for (const char* plain : {"ABC     .RLE", "A-B_1.RLE", "\x80\x81.RLE"})
-    EXPECT_FALSE(entryHoldsSyntax(plain));
+    EXPECT_FALSE(rotation::entryHoldsSyntax(plain));
   for (const char* bad : {"A|B.RLE", "A>B.RLE", "A<B.RLE", "..\\A.RLE", "C:A.RLE", "A/B.RLE",
                           "A*.RLE", "A?.RLE", "\"A\".RLE", "A+B.RLE", "A,B.RLE", "A;B.RLE",
                           "A=B.RLE", "%A%.RLE", "A&B.RLE", "A^B.RLE", "A\tB.RLE", "A\x1a.RLE"}) {
-    EXPECT_TRUE(entryHoldsSyntax(bad)) << bad;
+    EXPECT_TRUE(rotation::entryHoldsSyntax(bad)) << bad;
   }
-  EXPECT_FALSE(logoDirHoldsSyntax("\\MY LOGOS\\"));
-  EXPECT_FALSE(logoDirHoldsSyntax("\\X {*}\\"));
-  EXPECT_FALSE(logoDirHoldsSyntax("\\\tA\\"));  // the interpreter takes a tab for a blank
+  EXPECT_FALSE(rotation::logoDirHoldsSyntax("\\MY LOGOS\\"));
+  EXPECT_FALSE(rotation::logoDirHoldsSyntax("\\X {*}\\"));
+  EXPECT_FALSE(rotation::logoDirHoldsSyntax("\\\tA\\"));  // the interpreter takes a tab for a blank
   for (const char* bad : {"\\A>B\\", "\\A|B\\", "\\A<B\\", "\\\"A\\", "\\A\x1b\\"}) {
-    EXPECT_TRUE(logoDirHoldsSyntax(bad)) << bad;
+    EXPECT_TRUE(rotation::logoDirHoldsSyntax(bad)) << bad;
   }
 }
 
@@ -217,8 +220,8 @@ TEST(NameSyntaxTest, UnusableNamesAreSkippedWithTheirReason) {
       {".RLE", ""},
   };
   for (const auto& c : cases) {
-    const ListingLine line = readListingLine(memberLine("  100", c.name));
-    EXPECT_EQ(unusableReason(line), c.reason) << c.name;
+    const rotation::ListingLine line = rotation::readListingLine(memberLine("  100", c.name));
+    EXPECT_EQ(rotation::unusableReason(line), c.reason) << c.name;
   }
 }
 
@@ -226,7 +229,7 @@ TEST(NameSyntaxTest, UnusableNamesAreSkippedWithTheirReason) {
 // name, then what the listing shows of its extraction (the method column from
 // column 10 and the encrypted mark in column 61).
 TEST(MemberFateTest, SizeThenNameThenExtraction) {
-  using Kind = MemberFate::Kind;
+  using Kind = rotation::MemberFate::Kind;
   const struct {
     const char* size;
     const char* method;
@@ -259,8 +262,9 @@ TEST(MemberFateTest, SizeThenNameThenExtraction) {
   for (const auto& c : cases) {
     std::string line = std::string(c.size) + "    " + c.method;
     line.resize(60, ' ');
-    const ListingLine read = readListingLine(upperCase(line + c.mark + c.name));
-    const MemberFate fate = memberFate(read);
+    const rotation::ListingLine read =
+        rotation::readListingLine(dos::upperCase(line + c.mark + c.name));
+    const rotation::MemberFate fate = rotation::memberFate(read);
     EXPECT_EQ(fate.kind, c.kind) << c.size << " " << c.method << " " << c.name;
     EXPECT_EQ(fate.reason, c.reason) << c.size << " " << c.method << " " << c.name;
   }

@@ -16,9 +16,10 @@ struct CommandLineCase {
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTest, GivesQuietAndLogoDir) {
-  const CommandLine line = splitQuietPrefix(readCommandText(GetParam().tail));
+  const rotation::CommandLine line =
+      rotation::splitQuietPrefix(rotation::readCommandText(GetParam().tail));
   EXPECT_EQ(line.quiet, GetParam().quiet);
-  EXPECT_EQ(normaliseLogoDir(line.logo_dir), GetParam().logo_dir);
+  EXPECT_EQ(rotation::normaliseLogoDir(line.logo_dir), GetParam().logo_dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,12 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandTextTest, TextTooLongToHoldRaisesIllegalFunctionCall) {
   try {
-    (void)readCommandText(std::string(32768, 'a'));
+    (void)rotation::readCommandText(std::string(32768, 'a'));
     FAIL() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), ErrorCode::illegal_function_call);
+  } catch (const dos::Failure& failure) {
+    EXPECT_EQ(failure.code(), dos::ErrorCode::illegal_function_call);
   }
-  EXPECT_EQ(readCommandText(std::string(32767, 'a')).size(), 32767u);
+  EXPECT_EQ(rotation::readCommandText(std::string(32767, 'a')).size(), 32767u);
 }
 
 }  // namespace

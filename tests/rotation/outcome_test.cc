@@ -31,15 +31,15 @@ TEST(Outcome, EveryWordReadsBackAndIsDocumented) {
   std::stringstream text;
   text << page.rdbuf();
   const std::string page_text = text.str();
-  for (const OutcomeWord& entry : kOutcomeWords) {
+  for (const rotation::OutcomeWord& entry : rotation::kOutcomeWords) {
     SCOPED_TRACE(std::string(entry.word));
-    const Text line = outcomeLine(entry.outcome, entry.names_logo ? "A.RLE" : "");
-    EXPECT_EQ(outcomeOfLine(line), entry.outcome);
-    EXPECT_EQ(line, Text(entry.word) + (entry.names_logo ? " A.RLE" : ""));
+    const dos::Text line = rotation::outcomeLine(entry.outcome, entry.names_logo ? "A.RLE" : "");
+    EXPECT_EQ(rotation::outcomeOfLine(line), entry.outcome);
+    EXPECT_EQ(line, dos::Text(entry.word) + (entry.names_logo ? " A.RLE" : ""));
     EXPECT_TRUE(documented(page_text, entry.word)) << "rotela(1) does not list it";
   }
-  EXPECT_EQ(outcomeOfLine(""), std::nullopt);
-  EXPECT_EQ(outcomeOfLine("installedX A.RLE"), std::nullopt);
+  EXPECT_EQ(rotation::outcomeOfLine(""), std::nullopt);
+  EXPECT_EQ(rotation::outcomeOfLine("installedX A.RLE"), std::nullopt);
 }
 
 }  // namespace

@@ -38,13 +38,13 @@ class RunFixture : public testing::Test {
 
   int run(const std::string& tail) {
     console::Console console(output_);
-    FileSystem files(DosDrives('C', {}, drive_.path()));
+    dos::FileSystem files(dos::DosDrives('C', {}, drive_.path()));
     test::MarkingSpeaker speaker(output_);
     console::InstantClock clock;
     console::NoKeys keys;
-    Services services{console, files, runner_, speaker, clock, keys};
-    rotela::Run state{services, tail};
-    return runRotation(state, fatal_pipe_[1]);
+    rotation::Services services{console, files, runner_, speaker, clock, keys};
+    rotela::rotation::Run state{services, tail};
+    return app::runRotation(state, fatal_pipe_[1]);
   }
 
   // What the run printed after the banner.

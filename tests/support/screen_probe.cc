@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   if (mode == "layout") {
     console.printText("probe");
     console.printLine("");
-    Checkpoint checkpoint;
-    showBanner(console, checkpoint);
+    rotation::Checkpoint checkpoint;
+    app::showBanner(console, checkpoint);
     // What a command line might do: leave the cursor on the last row.
     [[maybe_unused]] const ssize_t put = ::write(STDOUT_FILENO, "\x1b[25;3H", 7);
     console.resync();
