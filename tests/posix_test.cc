@@ -11,6 +11,7 @@
 
 #include "posix/background_child.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/pipes.h"
@@ -120,6 +121,35 @@ TEST(PosixFolders, ARenameNeverReplacesWhatIsThere) {
   EXPECT_TRUE(std::filesystem::exists(to + "/kept"));
   EXPECT_TRUE(posix::renameNoReplace(from, folder.path() + "/free"));
   EXPECT_FALSE(std::filesystem::exists(from));
+}
+
+// A folder whose reading fails half-way is no listing, never the names read
+// before the failure: a case-blind match would miss the rest.
+TEST(PosixFolders, AListingCutShortIsAFailureThatNamesTheFolder) {
+  const TempDir folder;
+  for (const char* name : {"a", "b", "c"}) writeFile(folder / name, "");
+  EXPECT_EQ(posix::listFolder(AT_FDCWD, folder.path().c_str()).size(), 3u);
+  static int entries = 0;
+  entries = 0;
+  ReplacedCalls replaced;
+  replaced->readdir = [](DIR* listing) -> dirent* {
+    if (++entries == 3) {
+      errno = EIO;
+      return nullptr;
+    }
+    return ReplacedCalls::host().readdir(listing);
+  };
+  try {
+    (void)posix::listFolder(AT_FDCWD, folder.path().c_str());
+    ADD_FAILURE() << "a listing cut short was taken";
+  } catch (const posix::SystemError& error) {
+    EXPECT_STREQ(error.call(), "readdir");
+    EXPECT_EQ(error.errorNumber(), EIO);
+    EXPECT_EQ(error.path(), folder.path());
+  }
+  entries = 0;
+  EXPECT_FALSE(posix::folderEntries(AT_FDCWD, folder.path().c_str()));
+  EXPECT_EQ(errno, EIO);
 }
 
 // As socket activation hands a server its socket: the descriptor as 3, its own

@@ -39,7 +39,7 @@ FileDescriptor openExisting(const HostName& name, int flags) {
   const int fd = openBeneath(name.root->get(), name.relative, flags);
   if (fd >= 0) return FileDescriptor(fd);
   if (errno == EXDEV) raiseFailure(ErrorCode::path_file_access_error);
-  raiseHostFailure("openBeneath", name.root->get(), name.relative);
+  raiseHostFailure(openBeneathCall(), name.root->get(), name.relative);
 }
 
 bool isReadOnly(const HostName& name, const struct stat& st) {

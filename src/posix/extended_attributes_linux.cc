@@ -10,6 +10,7 @@
 
 #include "posix/extended_attributes.h"
 #include "posix/file_descriptor.h"
+#include "posix/system_calls.h"
 
 namespace rotela::posix {
 namespace {
@@ -39,11 +40,12 @@ bool readSized(Call call, std::string& bytes) {
 
 std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, int to) {
   std::vector<std::string> lost;
-  const FileDescriptor source(::openat(folder, entry, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor source(
+      systemCalls().openat(folder, entry, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!source.valid()) return {failed("the attributes", errno)};
   struct stat st {};
   // A link has no attributes a user can set, and it is replaced, not kept.
-  if (::fstat(source.get(), &st) != 0 || S_ISLNK(st.st_mode)) return lost;
+  if (systemCalls().fstat(source.get(), &st) != 0 || S_ISLNK(st.st_mode)) return lost;
   const std::string path = "/proc/self/fd/" + std::to_string(source.get());
   std::string names;
   if (!readSized([&](char* out, size_t size) { return ::listxattr(path.c_str(), out, size); },
