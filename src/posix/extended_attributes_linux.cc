@@ -38,6 +38,18 @@ bool readSized(Call call, std::string& bytes) {
 
 }  // namespace
 
+ssize_t hostListxattr(const char* path, char* names, size_t size) {
+  return ::listxattr(path, names, size);
+}
+
+ssize_t hostGetxattr(const char* path, const char* name, void* value, size_t size) {
+  return ::getxattr(path, name, value, size);
+}
+
+int hostFsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
+}
+
 std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, int to) {
   std::vector<std::string> lost;
   const FileDescriptor source(
@@ -48,7 +60,7 @@ std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, i
   if (systemCalls().fstat(source.get(), &st) != 0 || S_ISLNK(st.st_mode)) return lost;
   const std::string path = "/proc/self/fd/" + std::to_string(source.get());
   std::string names;
-  if (!readSized([&](char* out, size_t size) { return ::listxattr(path.c_str(), out, size); },
+  if (!readSized([&](char* out, size_t size) { return systemCalls().listxattr(path.c_str(), out, size); },
                  names)) {
     // A host without /proc, or a file system without attributes: nothing to keep.
     if (errno == ENOTSUP || errno == ENOENT) return lost;
@@ -60,12 +72,12 @@ std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, i
     if (name.empty()) continue;
     std::string value;
     if (!readSized([&](char* out,
-                       size_t size) { return ::getxattr(path.c_str(), name.c_str(), out, size); },
+                       size_t size) { return systemCalls().getxattr(path.c_str(), name.c_str(), out, size); },
                    value)) {
       lost.push_back(failed(name, errno));
       continue;
     }
-    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+    if (systemCalls().fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
       lost.push_back(failed(name, errno));
     }
   }

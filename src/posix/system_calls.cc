@@ -78,6 +78,9 @@ SystemCalls& systemCalls() {
       ::ttyname,
       ::socket,
       ::listen,
+      hostListxattr,
+      hostGetxattr,
+      hostFsetxattr,
   };
   return calls;
 }

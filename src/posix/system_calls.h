@@ -76,6 +76,11 @@ struct SystemCalls {
   char* (*ttyname)(int fd);
   int (*socket)(int domain, int type, int protocol);
   int (*listen)(int fd, int backlog);
+  /// Linux's attribute calls (extended_attributes_linux.cc); ones that fail
+  /// with ENOTSUP where there are none.
+  ssize_t (*listxattr)(const char* path, char* names, size_t size);
+  ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
 };
 
 /// The host's ioctl, for a replacement that passes some requests on.
@@ -88,6 +93,12 @@ ssize_t hostCopyFileRange(int from, off_t* from_at, int to, off_t* to_at, std::s
 /// The host's openat2 resolving beneath `root` where it has one, else a call
 /// that fails with ENOSYS (beneath.cc).
 int hostOpenat2(int root, const char* path, int flags, mode_t mode);
+
+/// The host's attribute calls where it has Linux's, else calls that fail with
+/// ENOTSUP (extended_attributes_*.cc).
+ssize_t hostListxattr(const char* path, char* names, size_t size);
+ssize_t hostGetxattr(const char* path, const char* name, void* value, size_t size);
+int hostFsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
 
 /// The table in use: the host's own calls unless a test has replaced some.
 [[nodiscard]] SystemCalls& systemCalls();

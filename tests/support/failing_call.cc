@@ -70,7 +70,8 @@ struct Failing<Entry, R (*)(A...)> {
           X(pread) X(pwrite) X(fcntl_lock) X(mkdtemp) X(fork) X(bind) X(pipe) X(renameat2)         \
               X(tcgetattr) X(tcsetattr) X(ioctl) X(poll) X(copy_file_range) X(openat2)             \
                   X(readlinkat) X(fdopendir) X(readdir) X(realpath) X(getcwd) X(fcntl) X(statvfs)  \
-                      X(isatty) X(tcgetpgrp) X(ttyname) X(socket) X(listen)
+                      X(isatty) X(tcgetpgrp) X(ttyname) X(socket) X(listen) X(listxattr)        \
+                          X(getxattr) X(fsetxattr)
 
 #define ROTELA_FAILING(entry) \
   Failing<&rotela::posix::SystemCalls::entry, decltype(rotela::posix::SystemCalls::entry)>
