@@ -7,7 +7,7 @@
 #include "posix/io.h"
 #include "posix/stop_signal.h"
 
-namespace rotela::terminal_guard {
+namespace rotela::console::terminal_guard {
 namespace {
 
 // Read by the signal handlers: only lock-free atomics and data that is written
@@ -88,4 +88,4 @@ void restoreModes() {
 
 bool takeContinued() { return continued.exchange(false); }
 
-}  // namespace rotela::terminal_guard
+}  // namespace rotela::console::terminal_guard

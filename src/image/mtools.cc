@@ -129,7 +129,7 @@ std::map<std::string, std::vector<FatEntry>> parseListing(
     };
     // mdir echoes the path as given, in the letter case of folders it met before.
     const std::string header = "Directory for " + shown(directory);
-    while (at < all.size() && !sameIgnoringCase(all[at], header)) ++at;
+    while (at < all.size() && !dos::sameIgnoringCase(all[at], header)) ++at;
     if (at == all.size()) throw incomplete("mdir did not list it");
     std::vector<FatEntry>& entries = listed[directory];
     std::uint64_t count = 0, bytes = 0, expected_count = 0, expected_bytes = 0;

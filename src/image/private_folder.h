@@ -26,7 +26,7 @@ class PrivateFolder {
 
  private:
   std::string path_;
-  FileDescriptor folder_;
+  posix::FileDescriptor folder_;
 };
 
 }  // namespace rotela::image

@@ -20,7 +20,7 @@
 #include "posix/io.h"
 #include "posix/system_calls.h"
 
-namespace rotela {
+namespace rotela::posix {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit
@@ -38,15 +38,13 @@ void pushNames(std::deque<std::string>& names, std::string_view path) {
 }
 
 int retryOpenat(int folder, const char* name, int flags, mode_t mode) {
-  return posix::retryOnInterrupt(
-      [&] { return posix::systemCalls().openat(folder, name, flags | O_CLOEXEC, mode); });
+  return retryOnInterrupt(
+      [&] { return systemCalls().openat(folder, name, flags | O_CLOEXEC, mode); });
 }
 
 std::atomic<bool> kernel_lacks_openat2{false};
 
 }  // namespace
-
-namespace posix {
 
 int hostOpenat2(int root, const char* path, int flags, mode_t mode) {
 #if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
@@ -61,8 +59,6 @@ int hostOpenat2(int root, const char* path, int flags, mode_t mode) {
   return -1;
 #endif
 }
-
-}  // namespace posix
 
 int openByWalk(int root, std::string_view relative, int flags, mode_t mode) {
   std::deque<std::string> todo;
@@ -83,11 +79,11 @@ int openByWalk(int root, std::string_view relative, int flags, mode_t mode) {
       continue;
     }
     struct stat st {};
-    if (posix::systemCalls().fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (systemCalls().fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
       char target[PATH_MAX];
       const ssize_t length =
-          posix::systemCalls().readlinkat(current(), name.c_str(), target, sizeof target);
+          systemCalls().readlinkat(current(), name.c_str(), target, sizeof target);
       if (length < 0) return -1;
       if (++links > kMaxLinks) {
         errno = ELOOP;
@@ -112,7 +108,7 @@ int openBeneath(int root, std::string_view relative, int flags, mode_t mode) {
   if (!kernel_lacks_openat2.load(std::memory_order_relaxed)) {
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
     for (;;) {
-      const int fd = posix::systemCalls().openat2(root, path.c_str(), flags | O_CLOEXEC, mode);
+      const int fd = systemCalls().openat2(root, path.c_str(), flags | O_CLOEXEC, mode);
       if (fd >= 0) return fd;
       // EAGAIN: a rename raced the walk, which the kernel will not vouch for.
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -128,4 +124,4 @@ const char* openBeneathCall() {
   return kernel_lacks_openat2.load(std::memory_order_relaxed) ? "openat" : "openat2";
 }
 
-}  // namespace rotela
+}  // namespace rotela::posix

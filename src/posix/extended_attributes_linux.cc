@@ -60,8 +60,9 @@ std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, i
   if (systemCalls().fstat(source.get(), &st) != 0 || S_ISLNK(st.st_mode)) return lost;
   const std::string path = "/proc/self/fd/" + std::to_string(source.get());
   std::string names;
-  if (!readSized([&](char* out, size_t size) { return systemCalls().listxattr(path.c_str(), out, size); },
-                 names)) {
+  if (!readSized(
+          [&](char* out, size_t size) { return systemCalls().listxattr(path.c_str(), out, size); },
+          names)) {
     // A host without /proc, or a file system without attributes: nothing to keep.
     if (errno == ENOTSUP || errno == ENOENT) return lost;
     return {failed("the attributes", errno)};
@@ -71,9 +72,11 @@ std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, i
     at += name.size() + 1;
     if (name.empty()) continue;
     std::string value;
-    if (!readSized([&](char* out,
-                       size_t size) { return systemCalls().getxattr(path.c_str(), name.c_str(), out, size); },
-                   value)) {
+    if (!readSized(
+            [&](char* out, size_t size) {
+              return systemCalls().getxattr(path.c_str(), name.c_str(), out, size);
+            },
+            value)) {
       lost.push_back(failed(name, errno));
       continue;
     }
