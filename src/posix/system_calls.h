@@ -68,7 +68,7 @@ struct SystemCalls {
   /// realpath; `resolved` nullptr: a new buffer, to be freed.
   char* (*realpath)(const char* path, char* resolved);
   char* (*getcwd)(char* buffer, size_t size);
-  /// fcntl with a number: F_DUPFD_CLOEXEC, F_GETFL, F_SETFL, F_SETFD.
+  /// fcntl with a number: F_DUPFD_CLOEXEC, F_GETFD, F_SETFD, F_GETFL, F_SETFL.
   int (*fcntl)(int fd, int command, int argument);
   int (*statvfs)(const char* path, struct statvfs* room);
   int (*isatty)(int fd);
