@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace rotela {
+namespace rotela::app {
 namespace {
 
 // The arguments after the program's name, joined by single blanks, in code page 437.
@@ -46,10 +46,11 @@ int rotate(const rotation::CommandLineRead& command_line, std::chrono::milliseco
   const std::unique_ptr<console::ConsoleOutput> output = console::standardConsoleOutput();
   console::Console console(*output);
   dos::FileSystem files(dos::DosDrives::fromEnvironment(drives));
-  const std::optional<std::string> named_interpreter = comspec(environ);
-  const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
+  const std::optional<std::string> named_interpreter = runner::comspec(environ);
+  const runner::HelperFolder helpers =
+      named_interpreter ? runner::HelperFolder{} : runner::findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.
-  PosixCommandRunner runner(
+  runner::PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
       helpers.missing_note, dos::driveEnvironment(drives));
   const console::TimeSource time = console::timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
@@ -129,4 +130,4 @@ int runProgram(int argc, char** argv) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -108,7 +108,7 @@ void readSetting() {
 int main(int argc, char** argv) {
   readSetting();
   installAll();
-  const int status = rotela::runProgram(argc, argv);
+  const int status = rotela::app::runProgram(argc, argv);
   if (setting.counting) reportAll();
   return status;
 }
