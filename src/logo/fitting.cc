@@ -225,6 +225,10 @@ constexpr int kMostEstimates = 6;
 // An estimate this near the size aimed at (in the logarithm of the size) is
 // near enough; for the first rendering, whose estimate may be off by more, nearer is no use.
 constexpr double kNearEnough = 0.015, kNearEnoughAtFirst = 0.03;
+// How far a rendering's size is above its estimate from a sample, as a rule
+// (the sample's bands begin without the runs that reach into them from the
+// left), until a rendering says: the logarithm of 1.08.
+constexpr double kUsualEstimateError = 0.077;
 // How fast the size falls with the weight, about: size ~ weight ^ -kUsualPower;
 // an estimate on one side only moves the weight by at least this factor (where
 // the size hardly changes with the weight, the power would creep).
@@ -342,7 +346,12 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
       if (e.first <= weight && (!below || e.first > below->first)) below = &e;
       if (e.first >= weight && (!above || e.first < above->first)) above = &e;
     }
-    if (!below || !above) return below ? below->second : above ? above->second : 0.0;
+    if (!below || !above) {
+      return below   ? below->second
+             : above ? above->second
+             : whole ? kUsualEstimateError
+                     : 0.0;  // a picture in blocks is rendered whole for its estimate
+    }
     if (below->first == above->first) return below->second;
     const double t = std::log(weight / below->first) / std::log(above->first / below->first);
     return below->second + t * (above->second - below->second);
@@ -364,7 +373,7 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
       try {
         weight = weightFor(aim, kNearEnoughAtFirst,
                            kFirstRunWeight * std::max(0.2, diffusion * diffusion), {},
-                           [&](double w) { return settled ? aim : estimate(w); });
+                           [&](double w) { return settled ? aim : estimate(w) + errorAt(w); });
         if (!settled) first = renderAt(weight);
       } catch (...) {
         failure = std::current_exception();
