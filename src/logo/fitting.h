@@ -34,8 +34,10 @@ struct FitResult {
 /// highest blurred PSNR) of at most `limit_bytes`. At each strength of
 /// diffusion the run weight is searched, on estimates of the size from a
 /// sample of rows, to one whose logo fits close below the limit, so the
-/// budget is spent; the strengths are searched on at most `threads` threads
-/// (0: one a core), and the answer does not depend on their number.
+/// budget is spent; a strength whose first rendering is far less faithful
+/// than one that fits already is given up. The strengths are searched on at
+/// most `threads` threads (0: one a core), and the answer does not depend on
+/// their number.
 [[nodiscard]] FitResult searchFit(const FittedPicture& picture, const Palette& palette,
                                   std::size_t limit_bytes, std::size_t threads = 0);
 
