@@ -72,6 +72,19 @@ void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::str
   }
 }
 
+// Raises what `check` (when there is one) finds, and else `error`; with `failed` after either.
+[[noreturn]] void refuseCheckedFirst(FatCheck* check, const ImageError& error,
+                                     const std::string& failed) {
+  if (check) {
+    try {
+      check->verdict();
+    } catch (const ImageError& fault) {
+      throw ImageError(fault.what() + failed);
+    }
+  }
+  throw ImageError(error.what() + failed);
+}
+
 }  // namespace
 
 DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
@@ -126,12 +139,15 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
   volume_.emplace(shadow_->fd(), 0, label);
   if (use == Use::read) return;
-  try {
-    volume_->check();
-  } catch (const ImageError& error) {
-    throw ImageError(std::string(error.what()) +
-                     "; repair it first (fsck.fat -a, with the emulator stopped)");
-  }
+  // The shadow is only read from here until the rotation's changes, so
+  // fsck.fat checks it while the files are staged out of it.
+  check_ = volume_->startCheck();
+}
+
+void DiskImage::awaitCheck() {
+  if (!check_) return;
+  const std::unique_ptr<FatCheck> check = std::move(check_);
+  check->verdict("; repair it first (fsck.fat -a, with the emulator stopped)");
 }
 
 void DiskImage::openImage(bool writable, bool journalled) {
@@ -228,6 +244,7 @@ void DiskImage::refuseIfChanged() const {
 void DiskImage::writeBack(const std::vector<Change>& changes) {
   if (changes.empty()) return;
   const std::string failed = "; " + path_ + " is left as it was";
+  std::unique_ptr<FatCheck> check;
   std::vector<Patch> patches;
   try {
     for (const Change& change : changes) {
@@ -238,28 +255,46 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
         volume_->restoreAttributes(change.fat_path, change.was);
       }
     }
-    volume_->check();
+    // The shadow is whole: fsck.fat reads it while the patches are found and
+    // journalled, and nothing reaches the image before its verdict.
+    check = volume_->startCheck();
     patches = shadow_->patches();
     refuseIfChanged();
   } catch (const ImageError& error) {
-    throw ImageError(error.what() + failed);
+    refuseCheckedFirst(check.get(), error, failed);
   }
-  if (!patches.empty()) putInPlace(patches);
+  putInPlace(patches, *check);
 }
 
-void DiskImage::putInPlace(const std::vector<Patch>& patches) {
+void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
   const std::string failed = "; " + path_ + " is left as it was";
   std::vector<JournalRecord> records;
   for (const Patch& patch : patches) {
     if (!patch.old_bytes.empty())
       records.push_back({where_.offset_bytes + patch.offset, patch.old_bytes});
   }
+  const bool writes = !patches.empty();
   try {
-    writeJournal(journal_, identity(), records);
+    if (writes) writeJournal(journal_, identity(), records);
   } catch (const ImageError& error) {
+    refuseCheckedFirst(&check, error, failed);
+  }
+  if (writes) killPoint("journal-written");
+  try {
+    check.verdict();
+    refuseIfChanged();  // an emulator that wrote while the check ran
+  } catch (const ImageError& error) {
+    if (writes) {
+      try {
+        removeJournal(journal_);
+      } catch (const ImageError& again) {
+        // Nothing was written: the journal left puts the same bytes back next time.
+        posix::note("rotela", again.message());
+      }
+    }
     throw ImageError(error.what() + failed);
   }
-  killPoint("journal-written");
+  if (!writes) return;
   try {
     for (std::size_t i = 0; i < patches.size(); ++i) {
       disk_->write(where_.offset_bytes + patches[i].offset, patches[i].bytes);

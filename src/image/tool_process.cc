@@ -82,20 +82,30 @@ void drain(int output_fd, std::string& output, int errors_fd, std::string& error
   }
 }
 
-// The reader takes no signal: they are this thread's to handle.
-std::thread readerThread(int output_fd, std::string& output, int errors_fd, std::string& errors) {
+// A thread that takes no signal: they are the calling thread's to handle.
+// Raises std::system_error when none can be had.
+template <typename Work>
+std::thread quietThread(Work&& work) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  std::thread reader;
+  std::thread thread;
   try {
-    reader = std::thread(drain, output_fd, std::ref(output), errors_fd, std::ref(errors));
-  } catch (const std::system_error& error) {
+    thread = std::thread(std::forward<Work>(work));
+  } catch (...) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    posix::raiseSystemError("pthread_create", error.code().value());
+    throw;
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return reader;
+  return thread;
+}
+
+std::thread readerThread(int output_fd, std::string& output, int errors_fd, std::string& errors) {
+  try {
+    return quietThread([=, &output, &errors] { drain(output_fd, output, errors_fd, errors); });
+  } catch (const std::system_error& error) {
+    posix::raiseSystemError("pthread_create", error.code().value());
+  }
 }
 
 }  // namespace
@@ -141,6 +151,37 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
     result.errors = argv[0] + ": " + error.what();
   }
   return result;
+}
+
+ToolInBackground::ToolInBackground(std::vector<std::string> argv, std::vector<std::string> env,
+                                   int keep_fd)
+    : argv_(std::move(argv)), env_(std::move(env)), keep_fd_(keep_fd) {
+  try {
+    thread_ = quietThread([this] {
+      try {
+        result_ = runTool(argv_, env_, keep_fd_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread: the tool runs when its end is wanted.
+  }
+}
+
+ToolInBackground::~ToolInBackground() {
+  if (thread_.joinable()) thread_.join();
+}
+
+ToolResult ToolInBackground::wait() {
+  if (thread_.joinable()) {
+    thread_.join();
+  } else if (!ended_) {
+    result_ = runTool(argv_, env_, keep_fd_);
+  }
+  ended_ = true;
+  if (failure_) std::rethrow_exception(failure_);
+  return result_;
 }
 
 std::string toolFailure(const ToolResult& result) {

@@ -1,7 +1,9 @@
 // Running a host tool (mtools, fsck.fat) and waiting for it.
 #pragma once
 
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rotela::image {
@@ -22,6 +24,29 @@ struct ToolResult {
 /// that it can open "/proc/self/fd/N".
 [[nodiscard]] ToolResult runTool(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env = {}, int keep_fd = -1);
+
+/// A tool run as runTool runs it, on a thread of its own, so that the caller
+/// works on while it runs. No signal is handled on that thread.
+class ToolInBackground {
+ public:
+  /// Starts `argv` (see runTool); where no thread can be had, it runs in `wait`.
+  ToolInBackground(std::vector<std::string> argv, std::vector<std::string> env, int keep_fd);
+  /// Waits for the tool, if `wait` did not.
+  ~ToolInBackground();
+  ToolInBackground(const ToolInBackground&) = delete;
+  ToolInBackground& operator=(const ToolInBackground&) = delete;
+
+  /// Waits for the tool to end and gives what runTool would have.
+  [[nodiscard]] ToolResult wait();
+
+ private:
+  std::vector<std::string> argv_, env_;
+  int keep_fd_;
+  ToolResult result_;
+  std::exception_ptr failure_;  // what the thread raised, for `wait` to raise
+  bool ended_ = false;
+  std::thread thread_;
+};
 
 /// Why a tool that gave `result` failed, in a few words: its first line on
 /// standard error, or how it ended; "no message" when it said nothing.
