@@ -46,7 +46,7 @@ std::string deflated(const std::string& data) {
 }
 
 // Microseconds to open `archive` and extract member `index` to memory.
-double extractMicros(const HostName& archive, std::uint64_t index, std::size_t expected) {
+double extractMicros(const dos::HostName& archive, std::uint64_t index, std::size_t expected) {
   const auto start = std::chrono::steady_clock::now();
   const archive::ZipArchive zip(archive, "BENCH.ZIP");
   std::string bytes;
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
                   ("extract-bench-" + std::to_string(getpid())))
                      .string();
   std::ofstream(path, std::ios::binary) << test::zipOf(members);
-  const HostName archive = hostFileName(path);
+  const dos::HostName archive = dos::hostFileName(path);
   std::vector<double> imploded, deflate;
   for (int round = 0; round < rounds; ++round) {
     // Interleaved, so that both meet the same load.

@@ -38,8 +38,8 @@ class NoRunner final : public rotela::CommandRunner {
 };
 
 // Lines as the reader sees them, counted with the reader itself.
-std::size_t countLines(rotela::FileSystem& files) {
-  rotela::ListingReader reader(files.openForReading("TEMP.$$$"));
+std::size_t countLines(rotela::dos::FileSystem& files) {
+  rotela::rotation::ListingReader reader(files.openForReading("TEMP.$$$"));
   std::size_t lines = 0;
   while (!reader.atEnd()) {
     (void)reader.readLine();
@@ -58,28 +58,28 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
   std::array<std::optional<std::string>, 26> folders{};
   folders['C' - 'A'] = argv[1];
-  rotela::FileSystem files(rotela::DosDrives('C', folders, argv[1]));
+  rotela::dos::FileSystem files(rotela::dos::DosDrives('C', folders, argv[1]));
 
   // Oversize members would be reported; they go where a redirected console goes.
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  rotela::RedirectedOutput output(null_fd);
-  rotela::Console console(output);
+  rotela::console::RedirectedOutput output(null_fd);
+  rotela::console::Console console(output);
   NoRunner runner;
-  rotela::PosixClock clock;
-  rotela::SilentSpeaker speaker;
-  rotela::NoKeys keys;
-  rotela::Services services{console, files, runner, speaker, clock, keys};
+  rotela::console::PosixClock clock;
+  rotela::sound::SilentSpeaker speaker;
+  rotela::console::NoKeys keys;
+  rotela::rotation::Services services{console, files, runner, speaker, clock, keys};
 
   const std::size_t lines = countLines(files);
   std::vector<double> times_ms;
   std::size_t kept = 0;
   for (int i = 0; i < runs; ++i) {
-    rotela::Run run{services, ""};
+    rotela::rotation::Run run{services, ""};
     run.logo_dir = "\\WINDOWS\\RLE\\";
     const auto start = std::chrono::steady_clock::now();
-    const rotela::Next next = rotela::readCatalogue(run);
+    const rotela::rotation::Next next = rotela::rotation::readCatalogue(run);
     const auto end = std::chrono::steady_clock::now();
-    if (next != rotela::Next::stage) {
+    if (next != rotela::rotation::Next::stage) {
       std::fprintf(stderr, "listing_bench: no logo names in the listing\n");
       return 1;
     }

@@ -5,7 +5,7 @@
 set -euo pipefail
 build=${1:-build}
 tool=$(realpath "$build/bin/rotela-logo")
-oracle=$(realpath "$(dirname "$0")/../tests/logo_oracle.py")
+oracle=$(realpath "$(dirname "$0")/../tests/support/logo_oracle.py")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$oracle" draw "$work"

@@ -74,16 +74,16 @@ std::string readAll(const std::string& path) {
 // reads whole.
 struct Contents {
   bool opened = false;
-  std::vector<Text> names;
+  std::vector<dos::Text> names;
   std::vector<std::uint64_t> sizes;
-  std::optional<Text> comment;
+  std::optional<dos::Text> comment;
   std::vector<std::optional<std::string>> data;
 };
 
 Contents contentsOf(const std::string& path) {
   Contents contents;
   try {
-    const ZipArchive zip(hostFileName(path), "RLE.ZIP");
+    const ZipArchive zip(dos::hostFileName(path), "RLE.ZIP");
     contents.opened = true;
     contents.comment = zip.comment();
     for (std::uint64_t i = 0; i < zip.memberCount(); ++i) {
@@ -96,11 +96,11 @@ Contents contentsOf(const std::string& path) {
           if (bytes.size() < kFileCapBytes) bytes += piece;
         });
         contents.data.emplace_back(bytes);
-      } catch (const ArchiveError&) {
+      } catch (const posix::Refusal&) {
         contents.data.emplace_back();
       }
     }
-  } catch (const ArchiveError&) {
+  } catch (const posix::Refusal&) {
   }
   return contents;
 }
@@ -111,8 +111,8 @@ bool succeeded(Work work) {
   try {
     work();
     return true;
-  } catch (const ArchiveError&) {
-  } catch (const Failure&) {
+  } catch (const posix::Refusal&) {
+  } catch (const dos::Failure&) {
   }
   return false;
 }
@@ -137,18 +137,19 @@ void checkNothingStrayed(const Setup& setup) {
 // only when there is a comment, and each member line's size read as the size,
 // or as more than the largest logo when it is larger.
 void checkListingReads(const std::string& listing, const Contents& contents) {
-  using Kind = ListingLine::Kind;
-  std::vector<ListingLine> lines;
+  using Kind = rotation::ListingLine::Kind;
+  std::vector<rotation::ListingLine> lines;
   try {
-    ListingReader reader(
-        inputFileFromDescriptor(::open(listing.c_str(), O_RDONLY | O_CLOEXEC), true));
-    while (!reader.atEnd()) lines.push_back(readListingLine(upperCase(reader.readLine())));
-  } catch (const Failure&) {
+    rotation::ListingReader reader(
+        dos::inputFileFromDescriptor(::open(listing.c_str(), O_RDONLY | O_CLOEXEC), true));
+    while (!reader.atEnd())
+      lines.push_back(rotation::readListingLine(dos::upperCase(reader.readLine())));
+  } catch (const dos::Failure&) {
     check(false);
   }
   check(lines.size() == contents.names.size() + 8);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const ListingLine& line = lines[i];
+    const rotation::ListingLine& line = lines[i];
     if (i == 2) {
       check((line.kind == Kind::comment) == (contents.comment && !contents.comment->empty()));
     } else {
@@ -176,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(setup.drive + "/ARC");
   const std::string given(reinterpret_cast<const char*>(data), size);
   std::ofstream(setup.archive, std::ios::binary) << given;
-  const DosDrives drives('C', {}, setup.drive);
+  const dos::DosDrives drives('C', {}, setup.drive);
   ToolOutput out(setup.null_fd);
 
   const std::string listing = setup.base + "/listing";
@@ -193,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Contents before = contentsOf(setup.archive);
   if (listed) checkListingReads(listing, before);
   ::unlink(listing.c_str());
-  for (const Text& name : before.names) {
+  for (const dos::Text& name : before.names) {
     (void)succeeded([&] { extractMember(drives, "ARC\\RLE", name, out); });
   }
   check(readAll(setup.archive) == given);

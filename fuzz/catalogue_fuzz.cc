@@ -10,7 +10,7 @@
 
 namespace {
 
-class BytesFile final : public rotela::InputFile {
+class BytesFile final : public rotela::dos::InputFile {
  public:
   BytesFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   std::size_t read(char* buffer, std::size_t size) override {
@@ -31,15 +31,16 @@ class BytesFile final : public rotela::InputFile {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace rotela;
   try {
-    ListingReader reader(std::make_unique<BytesFile>(data, size));
+    rotation::ListingReader reader(std::make_unique<BytesFile>(data, size));
     while (!reader.atEnd()) {
-      const Text line = upperCase(reader.readLine());
-      if (line.size() > kMaxLineBytes) __builtin_trap();
-      const ListingLine meaning = readListingLine(line);
-      if (meaning.kind == ListingLine::Kind::member && meaning.entry.size() != 12) __builtin_trap();
-      (void)entryHoldsSyntax(meaning.entry);
+      const dos::Text line = dos::upperCase(reader.readLine());
+      if (line.size() > listing::kMaxLineBytes) __builtin_trap();
+      const rotation::ListingLine meaning = rotation::readListingLine(line);
+      if (meaning.kind == rotation::ListingLine::Kind::member && meaning.entry.size() != 12)
+        __builtin_trap();
+      (void)rotation::entryHoldsSyntax(meaning.entry);
     }
-  } catch (const Failure&) {
+  } catch (const dos::Failure&) {
     // Raised codes are the reader's answer to bad input.
   }
   return 0;

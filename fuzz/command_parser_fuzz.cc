@@ -9,7 +9,7 @@
 namespace {
 
 using namespace rotela::interpreter;
-using rotela::Text;
+using rotela::dos::Text;
 
 void check(bool holds) {
   if (!holds) __builtin_trap();

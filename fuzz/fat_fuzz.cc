@@ -8,8 +8,8 @@
 
 #include "image/container_format.h"
 #include "image/fat_layout.h"
-#include "image/image_error.h"
 #include "image/journal.h"
+#include "posix/refusal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace rotela::image;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const DirectoryEntry& entry : parseDirectory(bytes.substr(512), layout.type))
       (void)entry.answersTo("WIN.COM");
-  } catch (const ImageError&) {
+  } catch (const rotela::posix::Refusal&) {
   }
   return 0;
 }

@@ -26,7 +26,7 @@ void checkFile(std::string_view bytes) {
   try {
     image = decodeIndexedBmp(bytes);
     decoded = true;
-  } catch (const LogoError&) {
+  } catch (const rotela::posix::Refusal&) {
   }
   if (decoded && image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     __builtin_trap();
@@ -41,7 +41,7 @@ void checkFile(std::string_view bytes) {
   try {
     const RgbImage colours = decodeBmp(bytes);
     if (colours.rgb.size() != colours.pixelCount() * 3) __builtin_trap();
-  } catch (const LogoError&) {
+  } catch (const rotela::posix::Refusal&) {
   }
 }
 

@@ -8,11 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const float value =
-        rotela::readSizeField(std::string_view(reinterpret_cast<const char*>(data), size));
+    const float value = rotela::rotation::readSizeField(
+        std::string_view(reinterpret_cast<const char*>(data), size));
     if (!std::isfinite(value)) __builtin_trap();
-  } catch (const rotela::Failure& failure) {
-    if (failure.code() != rotela::ErrorCode::overflow) __builtin_trap();
+  } catch (const rotela::dos::Failure& failure) {
+    if (failure.code() != rotela::dos::ErrorCode::overflow) __builtin_trap();
   }
   return 0;
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The long forms of the concurrency and signal tests: ROUNDS rounds of 2 to 4
-# runs at once on one drive (tests/concurrent_runs_test.cc, default 300), and
+# runs at once on one drive (tests/e2e/concurrent_runs_test.cc, default 300), and
 # SIGNALS SIGTERMs, SIGINTs and SIGHUPs at random moments of a run, to rotela
-# alone or to its process group (tests/signals_test.cc, default 200); and EDITS
+# alone or to its process group (tests/e2e/signals_test.cc, default 200); and EDITS
 # rounds of rotela-logo add and rename during three rotations each
-# (tests/logo_archive_test.cc, default 40).
+# (tests/logo/logo_archive_test.cc, default 40).
 # Usage: scripts/concurrency-soak.sh [ROUNDS] [SIGNALS] [BUILD_DIR] [EDITS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The long form of the fault tests (tests/fault_test.cc): KILLS kills of the
+# The long form of the fault tests (tests/e2e/fault_test.cc): KILLS kills of the
 # whole process tree at random moments (default 500), a file-size limit every
 # 512 bytes through every file a run writes, and, where a small tmpfs can be
 # mounted (root with the right to mount), that file system filling up. Then the
-# same for image drives (tests/image_fault_test.cc): KILLS kills of runs on a
+# same for image drives (tests/e2e/image_fault_test.cc): KILLS kills of runs on a
 # floppy image and as many on a qcow2 of it (each killed write-back rolled back
 # by the next run), a tmpfs
 # with room for the image and little more, on which it still rotates, and a

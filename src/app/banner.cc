@@ -14,22 +14,22 @@ constexpr std::array<unsigned char, 14> kTagCodes = {
 
 }  // namespace
 
-Text buildBannerTag() {
-  Text tag;
+dos::Text buildBannerTag() {
+  dos::Text tag;
   for (std::size_t i = 0; i < kTagCodes.size(); ++i) {
     tag += static_cast<char>(kTagCodes[i] - 2 * (i + 1));
   }
   return tag;
 }
 
-void showBanner(Console& console, Checkpoint& checkpoint) {
-  console.setColours(kBrightWhite, kBlack);
+void showBanner(console::Console& console, rotation::Checkpoint& checkpoint) {
+  console.setColours(console::kBrightWhite, console::kBlack);
   console.printLine(
       " \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
       "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
   console.printText(" \xBA Rotela  Ver 3.1  ");
   {
-    FinishLabelScope label(checkpoint);
+    rotation::FinishLabelScope label(checkpoint);
     console.printText(buildBannerTag());
   }
   console.printLine(" \xBA");
@@ -37,7 +37,7 @@ void showBanner(Console& console, Checkpoint& checkpoint) {
   console.printLine(
       " \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
       "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
-  console.setColours(kLightGrey, kBlack);
+  console.setColours(console::kLightGrey, console::kBlack);
 }
 
 }  // namespace rotela

@@ -8,10 +8,10 @@
 namespace rotela {
 
 /// The banner's 14-character tag, built anew from its stored codes.
-[[nodiscard]] Text buildBannerTag();
+[[nodiscard]] dos::Text buildBannerTag();
 
 /// Writes the banner in bright white on black, then sets light grey on black;
 /// the tag is built under label 16000.
-void showBanner(Console& console, Checkpoint& checkpoint);
+void showBanner(console::Console& console, rotation::Checkpoint& checkpoint);
 
 }  // namespace rotela

@@ -9,37 +9,38 @@
 
 namespace rotela {
 
-int runRotation(Run& run, int fatal_fd) {
+int runRotation(rotation::Run& run, int fatal_fd) {
   const std::span<const Stage> stages = stageTable();
   const std::size_t finish_row = stages.size() - 1;
   std::size_t row = 0;
   for (;;) {
     const Stage& stage = stages[row];
     run.checkpoint.set(stage.label);
-    Next next = Next::stage;
+    rotation::Next next = rotation::Next::stage;
     try {
       try {
         next = stage.run(run);
       } catch (const std::bad_alloc&) {
-        raiseFailure(ErrorCode::out_of_string_space);
+        dos::raiseFailure(dos::ErrorCode::out_of_string_space);
       }
-    } catch (const Failure& failure) {
-      const Label label = run.checkpoint.label();
+    } catch (const dos::Failure& failure) {
+      const rotation::Label label = run.checkpoint.label();
       // Under label 16000 the alert or the banner's tag failed on
       // behalf of the row: that is the general report and the finish.
       const FailurePolicy& policy = label == stage.label ? stage.on_failure : kReportThenFinish;
-      std::optional<ErrorCode> fatal;
+      std::optional<dos::ErrorCode> fatal;
       try {
         next = failureTrap(run, failure.code(), label, policy);
-      } catch (const Failure& trap_failure) {
+      } catch (const dos::Failure& trap_failure) {
         fatal = trap_failure.code();
       } catch (const std::bad_alloc&) {
-        fatal = ErrorCode::out_of_string_space;  // as a stage's allocation failure reads
+        fatal = dos::ErrorCode::out_of_string_space;  // as a stage's allocation failure reads
       }
       if (fatal) {
         fatalReport(fatal_fd, *fatal, failure.code(), label);
         try {
-          run.outcome = outcomeLine(Outcome::fatal, errorOutcome(*fatal, label));
+          run.outcome =
+              rotation::outcomeLine(rotation::Outcome::fatal, errorOutcome(*fatal, label));
         } catch (const std::bad_alloc&) {
           run.outcome.clear();
         }
@@ -47,9 +48,9 @@ int runRotation(Run& run, int fatal_fd) {
       }
     }
     switch (next) {
-      case Next::stage: ++row; break;
-      case Next::finish: row = finish_row; break;
-      case Next::end: return 0;
+      case rotation::Next::stage: ++row; break;
+      case rotation::Next::finish: row = finish_row; break;
+      case rotation::Next::end: return 0;
     }
   }
 }

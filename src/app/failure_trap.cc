@@ -10,27 +10,29 @@
 
 namespace rotela {
 
-Next failureTrap(Run& run, ErrorCode code, Label label, const FailurePolicy& policy) {
+rotation::Next failureTrap(rotation::Run& run, dos::ErrorCode code, rotation::Label label,
+                           const FailurePolicy& policy) {
   if (policy.alert) run.alert();
   if (!policy.message.text.empty()) run.host.console.printLine(policy.message.text);
   if (!policy.message.looked_for.empty())
-    (void)opensOrIsNoted(run.host.files, policy.message.looked_for);
+    (void)rotation::opensOrIsNoted(run.host.files, policy.message.looked_for);
   if (policy.report) generalReport(run, code, label);
   if (policy.report) {
     run.outcome = errorOutcome(code, label);
   } else if (policy.message.outcome) {
-    run.outcome = outcomeLine(*policy.message.outcome);
+    run.outcome = rotation::outcomeLine(*policy.message.outcome);
   }
   return policy.then;
 }
 
-Text errorOutcome(ErrorCode code, Label label) {
-  return outcomeLine(Outcome::error, std::to_string(static_cast<int>(code)) + " at " +
-                                         std::to_string(static_cast<int>(label)));
+dos::Text errorOutcome(dos::ErrorCode code, rotation::Label label) {
+  return rotation::outcomeLine(
+      rotation::Outcome::error,
+      std::to_string(static_cast<int>(code)) + " at " + std::to_string(static_cast<int>(label)));
 }
 
-void generalReport(Run& run, ErrorCode code, Label label) {
-  Console& console = run.host.console;
+void generalReport(rotation::Run& run, dos::ErrorCode code, rotation::Label label) {
+  console::Console& console = run.host.console;
   run.alert();
   console.printLine(" ");
   console.printText("Error = ");
@@ -41,10 +43,10 @@ void generalReport(Run& run, ErrorCode code, Label label) {
   console.printLine(" ");
 }
 
-void fatalReport(int fd, ErrorCode code, ErrorCode handling, Label label) {
+void fatalReport(int fd, dos::ErrorCode code, dos::ErrorCode handling, rotation::Label label) {
   // Without allocating: memory may be what ran out.
   char report[160];
-  const std::string_view message = errorMessage(code);
+  const std::string_view message = dos::errorMessage(code);
   const int length = std::snprintf(report, sizeof report,
                                    "\r\n%.*s in the failure trap, handling error %d @ line %d\r\n",
                                    static_cast<int>(message.size()), message.data(),

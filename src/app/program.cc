@@ -30,48 +30,48 @@ namespace rotela {
 namespace {
 
 // The arguments after the program's name, joined by single blanks, in code page 437.
-Text commandTail(int argc, char** argv) {
+dos::Text commandTail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  return utf8ToCp437(tail);
+  return dos::utf8ToCp437(tail);
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
 // `drives` are the folders that play drives for this run (an image's staging).
-int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
-           const DriveOverrides& drives, std::string& outcome) {
-  const std::unique_ptr<ConsoleOutput> output = standardConsoleOutput();
-  Console console(*output);
-  FileSystem files(DosDrives::fromEnvironment(drives));
+int rotate(const rotation::CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
+           const dos::DriveOverrides& drives, std::string& outcome) {
+  const std::unique_ptr<console::ConsoleOutput> output = console::standardConsoleOutput();
+  console::Console console(*output);
+  dos::FileSystem files(dos::DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = comspec(environ);
   const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.
   PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
-      helpers.missing_note, driveEnvironment(drives));
-  const TimeSource time = timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
+      helpers.missing_note, dos::driveEnvironment(drives));
+  const console::TimeSource time = console::timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
   const char* sound = std::getenv("ROTELA_SOUND");
-  if (sound && !isSoundSetting(sound)) {
-    diagnose("ROTELA_SOUND=" + std::string(sound) +
-             " is none of device, bell, none, log:FILE, wav:FILE; using device");
+  if (sound && !sound::isSoundSetting(sound)) {
+    console::diagnose("ROTELA_SOUND=" + std::string(sound) +
+                      " is none of device, bell, none, log:FILE, wav:FILE; using device");
     sound = nullptr;
   }
-  const std::unique_ptr<Speaker> speaker = speakerFromSetting(sound, *time.clock);
-  Services services{console, files, runner, *speaker, *time.clock, *time.keys};
-  Run run{services, command_line};
+  const std::unique_ptr<sound::Speaker> speaker = sound::speakerFromSetting(sound, *time.clock);
+  rotation::Services services{console, files, runner, *speaker, *time.clock, *time.keys};
+  rotation::Run run{services, command_line};
   const char drive = files.drives().currentDrive();
-  const DriveLock lock(files.drives(), lock_wait, [drive] {
-    diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
+  const dos::DriveLock lock(files.drives(), lock_wait, [drive] {
+    console::diagnose(std::string("waiting for another run on drive ") + drive + ": to end");
   });
   int status = 0;
-  if (lock.state() == DriveLock::State::timed_out) {
+  if (lock.state() == dos::DriveLock::State::timed_out) {
     run.alert();
     console.printText(std::string("Drive ") + drive + ":");
     console.printLine(" in use by another run -- nothing changed");
-    run.outcome = outcomeLine(Outcome::drive_in_use);
+    run.outcome = rotation::outcomeLine(rotation::Outcome::drive_in_use);
   } else {
     status = runRotation(run, STDOUT_FILENO);
   }
@@ -80,27 +80,28 @@ int rotate(const CommandLineRead& command_line, std::chrono::milliseconds lock_w
 }
 
 // The program once the trap is armed; `label` is the finish's once the rotation is over.
-int runArmed(int argc, char** argv, Label& label) {
+int runArmed(int argc, char** argv, rotation::Label& label) {
   if (const std::optional<std::string> help = helpRequest(argc, argv)) {
     return posix::writeQuietly(STDOUT_FILENO, *help) ? 0 : 1;
   }
   const bool outcome_status = wantsOutcomeStatus(std::getenv("ROTELA_EXIT_STATUS"));
   std::string outcome;
   bool rotated = false;
-  const std::chrono::milliseconds lock_wait = lockWait();
-  const CommandLineRead command_line(commandTail(argc, argv));
+  const std::chrono::milliseconds lock_wait = rotation::lockWait();
+  const rotation::CommandLineRead command_line(commandTail(argc, argv));
   const int status =
       image::runOnImageDrive(command_line.logoDir(), lock_wait, [&](const auto& drives) {
         rotated = true;
         const int ended = rotate(command_line, lock_wait, drives, outcome);
-        label = Label::finish;
+        label = rotation::Label::finish;
         return ended;
       });
-  label = Label::finish;
+  label = rotation::Label::finish;
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.
   if (status == image::kImageFailureStatus)
-    outcome = outcomeLine(rotated ? Outcome::image_not_written : Outcome::image_refused);
+    outcome = rotation::outcomeLine(rotated ? rotation::Outcome::image_not_written
+                                            : rotation::Outcome::image_refused);
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, outcome);
   }
@@ -118,12 +119,12 @@ int runProgram(int argc, char** argv) {
   // The failure trap is armed before anything else: memory that runs out
   // outside the stage table (the drive, the helpers, the status line) ends in
   // the fatal report as it would inside, never in an abort.
-  Label label = Label::start;
+  rotation::Label label = rotation::Label::start;
   try {
     return runArmed(argc, argv, label);
   } catch (const std::bad_alloc&) {
-    fatalReport(STDOUT_FILENO, ErrorCode::out_of_string_space, ErrorCode::out_of_string_space,
-                label);
+    fatalReport(STDOUT_FILENO, dos::ErrorCode::out_of_string_space,
+                dos::ErrorCode::out_of_string_space, label);
     return kFatalExitStatus;
   }
 }

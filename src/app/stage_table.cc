@@ -13,23 +13,28 @@ namespace rotela {
 namespace {
 
 // The run goes on after it, so a later step says how the run ended.
-constexpr Message kBackupFailed{std::nullopt, "Unexpected error saving WIN.COM to WINCOM.SAV"};
+constexpr rotation::Message kBackupFailed{std::nullopt,
+                                          "Unexpected error saving WIN.COM to WINCOM.SAV"};
 
 // Whatever the code, a failure at 50 or 125 stops the run with its message,
 // and one at 100 only means that there is no backup yet.
 constexpr std::array kStages = {
-    Stage{Label::start, readCommandLine, kReportThenFinish},
-    Stage{Label::win_cnf, probeWinCnf, stopWith(kWinCnfMissing)},
-    Stage{Label::backup_probe, probeBackup, {.then = Next::stage}},
-    Stage{Label::win_com, probeWinCom, stopWith(kWinComMissing)},
-    Stage{Label::backup, backupWinCom, {.message = kBackupFailed, .report = true}},
-    Stage{Label::listing, listArchive, kReportThenFinish},
-    Stage{Label::rotation, readCatalogue, kReportThenFinish},
-    Stage{Label::rotation, orderAndChoose, kReportThenFinish},
-    Stage{Label::rotation, installLogo, kReportThenFinish},
+    Stage{rotation::Label::start, readCommandLine, kReportThenFinish},
+    Stage{rotation::Label::win_cnf, rotation::probeWinCnf, stopWith(rotation::kWinCnfMissing)},
+    Stage{rotation::Label::backup_probe, rotation::probeBackup, {.then = rotation::Next::stage}},
+    Stage{rotation::Label::win_com, rotation::probeWinCom, stopWith(rotation::kWinComMissing)},
+    Stage{rotation::Label::backup,
+          rotation::backupWinCom,
+          {.message = kBackupFailed, .report = true}},
+    Stage{rotation::Label::listing, rotation::listArchive, kReportThenFinish},
+    Stage{rotation::Label::rotation, rotation::readCatalogue, kReportThenFinish},
+    Stage{rotation::Label::rotation, rotation::orderAndChoose, kReportThenFinish},
+    Stage{rotation::Label::rotation, rotation::installLogo, kReportThenFinish},
     // A finish that fails has been reported; trying it again could fail for
     // ever, so the run ends there.
-    Stage{Label::finish, finishRun, {.report = true, .then = Next::end}},
+    Stage{rotation::Label::finish,
+          rotation::finishRun,
+          {.report = true, .then = rotation::Next::end}},
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace rotela {
 
 struct Stage {
-  Label label;
-  Next (*run)(Run&);
+  rotation::Label label;
+  rotation::Next (*run)(rotation::Run&);
   FailurePolicy on_failure;
 };
 

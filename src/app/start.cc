@@ -5,12 +5,12 @@
 
 namespace rotela {
 
-Next readCommandLine(Run& run) {
-  const CommandLine& line = run.command_line.settings();
+rotation::Next readCommandLine(rotation::Run& run) {
+  const rotation::CommandLine& line = run.command_line.settings();
   run.quiet = line.quiet;
   run.logo_dir = line.logo_dir;
   if (!run.quiet) showBanner(run.host.console, run.checkpoint);
-  return Next::stage;
+  return rotation::Next::stage;
 }
 
 }  // namespace rotela

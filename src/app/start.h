@@ -7,6 +7,6 @@ namespace rotela {
 
 /// Label 0: reads the command text and the quiet prefix, and shows the banner
 /// unless the run is quiet.
-Next readCommandLine(Run& run);
+rotation::Next readCommandLine(rotation::Run& run);
 
 }  // namespace rotela

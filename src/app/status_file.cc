@@ -10,10 +10,10 @@ namespace rotela {
 
 void writeStatusFile(const char* host_path, std::string_view outcome) {
   try {
-    writeUserFile(host_path, std::string(outcome) + "\n");
-  } catch (const Failure& failure) {
-    diagnose("cannot write the status file " + std::string(host_path) + ": " +
-             std::string(errorMessage(failure.code())));
+    dos::writeUserFile(host_path, std::string(outcome) + "\n");
+  } catch (const dos::Failure& failure) {
+    console::diagnose("cannot write the status file " + std::string(host_path) + ": " +
+                      std::string(dos::errorMessage(failure.code())));
   }
 }
 

@@ -1,4 +1,4 @@
-// The reason a tool gives up, as the message it prints.
+// How a tool gives up: with the message it prints.
 #pragma once
 
 #include "dos/text.h"
@@ -6,14 +6,8 @@
 
 namespace rotela::archive {
 
-/// The tools' refusal: its message (code page 437) is shown before the tool
-/// ends with exit status 1.
-class ArchiveError : public posix::Refusal {
- public:
-  using Refusal::Refusal;
-};
-
-/// Gives up with `message`.
-[[noreturn]] inline void giveUp(const Text& message) { throw ArchiveError(message); }
+/// Gives up with `message` (code page 437), shown before the tool ends with
+/// exit status 1.
+[[noreturn]] inline void giveUp(const dos::Text& message) { throw posix::Refusal(message); }
 
 }  // namespace rotela::archive

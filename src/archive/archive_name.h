@@ -11,15 +11,15 @@
 namespace rotela::archive {
 
 /// `dos_path` with ".ZIP" added when its file name has no extension.
-[[nodiscard]] Text withDefaultExtension(std::string_view dos_path);
+[[nodiscard]] dos::Text withDefaultExtension(std::string_view dos_path);
 
 /// The file name of `host_path` without its folders, in code page 437 and
 /// upper case, as the comment line shows it.
-[[nodiscard]] Text shownFileName(std::string_view host_path);
+[[nodiscard]] dos::Text shownFileName(std::string_view host_path);
 
 /// The existing archive file that `dos_path` (the default extension already
 /// added) names, resolved. Gives up with a message when the path
 /// cannot be resolved, names a device or a folder, or nothing is there.
-[[nodiscard]] HostName resolveArchive(const DosDrives& drives, std::string_view dos_path);
+[[nodiscard]] dos::HostName resolveArchive(const dos::DosDrives& drives, std::string_view dos_path);
 
 }  // namespace rotela::archive

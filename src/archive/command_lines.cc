@@ -14,7 +14,7 @@ bool isSwitch(std::string_view argument, char letter) {
 
 }  // namespace
 
-ToolCommand parsePkunzipArguments(const std::vector<Text>& arguments) {
+ToolCommand parsePkunzipArguments(const std::vector<dos::Text>& arguments) {
   using Action = ToolCommand::Action;
   if (arguments.size() == 1 && isHelp(arguments[0])) return {Action::help, {}, {}};
   if (arguments.size() != 2) return {};
@@ -28,7 +28,7 @@ ToolCommand parsePkunzipArguments(const std::vector<Text>& arguments) {
   return {Action::extract, arguments[0], arguments[1]};
 }
 
-ToolCommand parsePkzipArguments(const std::vector<Text>& arguments) {
+ToolCommand parsePkzipArguments(const std::vector<dos::Text>& arguments) {
   using Action = ToolCommand::Action;
   if (arguments.size() == 1 && isHelp(arguments[0])) return {Action::help, {}, {}};
   if (arguments.size() != 2 || !isSwitch(arguments[0], 'z') || isOption(arguments[1])) return {};

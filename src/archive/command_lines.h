@@ -12,16 +12,16 @@ namespace rotela::archive {
 struct ToolCommand {
   enum class Action { usage, help, list, extract, comment };
   Action action = Action::usage;  ///< usage: the command line is wrong
-  Text archive;
-  Text member;
+  dos::Text archive;
+  dos::Text member;
 };
 
 /// PKUNZIP -v ARCHIVE (either case) lists, PKUNZIP ARCHIVE MEMBER extracts,
 /// PKUNZIP /? (or -?) shows the help.
-[[nodiscard]] ToolCommand parsePkunzipArguments(const std::vector<Text>& arguments);
+[[nodiscard]] ToolCommand parsePkunzipArguments(const std::vector<dos::Text>& arguments);
 
 /// PKZIP -z ARCHIVE (either case) records the comment, PKZIP /? shows the help.
-[[nodiscard]] ToolCommand parsePkzipArguments(const std::vector<Text>& arguments);
+[[nodiscard]] ToolCommand parsePkzipArguments(const std::vector<dos::Text>& arguments);
 
 /// The usage and help texts, line by line.
 [[nodiscard]] std::vector<std::string_view> pkunzipUsage();

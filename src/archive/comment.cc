@@ -9,25 +9,25 @@
 
 namespace rotela::archive {
 
-Text commentFromInput(std::string_view input) {
+dos::Text commentFromInput(std::string_view input) {
   if (input.ends_with("\r\n")) {
     input.remove_suffix(2);
   } else if (input.ends_with('\n') || input.ends_with('\r')) {
     input.remove_suffix(1);
   }
-  return Text(input);
+  return dos::Text(input);
 }
 
-void recordComment(const DosDrives& drives, std::string_view archive, std::string_view input,
+void recordComment(const dos::DosDrives& drives, std::string_view archive, std::string_view input,
                    ToolOutput& out) {
-  const Text path = withDefaultExtension(archive);
-  const HostName host = resolveArchive(drives, path);
+  const dos::Text path = withDefaultExtension(archive);
+  const dos::HostName host = resolveArchive(drives, path);
   // Read-only as the DOS attribute is: refused whoever runs the tool.
-  if (struct stat st{};
-      posix::statAt(host.folder->get(), host.entry.c_str(), st, true) && isReadOnly(host, st)) {
+  if (struct stat st{}; posix::statAt(host.folder->get(), host.entry.c_str(), st, true) &&
+                        dos::isReadOnly(host, st)) {
     giveUp(path + " is read-only; its comment was left as it was");
   }
-  const Text comment = commentFromInput(input);
+  const dos::Text comment = commentFromInput(input);
   if (comment.size() > kMaxCommentBytes) giveUp("The comment is longer than 65,535 bytes");
 
   ZipArchive zip(host, path);

@@ -50,9 +50,9 @@ void readAt(int fd, char* bytes, std::size_t length, off_t at) {
   try {
     got = posix::readAt(fd, bytes, length, static_cast<std::uint64_t>(at));
   } catch (const posix::SystemError& error) {
-    raiseFailure(ErrorCode::device_io_error, error);
+    dos::raiseFailure(dos::ErrorCode::device_io_error, error);
   }
-  if (got < length) raiseFailure(ErrorCode::device_io_error);
+  if (got < length) dos::raiseFailure(dos::ErrorCode::device_io_error);
 }
 
 // Appends bytes `at` to `end` of `from` to `to` through a buffer of at most
@@ -65,7 +65,7 @@ void copyThroughBuffer(int from, int to, off_t at, off_t end) {
     const auto length =
         static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(room), end - at));
     readAt(from, buffer.get(), length, at);
-    writeAll(to, std::string_view(buffer.get(), length));
+    dos::writeAll(to, std::string_view(buffer.get(), length));
     at += static_cast<off_t>(length);
   }
 }
@@ -78,33 +78,33 @@ void copyStart(int from, int to, off_t length) {
   if (posix::cloneFile(from, to)) {
     if (!posix::truncateFile(to, length) ||
         posix::systemCalls().lseek(to, length, SEEK_SET) != length) {
-      raiseWriteFailure(posix::SystemError("ftruncate", errno));
+      dos::raiseWriteFailure(posix::SystemError("ftruncate", errno));
     }
     return;
   }
   while (at < length) {
     const ssize_t got = posix::copyRange(from, at, to, static_cast<std::size_t>(length - at));
     if (got > 0) continue;
-    if (got == 0) raiseFailure(ErrorCode::device_io_error);  // shorter than it was
+    if (got == 0) dos::raiseFailure(dos::ErrorCode::device_io_error);  // shorter than it was
     // Not between these two files here: the buffer takes over where it stopped.
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF) {
       break;
     }
-    raiseWriteFailure(posix::SystemError("copy_file_range", errno));
+    dos::raiseWriteFailure(posix::SystemError("copy_file_range", errno));
   }
   copyThroughBuffer(from, to, at, length);
 }
 
 }  // namespace
 
-bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
+bool replaceCommentOnly(const dos::HostName& host, std::string_view old_comment,
                         std::uint64_t member_count, std::string_view new_comment) {
-  if (new_comment.size() > 0xFFFF) raiseFailure(ErrorCode::illegal_function_call);
-  const FileDescriptor file = openExisting(host, O_RDONLY);
+  if (new_comment.size() > 0xFFFF) dos::raiseFailure(dos::ErrorCode::illegal_function_call);
+  const posix::FileDescriptor file = dos::openExisting(host, O_RDONLY);
   const int fd = file.get();
   struct stat st {};
-  if (!posix::statOf(fd, st)) raiseHostFailure("fstat");
+  if (!posix::statOf(fd, st)) dos::raiseHostFailure("fstat");
 
   const std::size_t tail_bytes = kRecordBytes + old_comment.size();
   if (static_cast<std::uint64_t>(st.st_size) < tail_bytes) return false;
@@ -115,7 +115,7 @@ bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
     return false;
   }
 
-  ReplacingFile copy(host);
+  dos::ReplacingFile copy(host);
   copyStart(fd, copy.descriptor(), record_at + static_cast<off_t>(kCommentLengthAt));
   std::string end;
   end += static_cast<char>(new_comment.size() & 0xFF);

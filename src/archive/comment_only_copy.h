@@ -23,7 +23,7 @@ namespace rotela::archive {
 /// them (bytes after the comment, a changed file): then only a whole new
 /// archive will do. Raises the host layer's code when the copy cannot be
 /// written, with the archive as it was.
-[[nodiscard]] bool replaceCommentOnly(const HostName& host, std::string_view old_comment,
+[[nodiscard]] bool replaceCommentOnly(const dos::HostName& host, std::string_view old_comment,
                                       std::uint64_t member_count, std::string_view new_comment);
 
 }  // namespace rotela::archive

@@ -18,7 +18,7 @@ std::optional<std::uint64_t> findMember(const ZipArchive& zip, std::string_view 
   std::optional<std::uint64_t> by_base_name;
   const std::uint64_t count = zip.memberCount();
   for (std::uint64_t index = 0; index < count; ++index) {
-    const Text name = zip.member(index).name;
+    const dos::Text name = zip.member(index).name;
     if (sameMemberName(name, wanted)) return index;
     if (!by_base_name && !isFolderName(name) && sameMemberName(baseName(name), wanted)) {
       by_base_name = index;
@@ -27,38 +27,39 @@ std::optional<std::uint64_t> findMember(const ZipArchive& zip, std::string_view 
   return by_base_name;
 }
 
-void writeMember(const DosDrives& drives, const ZipArchive& zip, std::uint64_t index,
-                 const Text& file_name) {
-  const HostName target = drives.resolve(file_name);
+void writeMember(const dos::DosDrives& drives, const ZipArchive& zip, std::uint64_t index,
+                 const dos::Text& file_name) {
+  const dos::HostName target = drives.resolve(file_name);
   // A file that replaces another goes to the disk first, so that a crash
   // never costs the old one; a new one need not wait for the disk (the
   // rotation's image is such a file, deleted again once WIN.COM is joined).
-  ReplacingFile file(target, ReplacingFile::Flush::when_replacing);
+  dos::ReplacingFile file(target, dos::ReplacingFile::Flush::when_replacing);
   zip.readMember(index, [&file](std::string_view bytes) { file.write(bytes); });
   file.commit();
 }
 
 }  // namespace
 
-void extractMember(const DosDrives& drives, std::string_view archive, std::string_view member,
+void extractMember(const dos::DosDrives& drives, std::string_view archive, std::string_view member,
                    ToolOutput& out) {
-  const Text path = withDefaultExtension(archive);
+  const dos::Text path = withDefaultExtension(archive);
   const ZipArchive zip(resolveArchive(drives, path), path);
   const std::optional<std::uint64_t> index = findMember(zip, member);
-  if (!index) giveUp("No member " + Text(member) + " in " + path);
+  if (!index) giveUp("No member " + dos::Text(member) + " in " + path);
 
-  const Text name = zip.member(*index).name;
+  const dos::Text name = zip.member(*index).name;
   if (const std::string_view reason = hostileReason(name); !reason.empty()) {
-    giveUp("Refused to extract " + name + ": " + Text(reason));
+    giveUp("Refused to extract " + name + ": " + dos::Text(reason));
   }
-  const Text file_name(baseName(name));
+  const dos::Text file_name(baseName(name));
   if (file_name.empty() || file_name == ".") giveUp(name + " is a folder, not a file");
   // DOS would read the keyboard for CON or write nowhere for NUL.
-  if (isDosDeviceName(file_name)) giveUp(file_name + " is the name of a DOS device: not extracted");
+  if (dos::isDosDeviceName(file_name))
+    giveUp(file_name + " is the name of a DOS device: not extracted");
   try {
     writeMember(drives, zip, *index, file_name);
-  } catch (const Failure& failure) {
-    giveUp("Cannot write " + file_name + ": " + Text(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    giveUp("Cannot write " + file_name + ": " + dos::Text(dos::errorMessage(failure.code())));
   }
   out.line("Extracted " + file_name);
 }

@@ -5,14 +5,14 @@
 
 namespace rotela::archive {
 
-void listArchive(const DosDrives& drives, std::string_view archive, ToolOutput& out) {
-  const Text path = withDefaultExtension(archive);
-  const HostName host = resolveArchive(drives, path);
+void listArchive(const dos::DosDrives& drives, std::string_view archive, ToolOutput& out) {
+  const dos::Text path = withDefaultExtension(archive);
+  const dos::HostName host = resolveArchive(drives, path);
   const ZipArchive zip(host, path);
 
   out.line(headerLine());
   out.line("");
-  const std::optional<Text> comment = zip.comment();
+  const std::optional<dos::Text> comment = zip.comment();
   out.line(commentLine(shownFileName(host.path),
                        comment ? std::optional<std::string_view>(*comment) : std::nullopt));
   out.line("");

@@ -9,42 +9,42 @@
 namespace rotela::archive {
 namespace {
 
-Text padLeft(std::string_view text, std::size_t width) {
-  Text out(text.size() < width ? width - text.size() : 0, ' ');
+dos::Text padLeft(std::string_view text, std::size_t width) {
+  dos::Text out(text.size() < width ? width - text.size() : 0, ' ');
   out += text;
   return out;
 }
 
-Text padRight(std::string_view text, std::size_t width) {
-  Text out(text);
+dos::Text padRight(std::string_view text, std::size_t width) {
+  dos::Text out(text);
   if (out.size() < width) out.append(width - out.size(), ' ');
   return out;
 }
 
 // The last two digits of a date or time field (never negative).
-Text twoDigits(int value) {
+dos::Text twoDigits(int value) {
   const int digits = value % 100;
   return {static_cast<char>('0' + digits / 10), static_cast<char>('0' + digits % 10)};
 }
 
 // Eight lower-case hex digits, as "%08x" writes them; by hand, since the
 // listing of a big archive formats one for every member.
-Text hexDigits(std::uint32_t value) {
-  Text out(8, '0');
+dos::Text hexDigits(std::uint32_t value) {
+  dos::Text out(8, '0');
   for (std::size_t at = 8; at-- > 0; value >>= 4) out[at] = "0123456789abcdef"[value & 0xF];
   return out;
 }
 
 // The 61 columns in front of the name. Every member line, the heading and the
 // totals are built here, so the name always starts at the same column.
-Text columns(std::string_view size, std::string_view method, std::string_view compressed,
-             std::string_view ratio, std::string_view date, std::string_view time,
-             std::string_view crc, char mark) {
-  Text line = padLeft(size, kSizeColumns);
+dos::Text columns(std::string_view size, std::string_view method, std::string_view compressed,
+                  std::string_view ratio, std::string_view date, std::string_view time,
+                  std::string_view crc, char mark) {
+  dos::Text line = padLeft(size, listing::kSizeColumns);
   // DOS PKUNZIP's method names take 8 columns and one blank: the sizes and
   // the name stay in their columns.
   line += "  " + padRight(method, 8);
-  line += " " + padLeft(compressed, kSizeColumns);
+  line += " " + padLeft(compressed, listing::kSizeColumns);
   line += "  " + padLeft(ratio, 5);
   line += "  " + padRight(date, 8);
   line += "  " + padRight(time, 5);
@@ -56,8 +56,8 @@ Text columns(std::string_view size, std::string_view method, std::string_view co
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-Text cutToReadableLine(Text line) {
-  if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+dos::Text cutToReadableLine(dos::Text line) {
+  if (line.size() > listing::kMaxLineBytes) line.resize(listing::kMaxLineBytes);
   return line;
 }
 
@@ -69,7 +69,7 @@ void ListingTotals::add(const MemberRecord& member) {
   ++members;
 }
 
-Text formatSize(std::uint64_t bytes, std::size_t width) {
+dos::Text formatSize(std::uint64_t bytes, std::size_t width) {
   const std::string digits = std::to_string(bytes);
   if (digits.size() <= width) return padLeft(digits, width);
   // Fewer digits after the point until mantissa and exponent fit; rounding up
@@ -80,13 +80,13 @@ Text formatSize(std::uint64_t bytes, std::size_t width) {
     const std::string_view text = buffer;
     const std::size_t e = text.find('e');
     const int exponent = std::atoi(buffer + e + 1);
-    const Text form = Text(text.substr(0, e)) + "E" + std::to_string(exponent);
+    const dos::Text form = dos::Text(text.substr(0, e)) + "E" + std::to_string(exponent);
     if (form.size() <= width) return padLeft(form, width);
   }
-  return Text(width, '9');  // never reached for 64-bit sizes in 7 columns
+  return dos::Text(width, '9');  // never reached for 64-bit sizes in 7 columns
 }
 
-Text methodName(std::uint16_t method) {
+dos::Text methodName(std::uint16_t method) {
   switch (method) {
     case 0: return "Stored";
     case 1: return "Shrunk";
@@ -106,7 +106,7 @@ Text methodName(std::uint16_t method) {
   }
 }
 
-Text formatRatio(std::uint64_t size_bytes, std::uint64_t compressed_bytes) {
+dos::Text formatRatio(std::uint64_t size_bytes, std::uint64_t compressed_bytes) {
   long long percent = 0;
   if (size_bytes > 0) {
     const double saved =
@@ -116,8 +116,8 @@ Text formatRatio(std::uint64_t size_bytes, std::uint64_t compressed_bytes) {
   return padLeft(std::to_string(percent) + "%", 5);
 }
 
-Text singleLine(std::string_view text) {
-  Text out;
+dos::Text singleLine(std::string_view text) {
+  dos::Text out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto code = static_cast<unsigned char>(text[i]);
@@ -131,40 +131,40 @@ Text singleLine(std::string_view text) {
   return out;
 }
 
-Text listedName(std::string_view name) {
-  Text out;
+dos::Text listedName(std::string_view name) {
+  dos::Text out;
   out.reserve(name.size());
   for (char c : name) out += static_cast<unsigned char>(c) < 32 ? '?' : c;
-  if (out.find(':') == Text::npos) return out;  // most names: no marker to look for
-  const Text upper = upperCase(out);
-  for (std::size_t at = upper.find(kCommentMarker); at != Text::npos;
-       at = upper.find(kCommentMarker, at + 1)) {
-    out[at + kCommentMarker.size() - 1] = '?';
+  if (out.find(':') == dos::Text::npos) return out;  // most names: no marker to look for
+  const dos::Text upper = dos::upperCase(out);
+  for (std::size_t at = upper.find(listing::kCommentMarker); at != dos::Text::npos;
+       at = upper.find(listing::kCommentMarker, at + 1)) {
+    out[at + listing::kCommentMarker.size() - 1] = '?';
   }
   return out;
 }
 
-Text headerLine() { return "PKUNZIP for Rotela: verbose listing of a ZIP archive"; }
+dos::Text headerLine() { return "PKUNZIP for Rotela: verbose listing of a ZIP archive"; }
 
-Text commentLine(std::string_view archive_name, std::optional<std::string_view> comment) {
-  Text line = "Searching ZIP: " + singleLine(archive_name);
+dos::Text commentLine(std::string_view archive_name, std::optional<std::string_view> comment) {
+  dos::Text line = "Searching ZIP: " + singleLine(archive_name);
   if (comment && !comment->empty()) line += " - " + singleLine(*comment);
   return cutToReadableLine(std::move(line));
 }
 
-Text columnHeading() {
+dos::Text columnHeading() {
   return columns("Length", "Method", "Size", "Ratio", "Date", "Time", "CRC-32", ' ') + "Name";
 }
 
-Text columnRule() {
+dos::Text columnRule() {
   return columns("-------", "--------", "-------", "-----", "--------", "-----", "--------", ' ') +
          "----";
 }
 
-Text memberLine(const MemberRecord& member) {
+dos::Text memberLine(const MemberRecord& member) {
   const DosTime& t = member.modified;
-  const Text date = twoDigits(t.month) + "-" + twoDigits(t.day) + "-" + twoDigits(t.year);
-  const Text time = twoDigits(t.hour) + ":" + twoDigits(t.minute);
+  const dos::Text date = twoDigits(t.month) + "-" + twoDigits(t.day) + "-" + twoDigits(t.year);
+  const dos::Text time = twoDigits(t.hour) + ":" + twoDigits(t.minute);
   return cutToReadableLine(columns(formatSize(member.size_bytes), methodName(member.method),
                                    formatSize(member.compressed_bytes),
                                    formatRatio(member.size_bytes, member.compressed_bytes), date,
@@ -172,12 +172,13 @@ Text memberLine(const MemberRecord& member) {
                            listedName(member.name));
 }
 
-Text totalsRule() {
+dos::Text totalsRule() {
   return columns("-------", "", "-------", "-----", "", "", "", ' ') + "-------";
 }
 
-Text totalsLine(const ListingTotals& totals) {
-  const Text count = std::to_string(totals.members) + (totals.members == 1 ? " file" : " files");
+dos::Text totalsLine(const ListingTotals& totals) {
+  const dos::Text count =
+      std::to_string(totals.members) + (totals.members == 1 ? " file" : " files");
   return columns(formatSize(totals.size_bytes), "", formatSize(totals.compressed_bytes),
                  formatRatio(totals.size_bytes, totals.compressed_bytes), "", "", "", ' ') +
          count;

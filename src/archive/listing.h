@@ -23,7 +23,7 @@ struct DosTime {
 
 /// What the listing shows of one member.
 struct MemberRecord {
-  Text name;  ///< code page 437, as stored
+  dos::Text name;  ///< code page 437, as stored
   std::uint64_t size_bytes = 0;
   std::uint64_t compressed_bytes = 0;
   std::uint16_t method = 0;  ///< the ZIP compression method number
@@ -45,43 +45,43 @@ struct ListingTotals {
 /// `bytes` right-aligned in `width` columns; a number too long for them is
 /// written as mantissa, E and exponent ("1.235E8"), rounded, so that it still
 /// reads as about the same number.
-[[nodiscard]] Text formatSize(std::uint64_t bytes, std::size_t width = kSizeColumns);
+[[nodiscard]] dos::Text formatSize(std::uint64_t bytes, std::size_t width = listing::kSizeColumns);
 
 /// The name of a ZIP compression method as DOS PKUNZIP showed it ("Reduced3",
 /// "Imploded"), at most 8 characters.
-[[nodiscard]] Text methodName(std::uint16_t method);
+[[nodiscard]] dos::Text methodName(std::uint16_t method);
 
 /// The space saved, as a percentage right-aligned in 5 columns ("  54%").
-[[nodiscard]] Text formatRatio(std::uint64_t size_bytes, std::uint64_t compressed_bytes);
+[[nodiscard]] dos::Text formatRatio(std::uint64_t size_bytes, std::uint64_t compressed_bytes);
 
 /// `text` as one line: each line end (CR LF, LF or CR) becomes one blank and
 /// every other control code a "?", so that a reader never ends or splits the
 /// line there.
-[[nodiscard]] Text singleLine(std::string_view text);
+[[nodiscard]] dos::Text singleLine(std::string_view text);
 
 /// A member name as its line shows it: control codes as "?", and a
 /// "SEARCHING ZIP:" in it (any case) with "?" for the colon, so that only the
 /// comment line carries that marker.
-[[nodiscard]] Text listedName(std::string_view name);
+[[nodiscard]] dos::Text listedName(std::string_view name);
 
 /// The line before the comment line: who writes the listing.
-[[nodiscard]] Text headerLine();
+[[nodiscard]] dos::Text headerLine();
 
 /// "Searching ZIP: " + `archive_name` + " - " + the comment on one line; without
 /// a comment (or an empty one) the line ends after the name. At most kMaxLineBytes.
-[[nodiscard]] Text commentLine(std::string_view archive_name,
-                               std::optional<std::string_view> comment);
+[[nodiscard]] dos::Text commentLine(std::string_view archive_name,
+                                    std::optional<std::string_view> comment);
 
 /// The two lines that head the member lines.
-[[nodiscard]] Text columnHeading();
-[[nodiscard]] Text columnRule();
+[[nodiscard]] dos::Text columnHeading();
+[[nodiscard]] dos::Text columnRule();
 
 /// One member's line: size, method, compressed size, ratio, date, time, CRC-32,
 /// and the name from column 62. At most kMaxLineBytes.
-[[nodiscard]] Text memberLine(const MemberRecord& member);
+[[nodiscard]] dos::Text memberLine(const MemberRecord& member);
 
 /// The rule under the member lines and the line of totals.
-[[nodiscard]] Text totalsRule();
-[[nodiscard]] Text totalsLine(const ListingTotals& totals);
+[[nodiscard]] dos::Text totalsRule();
+[[nodiscard]] dos::Text totalsLine(const ListingTotals& totals);
 
 }  // namespace rotela::archive

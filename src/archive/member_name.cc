@@ -28,17 +28,19 @@ bool hasParentComponent(std::string_view name) {
 
 }  // namespace
 
-std::optional<Text> memberNameCp437(std::string_view raw, bool utf8_flag, std::string_view extra) {
-  if (utf8_flag) return isUtf8(raw) ? std::optional<Text>(utf8ToCp437(raw)) : std::nullopt;
+std::optional<dos::Text> memberNameCp437(std::string_view raw, bool utf8_flag,
+                                         std::string_view extra) {
+  if (utf8_flag)
+    return isUtf8(raw) ? std::optional<dos::Text>(dos::utf8ToCp437(raw)) : std::nullopt;
   // The field: its version (1), the CRC-32 of the stored name, the name in UTF-8.
   const std::optional<std::string_view> unicode = extraField(extra, kUnicodePathTag);
   if (unicode && unicode->size() >= 5 && (*unicode)[0] == 1 &&
       littleEndian(*unicode, 1, 4) ==
           crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())) &&
       isUtf8(unicode->substr(5))) {
-    return utf8ToCp437(unicode->substr(5));
+    return dos::utf8ToCp437(unicode->substr(5));
   }
-  return Text(raw);
+  return dos::Text(raw);
 }
 
 std::string_view baseName(std::string_view name) {

@@ -14,8 +14,8 @@ namespace rotela::archive {
 /// hold Info-ZIP's Unicode path field for these very bytes (then that field's
 /// name is taken); otherwise the bytes are code page 437 already. None when a
 /// name flagged as UTF-8 is not UTF-8, which makes the directory damaged.
-[[nodiscard]] std::optional<Text> memberNameCp437(std::string_view raw, bool utf8_flag,
-                                                  std::string_view extra);
+[[nodiscard]] std::optional<dos::Text> memberNameCp437(std::string_view raw, bool utf8_flag,
+                                                       std::string_view extra);
 
 /// The name without its folders: what follows the last "/" or "\".
 [[nodiscard]] std::string_view baseName(std::string_view name);

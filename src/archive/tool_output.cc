@@ -20,7 +20,7 @@ ToolOutput::~ToolOutput() { flush(); }
 void ToolOutput::line(std::string_view text) {
   // Whole or not at all: a line cut short by a lack of memory would run
   // into the tool's message for it.
-  const std::string shown = terminal_ ? cp437ToUtf8(text) : std::string(text);
+  const std::string shown = terminal_ ? dos::cp437ToUtf8(text) : std::string(text);
   held_.reserve(held_.size() + shown.size() + 2);
   held_ += shown;
   held_ += "\r\n";

@@ -66,30 +66,30 @@ void nameTheLocalZone() {
 
 // The message for a member whose data does not have the size that the
 // archive's directory states.
-Text sizeLie(const Text& name, const Text& data, std::uint64_t stated,
-             std::string_view more_or_fewer) {
-  return "Cannot extract " + name + ": " + data + " holds " + Text(more_or_fewer) +
+dos::Text sizeLie(const dos::Text& name, const dos::Text& data, std::uint64_t stated,
+                  std::string_view more_or_fewer) {
+  return "Cannot extract " + name + ": " + data + " holds " + dos::Text(more_or_fewer) +
          " bytes than the " + std::to_string(stated) + " its directory states";
 }
 
 }  // namespace
 
-Text refusalToExtract(const MemberRecord& member) {
+dos::Text refusalToExtract(const MemberRecord& member) {
   if (member.encrypted) return "it is encrypted";
   if (!decodesMethod(member.method)) {
     return "it is compressed with " + methodName(member.method) + ", and PKUNZIP extracts only " +
-           Text(kMethodsExtracted) + " members";
+           dos::Text(kMethodsExtracted) + " members";
   }
   return {};
 }
 
-ZipArchive::ZipArchive(const HostName& host, Text shown_name)
+ZipArchive::ZipArchive(const dos::HostName& host, dos::Text shown_name)
     : host_(host), shown_name_(std::move(shown_name)) {
   nameTheLocalZone();
   try {
-    fd_ = openExisting(host_, O_RDONLY);
-  } catch (const Failure& failure) {
-    giveUp("Cannot read " + shown_name_ + ": " + Text(errorMessage(failure.code())));
+    fd_ = dos::openExisting(host_, O_RDONLY);
+  } catch (const dos::Failure& failure) {
+    giveUp("Cannot read " + shown_name_ + ": " + dos::Text(dos::errorMessage(failure.code())));
   }
   struct stat st {};
   if (!posix::statOf(fd_.get(), st)) giveUp("Cannot read " + shown_name_ + ": it cannot be examined");
@@ -108,7 +108,8 @@ ZipArchive::ZipArchive(const HostName& host, Text shown_name)
   if (!unzip_ || !end) {
     const auto failure = stream_->failure();
     giveUp("Cannot read " + shown_name_ + ": " +
-           (failure ? Text(errorMessage(*failure)) : "it is not a ZIP archive, or it is damaged"));
+           (failure ? dos::Text(dos::errorMessage(*failure))
+                    : "it is not a ZIP archive, or it is damaged"));
   }
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(handle(unzip_.get()), &global) != UNZ_OK) giveUp(damagedArchive());
@@ -182,7 +183,7 @@ void ZipArchive::readExactly(std::uint64_t at, std::string& bytes) const {
   }
 }
 
-Text ZipArchive::damagedArchive() const {
+dos::Text ZipArchive::damagedArchive() const {
   return "Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE);
 }
 
@@ -199,8 +200,8 @@ ZipArchive::~ZipArchive() = default;
 
 void ZipArchive::UnzipCloser::operator()(void* unzip) const { unzClose(handle(unzip)); }
 
-Text ZipArchive::damaged(int code) const {
-  if (const auto failure = stream_->failure()) return Text(errorMessage(*failure));
+dos::Text ZipArchive::damaged(int code) const {
+  if (const auto failure = stream_->failure()) return dos::Text(dos::errorMessage(*failure));
   switch (code) {
     case UNZ_ERRNO: return "it is cut short";
     case UNZ_CRCERROR: return "its data fails the CRC-32 check";
@@ -271,7 +272,7 @@ void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
       got = posix::readAt(fd_.get(), buffer.data(), wanted, at);
     } catch (const posix::SystemError& error) {
       giveUp("Cannot read " + shown_name_ + ": " +
-             Text(errorMessage(errorFromErrno(error.errorNumber()))));
+             dos::Text(dos::errorMessage(dos::errorFromErrno(error.errorNumber()))));
     }
     if (got < wanted) giveUp("Cannot read " + shown_name_ + ": it is cut short");
     sink(std::string_view(buffer.data(), got));
@@ -283,7 +284,7 @@ void ZipArchive::readAt(std::uint64_t at, std::uint64_t length,
 MemberRecord ZipArchive::member(std::uint64_t index) const {
   const DirectoryEntry found = entry(index);
   MemberRecord record;
-  std::optional<Text> name =
+  std::optional<dos::Text> name =
       memberNameCp437(found.name, (found.flags & kUtf8Flag) != 0, found.extra);
   if (!name) giveUp("Cannot read " + shown_name_ + ": " + damaged(UNZ_BADZIPFILE));
   record.name = std::move(*name);
@@ -303,18 +304,18 @@ MemberRecord ZipArchive::member(std::uint64_t index) const {
   return record;
 }
 
-std::optional<Text> ZipArchive::comment() const { return comment_; }
+std::optional<dos::Text> ZipArchive::comment() const { return comment_; }
 
 void ZipArchive::readMember(std::uint64_t index,
                             const std::function<void(std::string_view)>& sink) const {
   const MemberRecord record = member(index);
-  const Text& name = record.name;
-  if (const Text refusal = refusalToExtract(record); !refusal.empty()) {
+  const dos::Text& name = record.name;
+  if (const dos::Text refusal = refusalToExtract(record); !refusal.empty()) {
     giveUp("Cannot extract " + name + ": " + refusal);
   }
   const std::uint64_t stated = record.size_bytes;
   // Each refusal of the data names its method, as DOS PKUNZIP would show it.
-  const Text data = "its " + methodName(record.method) + " data";
+  const dos::Text data = "its " + methodName(record.method) + " data";
   if (record.method == 0 && record.compressed_bytes != stated) {
     giveUp(sizeLie(name, data, stated, record.compressed_bytes > stated ? "more" : "fewer"));
   }
@@ -396,16 +397,16 @@ void ZipArchive::copyMember(std::uint64_t index, ZipWriter& writer,
 
 void ZipArchive::setComment(std::string_view bytes) {
   if (bytes.size() > kMaxCommentBytes) giveUp("The comment is longer than 65,535 bytes");
-  if (bytes == comment_.value_or(Text())) {
+  if (bytes == comment_.value_or(dos::Text())) {
     new_comment_.reset();
     return;
   }
-  new_comment_ = Text(bytes);
+  new_comment_ = dos::Text(bytes);
 }
 
 void ZipArchive::commitAsNewArchive() {
   checkWhole();
-  ReplacingFile copy(host_);
+  dos::ReplacingFile copy(host_);
   ZipWriter writer(copy.descriptor(), shown_name_);
   for (std::uint64_t index = 0; index < memberCount(); ++index) copyMember(index, writer);
   writer.finish(*new_comment_);
@@ -421,11 +422,11 @@ void ZipArchive::commit() {
   try {
     // Only the comment changes, and it stands at the very end of the file:
     // most archives need only their bytes copied, not a new archive.
-    if (!replaceCommentOnly(host_, comment_.value_or(Text()), memberCount(), *new_comment_)) {
+    if (!replaceCommentOnly(host_, comment_.value_or(dos::Text()), memberCount(), *new_comment_)) {
       commitAsNewArchive();
     }
-  } catch (const Failure& failure) {
-    giveUp("Cannot write " + shown_name_ + ": " + Text(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    giveUp("Cannot write " + shown_name_ + ": " + dos::Text(dos::errorMessage(failure.code())));
   }
   new_comment_.reset();
 }

@@ -27,7 +27,7 @@ class ZipArchive {
   /// Opens the archive in the resolved file `host`; `shown_name` names it in
   /// messages. Gives up with a message when the file is not a readable ZIP
   /// archive, or when one entry of its directory cannot be read.
-  ZipArchive(const HostName& host, Text shown_name);
+  ZipArchive(const dos::HostName& host, dos::Text shown_name);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -36,7 +36,7 @@ class ZipArchive {
   /// The member at `index` (0 to memberCount() - 1), its name in code page 437.
   [[nodiscard]] MemberRecord member(std::uint64_t index) const;
   /// The archive comment as stored; none when the archive has no comment.
-  [[nodiscard]] std::optional<Text> comment() const;
+  [[nodiscard]] std::optional<dos::Text> comment() const;
 
   /// Hands the data of member `index` to `sink` piece by piece. Gives up when
   /// it cannot be read whole: encrypted, a method PKUNZIP does not decode
@@ -72,8 +72,8 @@ class ZipArchive {
   void findDirectory(const EndRecord& record, std::uint64_t member_count);
   // Reads bytes.size() bytes at `at` into `bytes`; gives up when the file ends sooner.
   void readExactly(std::uint64_t at, std::string& bytes) const;
-  [[nodiscard]] Text damaged(int code) const;
-  [[nodiscard]] Text damagedArchive() const;
+  [[nodiscard]] dos::Text damaged(int code) const;
+  [[nodiscard]] dos::Text damagedArchive() const;
   // Takes a file that is only an end record and its comment as the archive
   // without members that it is; false, with nothing read, for any other file.
   [[nodiscard]] bool readEmptyArchive(const std::optional<EndRecord>& end);
@@ -86,9 +86,9 @@ class ZipArchive {
               const std::function<void(std::string_view)>& sink) const;
   void commitAsNewArchive();
 
-  HostName host_;
-  Text shown_name_;
-  FileDescriptor fd_;
+  dos::HostName host_;
+  dos::Text shown_name_;
+  posix::FileDescriptor fd_;
   std::unique_ptr<ZipStream> stream_;
   struct UnzipCloser {
     void operator()(void* unzip) const;
@@ -98,13 +98,13 @@ class ZipArchive {
   std::uint64_t directory_at_ = 0;
   std::uint64_t directory_end_ = 0;
   bool directory_whole_ = true;  // the counted entries fill the directory
-  std::optional<Text> comment_;
-  std::optional<Text> new_comment_;
+  std::optional<dos::Text> comment_;
+  std::optional<dos::Text> new_comment_;
 };
 
 /// Why PKUNZIP does not extract `member` whatever its data: it is encrypted, or
 /// compressed with a method it does not decode. Empty when it may.
-[[nodiscard]] Text refusalToExtract(const MemberRecord& member);
+[[nodiscard]] dos::Text refusalToExtract(const MemberRecord& member);
 
 /// The longest archive comment there is room for.
 inline constexpr std::size_t kMaxCommentBytes = 65535;

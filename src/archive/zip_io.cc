@@ -75,7 +75,8 @@ int ZipStream::error(voidpf opaque, voidpf) { return self(opaque).failure_ ? 1 :
 
 void ZipStream::fail(int error_number) {
   if (!failure_)
-    failure_ = error_number == 0 ? ErrorCode::device_io_error : errorFromErrno(error_number);
+    failure_ =
+        error_number == 0 ? dos::ErrorCode::device_io_error : dos::errorFromErrno(error_number);
 }
 
 std::size_t ZipStream::readSome(char* out, std::size_t size) {

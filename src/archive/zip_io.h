@@ -33,7 +33,7 @@ class ZipStream {
   }
 
   /// The host layer's code for the first read or write that failed, if one did.
-  [[nodiscard]] std::optional<ErrorCode> failure() const { return failure_; }
+  [[nodiscard]] std::optional<dos::ErrorCode> failure() const { return failure_; }
   /// Where the stream ends: the file's size, or the end of what was written.
   [[nodiscard]] std::uint64_t end() const { return end_; }
 
@@ -57,7 +57,7 @@ class ZipStream {
   std::string buffer_;
   std::uint64_t buffer_at_ = 0;
   std::size_t buffered_ = 0;
-  std::optional<ErrorCode> failure_;
+  std::optional<dos::ErrorCode> failure_;
 };
 
 }  // namespace rotela::archive

@@ -53,7 +53,7 @@ zip_fileinfo fileInfoAt(std::time_t when) {
 
 }  // namespace
 
-ZipWriter::ZipWriter(int fd, Text shown_name)
+ZipWriter::ZipWriter(int fd, dos::Text shown_name)
     : fd_(fd), shown_name_(std::move(shown_name)), stream_(fd, 0, true) {
   zlib_filefunc64_def functions = stream_.functions();
   zip_ = zipOpen2_64(stream_.name(), APPEND_STATUS_CREATE, nullptr, &functions);
@@ -64,10 +64,10 @@ ZipWriter::~ZipWriter() {
   if (zip_) zipClose(zip_, nullptr);
 }
 
-void ZipWriter::failed(const Text& what) {
+void ZipWriter::failed(const dos::Text& what) {
   const auto failure = stream_.failure();
   giveUp("Cannot write " + shown_name_ + ": " +
-         (failure ? Text(errorMessage(*failure)) : "cannot " + what));
+         (failure ? dos::Text(dos::errorMessage(*failure)) : "cannot " + what));
 }
 
 void ZipWriter::addDeflated(const std::string& name, std::string_view bytes, std::time_t when) {
@@ -90,7 +90,7 @@ void ZipWriter::checkCopyable(const StoredHeader& header) const {
   if (header.method < 0 || header.method > 0xFFFF ||
       !decodesMethod(static_cast<std::uint16_t>(header.method))) {
     giveUp("Cannot copy " + header.name + " into a new " + shown_name_ +
-           ": it is compressed with a method other than " + Text(kMethodsExtracted));
+           ": it is compressed with a method other than " + dos::Text(kMethodsExtracted));
   }
   // Such a member's password check byte is its time's, not its CRC's, while
   // the descriptor flag says so; the copy drops the flag, and with it the password.
@@ -159,7 +159,7 @@ void ZipWriter::putMethodBack(std::uint64_t at, std::uint64_t to_method,
   bytes[0] = static_cast<char>(method & 0xFF);
   bytes[1] = static_cast<char>(method >> 8);
   if (posix::retryOnInterrupt([&] { return posix::systemCalls().pwrite(fd_, bytes, 2, static_cast<off_t>(at)); }) != 2) {
-    raiseFailure(errorFromErrno(errno));
+    dos::raiseFailure(dos::errorFromErrno(errno));
   }
 }
 
@@ -200,7 +200,8 @@ void ZipWriter::putAt(std::uint64_t at, std::string_view bytes) {
     const ssize_t put = posix::retryOnInterrupt([&] {
       return posix::systemCalls().pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
     });
-    if (put <= 0) raiseFailure(put < 0 ? errorFromErrno(errno) : ErrorCode::disk_full);
+    if (put <= 0)
+      dos::raiseFailure(put < 0 ? dos::errorFromErrno(errno) : dos::ErrorCode::disk_full);
     done += static_cast<std::size_t>(put);
   }
 }

@@ -36,7 +36,7 @@ struct StoredHeader {
 class ZipWriter {
  public:
   /// Writes a new archive into the empty open file `fd`; `shown_name` names it in messages.
-  ZipWriter(int fd, Text shown_name);
+  ZipWriter(int fd, dos::Text shown_name);
   /// Leaves an unfinished archive as it is, for its ReplacingFile to drop.
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
@@ -60,14 +60,14 @@ class ZipWriter {
   void finish(std::string_view comment);
 
  private:
-  [[noreturn]] void failed(const Text& what);
+  [[noreturn]] void failed(const dos::Text& what);
   // Writes `method` over the 0 at `at` (a header's method field), once the
   // header's signature is seen `to_method` bytes before it.
   void putMethodBack(std::uint64_t at, std::uint64_t to_method, std::string_view signature,
                      std::uint16_t method);
 
   int fd_;
-  Text shown_name_;
+  dos::Text shown_name_;
   ZipStream stream_;
   zipFile zip_ = nullptr;
   std::uint64_t members_ = 0;

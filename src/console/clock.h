@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-namespace rotela {
+namespace rotela::console {
 
 using Duration = std::chrono::nanoseconds;
 
@@ -70,4 +70,4 @@ struct TimeSource {
 /// value) the host's clock and the controlling terminal's keys.
 [[nodiscard]] TimeSource timeFromSetting(const char* setting);
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace rotela {
+namespace rotela::console {
 
 void Console::writeItem(std::string_view item) {
   const int room = output_.width() - output_.column();
@@ -34,4 +34,4 @@ void Console::nextZone() {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

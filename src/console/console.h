@@ -6,7 +6,7 @@
 #include "console/console_output.h"
 #include "console/number_format.h"
 
-namespace rotela {
+namespace rotela::console {
 
 /// A print zone is 14 columns wide.
 inline constexpr int kZoneColumns = 14;
@@ -36,4 +36,4 @@ class Console {
   ConsoleOutput& output_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace rotela {
+namespace rotela::console {
 
 /// The console's colours: 0 to 31 for the text (16 up blinking), 0 to 7 behind it.
 inline constexpr int kBlack = 0;
@@ -28,4 +28,4 @@ class ConsoleOutput {
   virtual void resync() {}
 };
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -2,8 +2,8 @@
 
 #include "posix/note.h"
 
-namespace rotela {
+namespace rotela::console {
 
 void diagnose(std::string_view line) { posix::note("rotela", line); }
 
-}  // namespace rotela
+}  // namespace rotela::console

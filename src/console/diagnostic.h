@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-namespace rotela {
+namespace rotela::console {
 
 /// Writes "rotela: " `line` and a line end to standard error (UTF-8); a
 /// failing write is ignored.
 void diagnose(std::string_view line);
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace rotela {
+namespace rotela::console {
 namespace {
 
 template <typename Integer>
@@ -100,4 +100,4 @@ std::string formatNumber(Number value) {
       value);
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

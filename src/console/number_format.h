@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-namespace rotela {
+namespace rotela::console {
 
 /// A value that can be printed: a 16-bit or 32-bit integer, or a single.
 using Number = std::variant<std::int16_t, std::int32_t, float>;
@@ -16,4 +16,4 @@ using Number = std::variant<std::int16_t, std::int32_t, float>;
 /// exponent ("1.234568E+07").
 [[nodiscard]] std::string formatNumber(Number value);
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -2,7 +2,7 @@
 
 #include "console/clock.h"
 
-namespace rotela {
+namespace rotela::console {
 
 Duration PosixClock::now() {
   return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
@@ -13,4 +13,4 @@ void PosixClock::sleepUntil(Duration deadline) {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline)));
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -5,7 +5,7 @@
 #include "dos/file_system.h"
 #include "posix/io.h"
 
-namespace rotela {
+namespace rotela::console {
 
 void RedirectedOutput::send(std::string_view bytes) const { posix::writeQuietly(fd_, bytes); }
 
@@ -29,4 +29,4 @@ void RedirectedOutput::lineEnd() {
   column_ = 0;
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

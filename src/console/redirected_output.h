@@ -3,7 +3,7 @@
 
 #include "console/console_output.h"
 
-namespace rotela {
+namespace rotela::console {
 
 class RedirectedOutput final : public ConsoleOutput {
  public:
@@ -24,4 +24,4 @@ class RedirectedOutput final : public ConsoleOutput {
   int column_ = 0;
 };
 
-}  // namespace rotela
+}  // namespace rotela::console

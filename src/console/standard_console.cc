@@ -5,11 +5,11 @@
 #include "posix/files.h"
 #include "posix/io.h"
 
-namespace rotela {
+namespace rotela::console {
 
 std::unique_ptr<ConsoleOutput> standardConsoleOutput() {
   if (posix::isTerminal(STDOUT_FILENO)) return std::make_unique<TerminalOutput>(STDOUT_FILENO);
   return std::make_unique<RedirectedOutput>(STDOUT_FILENO);
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -5,10 +5,10 @@
 
 #include "console/console_output.h"
 
-namespace rotela {
+namespace rotela::console {
 
 /// Standard output as the console: the screen when it is a terminal, else
 /// redirected output (a file, a pipe, the null device).
 [[nodiscard]] std::unique_ptr<ConsoleOutput> standardConsoleOutput();
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -7,7 +7,7 @@
 #include "posix/ending_signals.h"
 #include "posix/io.h"
 
-namespace rotela::terminal_guard {
+namespace rotela::console::terminal_guard {
 namespace {
 
 // Read by the signal handlers: only lock-free atomics and data that is written
@@ -97,4 +97,4 @@ void restoreModes() {
 
 bool takeContinued() { return continued.exchange(false); }
 
-}  // namespace rotela::terminal_guard
+}  // namespace rotela::console::terminal_guard

@@ -5,7 +5,7 @@
 
 #include "posix/terminal.h"
 
-namespace rotela::terminal_guard {
+namespace rotela::console::terminal_guard {
 
 /// The screen on `fd` shows colours of the program's own from now on, or no longer.
 void setColoured(int fd, bool coloured);
@@ -19,4 +19,4 @@ void restoreModes();
 /// been put back meanwhile and is to be taken up again.
 [[nodiscard]] bool takeContinued();
 
-}  // namespace rotela::terminal_guard
+}  // namespace rotela::console::terminal_guard

@@ -10,7 +10,7 @@
 #include "posix/system_calls.h"
 #include "posix/terminal.h"
 
-namespace rotela {
+namespace rotela::console {
 namespace {
 
 constexpr std::string_view kAskCursor = "\x1b[6n";
@@ -133,4 +133,4 @@ CursorAnswer askCursorPosition(int out_fd, int in_fd, Clock& clock, Duration tim
   return CursorAnswer::unanswered;
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -7,7 +7,7 @@
 
 #include "console/clock.h"
 
-namespace rotela {
+namespace rotela::console {
 
 struct TerminalSize {
   int columns = 0;
@@ -75,4 +75,4 @@ enum class CursorAnswer {
 [[nodiscard]] CursorAnswer askCursorPosition(int out_fd, int in_fd, Clock& clock, Duration timeout,
                                              CursorPosition& position);
 
-}  // namespace rotela
+}  // namespace rotela::console

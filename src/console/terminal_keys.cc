@@ -5,7 +5,7 @@
 #include "console/terminal_io.h"
 #include "posix/terminal.h"
 
-namespace rotela {
+namespace rotela::console {
 namespace {
 
 // With keys already waiting, input is there all along: a new key shows only as
@@ -15,7 +15,7 @@ constexpr Duration kLookAgain = std::chrono::milliseconds(10);
 }  // namespace
 
 TerminalKeyWatch::TerminalKeyWatch()
-    : fd_(FileDescriptor(posix::openControllingTerminal(O_RDWR))) {}
+    : fd_(posix::FileDescriptor(posix::openControllingTerminal(O_RDWR))) {}
 
 bool TerminalKeyWatch::waitForKey(Clock& clock, Duration deadline) {
   if (fd_.valid()) {
@@ -36,4 +36,4 @@ bool TerminalKeyWatch::waitForKey(Clock& clock, Duration deadline) {
   return false;
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -5,7 +5,7 @@
 #include "console/clock.h"
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::console {
 
 /// Sees a key go down as a new byte in the terminal's input. What sends no
 /// byte (a shift, control or alternate key alone) goes unseen.
@@ -14,7 +14,7 @@ class TerminalKeyWatch final : public KeyWatch {
   /// Watches the controlling terminal; without one every wait runs to its deadline.
   TerminalKeyWatch();
   /// Watches the terminal open on `fd`, which stays the caller's.
-  explicit TerminalKeyWatch(int fd) : fd_(UsedDescriptor::borrowed(fd)) {}
+  explicit TerminalKeyWatch(int fd) : fd_(posix::UsedDescriptor::borrowed(fd)) {}
   TerminalKeyWatch(const TerminalKeyWatch&) = delete;
   TerminalKeyWatch& operator=(const TerminalKeyWatch&) = delete;
 
@@ -23,7 +23,7 @@ class TerminalKeyWatch final : public KeyWatch {
   bool waitForKey(Clock& clock, Duration deadline) override;
 
  private:
-  UsedDescriptor fd_;
+  posix::UsedDescriptor fd_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::console

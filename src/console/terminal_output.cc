@@ -11,7 +11,7 @@
 #include "posix/io.h"
 #include "posix/terminal.h"
 
-namespace rotela {
+namespace rotela::console {
 namespace {
 
 constexpr char kDefaultColours[] = "\x1b[0m";
@@ -30,8 +30,8 @@ std::string moveTo(int row, int column) {
 
 std::string moveToColumn(int column) { return "\x1b[" + std::to_string(column) + 'G'; }
 
-FileDescriptor openAnswers(int fd) {
-  return FileDescriptor(posix::openTerminalOf(fd));
+posix::FileDescriptor openAnswers(int fd) {
+  return posix::FileDescriptor(posix::openTerminalOf(fd));
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void TerminalOutput::putGlyph(std::string& out, unsigned char code) {
     out += "\r\n";
     column_ = 0;
   }
-  appendUtf8(out, glyphOf(code));
+  dos::appendUtf8(out, dos::glyphOf(code));
   ++column_;
 }
 
@@ -190,4 +190,4 @@ void TerminalOutput::setColours(int foreground, int background) {
   if (defaultColours()) terminal_guard::setColoured(fd_, false);
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

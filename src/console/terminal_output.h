@@ -11,7 +11,7 @@
 #include "console/console_output.h"
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::console {
 
 /// How long the terminal may take to tell where its cursor is.
 inline constexpr Duration kCursorAnswerTime = std::chrono::milliseconds(100);
@@ -44,7 +44,7 @@ class TerminalOutput final : public ConsoleOutput {
   void send(std::string_view bytes) const;
 
   int fd_;
-  FileDescriptor input_fd_;  ///< the same terminal, opened for its answers
+  posix::FileDescriptor input_fd_;  ///< the same terminal, opened for its answers
   int columns_ = 80;         ///< the terminal's own width
   int text_rows_ = 0;        ///< rows above the kept last row; 0 when none is kept
   int width_ = 80;
@@ -61,4 +61,4 @@ class TerminalOutput final : public ConsoleOutput {
 /// is the terminal's own default.
 [[nodiscard]] std::string colourCodes(int foreground, int background);
 
-}  // namespace rotela
+}  // namespace rotela::console

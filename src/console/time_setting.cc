@@ -3,7 +3,7 @@
 #include "console/clock.h"
 #include "console/terminal_keys.h"
 
-namespace rotela {
+namespace rotela::console {
 
 TimeSource timeFromSetting(const char* setting) {
   if (setting && std::string_view(setting) == "instant")
@@ -11,4 +11,4 @@ TimeSource timeFromSetting(const char* setting) {
   return {std::make_unique<PosixClock>(), std::make_unique<TerminalKeyWatch>()};
 }
 
-}  // namespace rotela
+}  // namespace rotela::console

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr std::array<char32_t, 32> kLowGlyphs = {
@@ -120,4 +120,4 @@ Text utf8ToCp437(std::string_view text) {
   return out;
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

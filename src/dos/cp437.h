@@ -6,7 +6,7 @@
 
 #include "dos/text.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// The Unicode character that code page 437 shows for `code` on the screen:
 /// the glyphs of codes 1 to 31 and 127 included, 0 as a blank.
@@ -23,4 +23,4 @@ void appendUtf8(std::string& out, char32_t code_point);
 /// page 437 lacks becomes "?"; a byte that is not valid UTF-8 is kept as it is.
 [[nodiscard]] Text utf8ToCp437(std::string_view text);
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -16,7 +16,7 @@
 #include "posix/note.h"
 #include "posix/process_info.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 std::string canonical(const std::string& folder) {
@@ -82,7 +82,7 @@ HostName hostFileName(const std::string& host_path) {
   name.relative = name.entry;
   const int fd = posix::openFolderHandle(AT_FDCWD, folder.c_str());
   if (fd < 0) raiseFailure(ErrorCode::path_not_found);
-  name.root = name.folder = std::make_shared<const FileDescriptor>(fd);
+  name.root = name.folder = std::make_shared<const posix::FileDescriptor>(fd);
   struct stat st {};
   if (!name.entry.empty() && posix::statAt(fd, name.entry.c_str(), st)) {
     name.exists = true;
@@ -101,7 +101,7 @@ HostName hostFileName(const std::string& host_path) {
             ? -1
             : posix::openFolderHandle(AT_FDCWD, cut == 0 ? "/" : real.substr(0, cut).c_str());
     if (target_folder >= 0) {
-      name.root = std::make_shared<const FileDescriptor>(target_folder);
+      name.root = std::make_shared<const posix::FileDescriptor>(target_folder);
       name.relative = real.substr(cut + 1);
       name.is_directory = isDirectory(real);
     }
@@ -182,13 +182,13 @@ std::string DosDrives::driveFolder(char drive) const {
   raiseFailure(ErrorCode::device_unavailable);
 }
 
-std::shared_ptr<const FileDescriptor> DosDrives::driveRoot(char drive) const {
-  std::shared_ptr<const FileDescriptor>& root = roots_[drive - 'A'];
+std::shared_ptr<const posix::FileDescriptor> DosDrives::driveRoot(char drive) const {
+  std::shared_ptr<const posix::FileDescriptor>& root = roots_[drive - 'A'];
   if (root) return root;
   const std::string folder = driveFolder(drive);
   const int fd = posix::openAt(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) raiseFailure(ErrorCode::device_unavailable);
-  root = std::make_shared<const FileDescriptor>(fd);
+  root = std::make_shared<const posix::FileDescriptor>(fd);
   return root;
 }
 
@@ -245,4 +245,4 @@ HostName DosDrives::resolve(std::string_view dos_path) const {
   return *PathWalk(*this, false).walk(dos_path);
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

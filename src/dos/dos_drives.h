@@ -13,7 +13,7 @@
 
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// Where a DOS name leads on the host.
 struct HostName {
@@ -30,11 +30,11 @@ struct HostName {
 
   /// The drive's folder, and the path below it ('/'-separated host names) from
   /// which every open of this name starts, so that nothing leads out.
-  std::shared_ptr<const FileDescriptor> root;
+  std::shared_ptr<const posix::FileDescriptor> root;
   std::string relative;
   /// The folder that holds the entry, already opened beneath the root, and the
   /// entry's name in it: where a new file is made or an old one replaced.
-  std::shared_ptr<const FileDescriptor> folder;
+  std::shared_ptr<const posix::FileDescriptor> folder;
   std::string entry;
 };
 
@@ -88,7 +88,7 @@ class DosDrives {
 
   /// The folder of `drive`, open for reading; raises device_unavailable when it has none. Opened
   /// once and shared by every name resolved on it.
-  [[nodiscard]] std::shared_ptr<const FileDescriptor> driveRoot(char drive) const;
+  [[nodiscard]] std::shared_ptr<const posix::FileDescriptor> driveRoot(char drive) const;
 
  private:
   // Takes a leading "X:" off `dos_path` and gives its drive, else the current one.
@@ -104,7 +104,7 @@ class DosDrives {
   char current_drive_ = 'C';
   std::array<std::optional<std::string>, 26> folders_;
   std::string working_directory_;
-  mutable std::array<std::shared_ptr<const FileDescriptor>, 26> roots_;
+  mutable std::array<std::shared_ptr<const posix::FileDescriptor>, 26> roots_;
   // Host entries that names matched, keyed by drive root, folder and name.
   mutable std::unordered_map<std::string, std::string> matches_;
   // The entries of folders listed for a case-blind match, keyed the same way.
@@ -143,4 +143,4 @@ class DosDrives {
 /// or with a colon after it (`NUL:`).
 [[nodiscard]] std::optional<HostName::Kind> deviceName(std::string_view name);
 
-}  // namespace rotela
+}  // namespace rotela::dos

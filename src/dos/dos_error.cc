@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-namespace rotela {
+namespace rotela::dos {
 
 const char* Failure::what() const noexcept { return errorMessage(code_).data(); }
 
@@ -79,4 +79,4 @@ ErrorCode errorFromErrno(int error_number, ErrorCode missing) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

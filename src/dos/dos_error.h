@@ -8,7 +8,7 @@
 
 #include "posix/system_error.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// The codes that operations raise, with the numbers the failure report prints.
 enum class ErrorCode : std::int16_t {
@@ -72,4 +72,4 @@ class Failure : public std::exception {
 [[nodiscard]] ErrorCode errorFromErrno(int error_number,
                                        ErrorCode missing = ErrorCode::file_not_found);
 
-}  // namespace rotela
+}  // namespace rotela::dos

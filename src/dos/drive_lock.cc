@@ -6,7 +6,7 @@
 #include "dos/dos_error.h"
 #include "posix/files.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr std::chrono::milliseconds kPoll{5};
@@ -49,4 +49,4 @@ DriveLock::DriveLock(const DosDrives& drives, std::chrono::milliseconds longest_
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

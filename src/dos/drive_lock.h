@@ -8,7 +8,7 @@
 
 #include "dos/dos_drives.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// The lock that a run holds on its current drive.
 class DriveLock {
@@ -28,8 +28,8 @@ class DriveLock {
   [[nodiscard]] State state() const { return state_; }
 
  private:
-  std::shared_ptr<const FileDescriptor> folder_;
+  std::shared_ptr<const posix::FileDescriptor> folder_;
   State state_ = State::no_drive;
 };
 
-}  // namespace rotela
+}  // namespace rotela::dos

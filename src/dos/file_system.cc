@@ -11,11 +11,12 @@
 #include "posix/io.h"
 #include "posix/system_calls.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
-UsedDescriptor use(int fd, bool owned) {
-  return owned ? UsedDescriptor(FileDescriptor(fd)) : UsedDescriptor::borrowed(fd);
+posix::UsedDescriptor use(int fd, bool owned) {
+  return owned ? posix::UsedDescriptor(posix::FileDescriptor(fd))
+               : posix::UsedDescriptor::borrowed(fd);
 }
 
 class DescriptorInput final : public InputFile {
@@ -42,7 +43,7 @@ class DescriptorInput final : public InputFile {
   }
 
  private:
-  UsedDescriptor descriptor_;
+  posix::UsedDescriptor descriptor_;
 };
 
 class DescriptorOutput final : public OutputFile {
@@ -58,7 +59,7 @@ class DescriptorOutput final : public OutputFile {
   }
 
  private:
-  UsedDescriptor descriptor_;
+  posix::UsedDescriptor descriptor_;
 };
 
 class NullInput final : public InputFile {
@@ -111,7 +112,7 @@ std::unique_ptr<OutputFile> FileSystem::openForWriting(std::string_view dos_path
   const HostName name = drives_.resolve(dos_path);
   if (name.kind == HostName::Kind::null_device) return std::make_unique<NullOutput>();
   if (name.kind == HostName::Kind::console) return outputFileFromDescriptor(STDOUT_FILENO, false);
-  return outputFileFromDescriptor(rotela::openForWriting(name, false).release(), true);
+  return outputFileFromDescriptor(dos::openForWriting(name, false).release(), true);
 }
 
 void FileSystem::remove(std::string_view dos_path) {
@@ -129,14 +130,14 @@ void FileSystem::remove(std::string_view dos_path) {
 
 void FileSystem::removeOnEndingSignal(std::string_view dos_path) {
   try {
-    rotela::removeOnEndingSignal(drives_.resolve(dos_path));
+    dos::removeOnEndingSignal(drives_.resolve(dos_path));
   } catch (const Failure&) {
     // Nothing can be there to remove.
   }
 }
 
 std::string FileSystem::hostPathHint(std::string_view dos_path) const {
-  return rotela::hostPathHint(drives_, dos_path);
+  return dos::hostPathHint(drives_, dos_path);
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -13,7 +13,7 @@
 #include "posix/files.h"
 #include "posix/system_error.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// A file open for reading.
 class InputFile {
@@ -89,4 +89,4 @@ void writeAll(int fd, std::string_view bytes);
 /// Opens a host file descriptor as an output file that raises the DOS codes.
 [[nodiscard]] std::unique_ptr<OutputFile> outputFileFromDescriptor(int fd, bool owned);
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -7,7 +7,7 @@
 #include "posix/files.h"
 #include "posix/io.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr int kReplaceAttempts = 8;  // others may make the name again between unlink and create
@@ -17,13 +17,13 @@ int openIn(const HostName& name, int flags, mode_t mode = 0) {
 }
 
 // A new file in place of whatever link held the name.
-FileDescriptor replaceLink(const HostName& name) {
+posix::FileDescriptor replaceLink(const HostName& name) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (!posix::unlinkAt(name.folder->get(), name.entry.c_str()) && errno != ENOENT) {
       raiseHostFailure("unlinkat", name.folder->get(), name.entry);
     }
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd >= 0) return FileDescriptor(fd);
+    if (fd >= 0) return posix::FileDescriptor(fd);
     if (errno != EEXIST) {
       raiseHostFailure("openat", name.folder->get(), name.entry, ErrorCode::path_not_found);
     }
@@ -33,11 +33,11 @@ FileDescriptor replaceLink(const HostName& name) {
 
 }  // namespace
 
-FileDescriptor openExisting(const HostName& name, int flags) {
+posix::FileDescriptor openExisting(const HostName& name, int flags) {
   if (!name.exists) raiseFailure(ErrorCode::file_not_found);
   if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
-  const int fd = openBeneath(name.root->get(), name.relative, flags);
-  if (fd >= 0) return FileDescriptor(fd);
+  const int fd = posix::openBeneath(name.root->get(), name.relative, flags);
+  if (fd >= 0) return posix::FileDescriptor(fd);
   if (errno == EXDEV) raiseFailure(ErrorCode::path_file_access_error);
   raiseHostFailure("openBeneath", name.root->get(), name.relative);
 }
@@ -47,13 +47,13 @@ bool isReadOnly(const HostName& name, const struct stat& st) {
   return !posix::mayWriteAt(name.folder->get(), name.entry.c_str()) && errno == EACCES;
 }
 
-FileDescriptor openForWriting(const HostName& name, bool append) {
+posix::FileDescriptor openForWriting(const HostName& name, bool append) {
   if (name.is_directory) raiseFailure(ErrorCode::path_file_access_error);
   struct stat st {};
   if (!posix::statAt(name.folder->get(), name.entry.c_str(), st)) {
     if (errno != ENOENT) raiseHostFailure("fstatat", name.folder->get(), name.entry);
     const int fd = openIn(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd >= 0) return FileDescriptor(fd);
+    if (fd >= 0) return posix::FileDescriptor(fd);
     if (errno != EEXIST) {
       raiseHostFailure("openat", name.folder->get(), name.entry, ErrorCode::path_not_found);
     }
@@ -61,7 +61,7 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
   }
   if (S_ISLNK(st.st_mode)) {
     if (!append) return replaceLink(name);
-    FileDescriptor target = openExisting(name, O_WRONLY | O_APPEND);
+    posix::FileDescriptor target = openExisting(name, O_WRONLY | O_APPEND);
     struct stat target_st {};
     if (!posix::statOf(target.get(), target_st) || target_st.st_nlink > 1 ||
         (target_st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
@@ -73,7 +73,7 @@ FileDescriptor openForWriting(const HostName& name, bool append) {
   const int fd = openIn(name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | (append ? O_APPEND : 0));
   if (fd < 0 && errno == ELOOP) return append ? openForWriting(name, append) : replaceLink(name);
   if (fd < 0) raiseHostFailure("openat", name.folder->get(), name.entry, ErrorCode::path_not_found);
-  FileDescriptor file(fd);
+  posix::FileDescriptor file(fd);
   if (!posix::statOf(file.get(), st)) raiseHostFailure("fstat", file.get(), "");
   if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
     // Another name shares this file, perhaps outside the drive: it keeps its bytes.
@@ -107,4 +107,4 @@ void removeEntry(const HostName& name) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

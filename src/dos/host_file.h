@@ -7,12 +7,12 @@
 #include "posix/file_descriptor.h"
 #include "posix/files.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// Opens the existing file `name` with `flags` (O_RDONLY, O_PATH ...): 53 when
 /// it is missing, 75 for a folder, refused access or a link that leads out of
 /// the drive.
-[[nodiscard]] FileDescriptor openExisting(const HostName& name, int flags);
+[[nodiscard]] posix::FileDescriptor openExisting(const HostName& name, int flags);
 
 /// Opens `name` for writing, creating it (in upper case, as resolved) when it
 /// is missing. A link in the way, symbolic or hard, is replaced by a new file
@@ -20,7 +20,7 @@ namespace rotela {
 /// `append` written at its end (where a link in the way is followed only
 /// inside the drive, and a hard-linked file is refused). 75 for a read-only
 /// file or a folder, else the code of the host's refusal.
-[[nodiscard]] FileDescriptor openForWriting(const HostName& name, bool append);
+[[nodiscard]] posix::FileDescriptor openForWriting(const HostName& name, bool append);
 
 /// Whether the host permissions give no write access to the entry (a link's
 /// own, not where it leads), as the DOS read-only attribute: for root too,
@@ -31,4 +31,4 @@ namespace rotela {
 /// file, else the code of the host's refusal.
 void removeEntry(const HostName& name);
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -4,7 +4,7 @@
 #include "dos/dos_error.h"
 #include "dos/text.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 std::string hostPathHint(const DosDrives& drives, std::string_view dos_path) {
   // Takes names off the end until what is left resolves, then puts them back.
@@ -27,4 +27,4 @@ std::string hostPathHint(const DosDrives& drives, std::string_view dos_path) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -9,7 +9,7 @@
 #include "posix/beneath.h"
 #include "posix/files.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 std::string joinRelative(const std::vector<std::string>& names) {
@@ -98,14 +98,16 @@ std::optional<HostName> PathWalk::walk(std::string_view dos_path) {
   return existingEntry(*last_entry);
 }
 
-std::shared_ptr<const FileDescriptor> PathWalk::folderOf(const std::vector<std::string>& wanted) {
+std::shared_ptr<const posix::FileDescriptor> PathWalk::folderOf(
+    const std::vector<std::string>& wanted) {
   if (opened_ && opened_names_ == wanted) return opened_;
   if (wanted.empty()) {
     opened_ = name_.root;
   } else {
-    const int fd = openBeneath(name_.root->get(), joinRelative(wanted), O_PATH | O_DIRECTORY);
+    const int fd =
+        posix::openBeneath(name_.root->get(), joinRelative(wanted), O_PATH | O_DIRECTORY);
     if (fd < 0) raiseFolderFailure(errno);
-    opened_ = std::make_shared<const FileDescriptor>(fd);
+    opened_ = std::make_shared<const posix::FileDescriptor>(fd);
   }
   opened_names_ = wanted;
   return opened_;
@@ -176,16 +178,16 @@ std::optional<HostName> PathWalk::existingEntry(const std::string& entry) {
   if (S_ISLNK(st.st_mode)) {
     // Where the link leads: there only if that lies inside the drive.
     name_.is_link = true;
-    const int fd = openBeneath(name_.root->get(), name_.relative, O_PATH);
+    const int fd = posix::openBeneath(name_.root->get(), name_.relative, O_PATH);
     if (fd < 0) {
       name_.exists = errno != ENOENT;
       name_.is_directory = false;
       return name_;
     }
-    const FileDescriptor target(fd);
+    const posix::FileDescriptor target(fd);
     name_.is_directory = posix::statOf(target.get(), st) && S_ISDIR(st.st_mode);
   }
   return name_;
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

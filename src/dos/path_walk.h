@@ -11,7 +11,7 @@
 
 #include "dos/dos_drives.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 class PathWalk {
  public:
@@ -28,7 +28,7 @@ class PathWalk {
 
  private:
   // The folder of `wanted` (host names below the root), opened beneath it.
-  std::shared_ptr<const FileDescriptor> folderOf(const std::vector<std::string>& wanted);
+  std::shared_ptr<const posix::FileDescriptor> folderOf(const std::vector<std::string>& wanted);
   // The host entry that `wanted` names in the folder of names_.
   std::optional<std::string> match(const std::string& wanted);
   // The kept answer for `wanted` in the folder of names_, if any.
@@ -50,7 +50,7 @@ class PathWalk {
   HostName name_;
   std::vector<std::string> names_;  // the folders walked so far, as host names
   std::vector<std::string> opened_names_;
-  std::shared_ptr<const FileDescriptor> opened_;
+  std::shared_ptr<const posix::FileDescriptor> opened_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::dos

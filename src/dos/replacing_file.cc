@@ -16,14 +16,14 @@
 #include "posix/process_info.h"
 #include "posix/temporary_file.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".rotela-";
 
 // An unnamed file in `folder` where the host has them (Linux's O_TMPFILE, with
 // /proc to name it later): a run killed while writing leaves nothing behind.
-std::optional<FileDescriptor> openUnnamed(int folder) {
+std::optional<posix::FileDescriptor> openUnnamed(int folder) {
   if (access("/proc/self/fd", X_OK) != 0) return std::nullopt;
   return posix::openUnnamedAt(folder, ".");
 }
@@ -53,7 +53,7 @@ ReplacingFile::ReplacingFile(const HostName& destination, Flush flush)
   if (exists && (S_ISDIR(st.st_mode) || isReadOnly(destination, st))) {
     raiseFailure(ErrorCode::path_file_access_error);
   }
-  if (std::optional<FileDescriptor> unnamed = openUnnamed(folder_->get())) {
+  if (std::optional<posix::FileDescriptor> unnamed = openUnnamed(folder_->get())) {
     fd_ = std::move(*unnamed);
   }
   while (!fd_.valid()) {
@@ -143,4 +143,4 @@ void ReplacingFile::commit() {
   temporary_.clear();
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -11,7 +11,7 @@
 #include "dos/dos_drives.h"
 #include "posix/file_descriptor.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 class ReplacingFile {
  public:
@@ -49,11 +49,11 @@ class ReplacingFile {
   // Removes the file's temporary name, if it has one.
   void removeTemporary();
 
-  std::shared_ptr<const FileDescriptor> folder_;  // the destination's folder
+  std::shared_ptr<const posix::FileDescriptor> folder_;  // the destination's folder
   std::string destination_;                       // its name in that folder
   std::string temporary_;                         // empty while the file has no name
-  FileDescriptor fd_;
+  posix::FileDescriptor fd_;
   bool flush_ = true;
 };
 
-}  // namespace rotela
+}  // namespace rotela::dos

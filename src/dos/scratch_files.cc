@@ -9,7 +9,7 @@
 #include "posix/ending_signals.h"
 #include "posix/files.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 struct Slot {
@@ -35,7 +35,7 @@ void removeOnEndingSignal(const HostName& name) {
     return;
   }
   // The folders stay open for the handler for as long as the program runs.
-  static std::vector<std::shared_ptr<const FileDescriptor>> kept;
+  static std::vector<std::shared_ptr<const posix::FileDescriptor>> kept;
   static const bool installed = [] {
     posix::onEndingSignal(removeAll);
     return true;
@@ -52,4 +52,4 @@ void removeOnEndingSignal(const HostName& name) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

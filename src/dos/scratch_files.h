@@ -4,10 +4,10 @@
 
 #include "dos/dos_drives.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// Removes the entry of `name` (a file, resolved in its folder) if a signal
 /// ends the program; the normal end removes it in its own way. Up to 4 names.
 void removeOnEndingSignal(const HostName& name);
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -2,7 +2,7 @@
 
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 // Without a branch, so that a loop over a text can work on many bytes at once.
@@ -55,4 +55,4 @@ std::string_view trimStart(std::string_view text) {
 
 std::string_view trimBoth(std::string_view text) { return trimStart(trimEnd(text)); }
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace rotela {
+namespace rotela::dos {
 
 /// A text is a byte string in code page 437.
 using Text = std::string;
@@ -33,4 +33,4 @@ void upperCaseInPlace(Text& text);
 /// Trims the end first, then the start.
 [[nodiscard]] std::string_view trimBoth(std::string_view text);
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -7,7 +7,7 @@
 #include "posix/io.h"
 #include "posix/note.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr int kFailureStatus = 1;
@@ -92,4 +92,4 @@ int runToolBody(const ToolVoice& voice, int (*call)(const void* body), const voi
   return kFailureStatus;
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

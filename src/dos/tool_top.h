@@ -11,7 +11,7 @@
 #include "dos/text.h"
 #include "posix/refusal.h"
 
-namespace rotela {
+namespace rotela::dos {
 
 /// Where a program's messages go.
 enum class Speech {
@@ -56,4 +56,4 @@ template <typename Body>
 /// its status: runTool's answer, for a layer that answers refusals only.
 [[nodiscard]] int tellRefusal(const ToolVoice& voice, const posix::Refusal& refusal);
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -13,7 +13,7 @@
 #include "posix/io.h"
 #include "posix/system_error.h"
 
-namespace rotela {
+namespace rotela::dos {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
@@ -61,9 +61,9 @@ int ownDescriptor(std::string_view path) {
 // Writes a device, FIFO or descriptor in place.
 void writeInPlace(const std::string& path, std::string_view bytes) {
   const int own = ownDescriptor(path);
-  FileDescriptor fd(own >= 0
-                        ? posix::duplicate(own)
-                        : posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK));
+  posix::FileDescriptor fd(
+      own >= 0 ? posix::duplicate(own)
+               : posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK));
   if (!fd.valid()) raiseHostFailure("openat", AT_FDCWD, path);
   // Opened without waiting for a FIFO's reader; written as any file is.
   if (own < 0) posix::setBlocking(fd.get());
@@ -89,4 +89,4 @@ void writeUserFile(const std::string& path, std::string_view bytes) {
   file.commit();
 }
 
-}  // namespace rotela
+}  // namespace rotela::dos

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace rotela {
+namespace rotela::dos {
 
 /// Makes `bytes` the whole of what host path `path` names, as above. A FIFO
 /// that no one reads is a fault, not a wait; /dev/stdout and /proc/self/fd/N
@@ -15,4 +15,4 @@ namespace rotela {
 /// regular file as it was.
 void writeUserFile(const std::string& path, std::string_view bytes);
 
-}  // namespace rotela
+}  // namespace rotela::dos

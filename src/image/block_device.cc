@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "image/image_error.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 
 namespace rotela::image {
@@ -23,25 +23,25 @@ class RawDisk final : public BlockDevice {
       if (offset + length <= disk_bytes_)
         got = posix::readAt(fd_, buffer, length, data_offset_ + offset);
     } catch (const posix::SystemError& error) {
-      throw ImageError("cannot read " + label_ + ": " + error.what());
+      throw posix::Refusal("cannot read " + label_ + ": " + error.what());
     }
-    if (got != length) throw ImageError("cannot read " + label_ + ": it ends too soon");
+    if (got != length) throw posix::Refusal("cannot read " + label_ + ": it ends too soon");
   }
 
   void write(std::uint64_t offset, std::string_view bytes) override {
     if (offset + bytes.size() > disk_bytes_)
-      throw ImageError("cannot write past the end of " + label_);
+      throw posix::Refusal("cannot write past the end of " + label_);
     try {
       posix::writeAt(fd_, bytes, data_offset_ + offset);
     } catch (const posix::SystemError& error) {
-      throw ImageError("cannot write " + label_ + ": " + fullOrWhat(error));
+      throw posix::Refusal("cannot write " + label_ + ": " + fullOrWhat(error));
     }
   }
 
   void flush() override {
     if (!posix::syncFile(fd_)) {
-      throw ImageError("cannot write " + label_ + ": " +
-                       fullOrWhat(posix::SystemError("fsync", errno)));
+      throw posix::Refusal("cannot write " + label_ + ": " +
+                           fullOrWhat(posix::SystemError("fsync", errno)));
     }
   }
 

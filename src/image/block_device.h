@@ -14,11 +14,11 @@ class BlockDevice {
   virtual ~BlockDevice() = default;
   /// The disk's size in bytes.
   [[nodiscard]] virtual std::uint64_t sizeBytes() const = 0;
-  /// Reads `length` bytes at `offset`, all of them; raises ImageError.
+  /// Reads `length` bytes at `offset`, all of them; raises a refusal.
   virtual void read(std::uint64_t offset, char* buffer, std::size_t length) = 0;
-  /// Writes `bytes` at `offset`; raises ImageError, saying so when the disk is full.
+  /// Writes `bytes` at `offset`; raises a refusal, saying so when the disk is full.
   virtual void write(std::uint64_t offset, std::string_view bytes) = 0;
-  /// Puts what was written on stable storage; raises ImageError.
+  /// Puts what was written on stable storage; raises a refusal.
   virtual void flush() = 0;
 
   /// `length` bytes at `offset`.
@@ -37,7 +37,7 @@ class BlockDevice {
 /// The disk of the image file at `path` in QEMU's `format`, served by a
 /// qemu-nbd of our own over a socket in the private folder open as
 /// `folder_fd`, read-only unless `writable`. The server dies with this
-/// program, whatever ends it. Raises ImageError when it cannot be had.
+/// program, whatever ends it. Raises a refusal when it cannot be had.
 [[nodiscard]] std::unique_ptr<BlockDevice> qemuDisk(const std::string& path,
                                                     std::string_view format, bool writable,
                                                     int folder_fd, std::string label);

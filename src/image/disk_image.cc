@@ -220,7 +220,7 @@ void DiskImage::fetch(const RunFiles& files) {
   std::vector<std::vector<std::string>> members;
   const std::string copy = "/proc/self/fd/" + std::to_string(folder_->fd()) + "/archive.zip";
   for (const std::string& archive : shadow_->fileBytes(*files.archive)) {
-    const FileDescriptor file(
+    const posix::FileDescriptor file(
         posix::openAt(AT_FDCWD, copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (!file.valid() || !posix::writeQuietly(file.get(), archive)) {
       throw ImageError("cannot keep a copy of the logo archive of " + path_ +

@@ -74,7 +74,7 @@ class DiskImage {
   std::string path_;       // as the setting names it, for messages
   std::string real_path_;  // the file itself, links followed
   std::string journal_;
-  FileDescriptor image_;
+  posix::FileDescriptor image_;
   struct stat opened_ {};
   ContainerLayout layout_;
   std::optional<PrivateFolder> folder_;

@@ -4,7 +4,7 @@
 
 #include "dos/cp437.h"
 #include "dos/text.h"
-#include "image/image_error.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -51,14 +51,14 @@ std::string shortName(std::string_view entry) {
   if (!base.empty() && base[0] == '\x05') base[0] = '\xE5';
   while (!base.empty() && base.back() == ' ') base.pop_back();
   while (!extension.empty() && extension.back() == ' ') extension.pop_back();
-  return cp437ToUtf8(extension.empty() ? base : base + "." + extension);
+  return dos::cp437ToUtf8(extension.empty() ? base : base + "." + extension);
 }
 
 }  // namespace
 
 FatLayout readFatLayout(std::string_view sector, const std::string& label) {
   const auto bad = [&](const std::string& why) -> FatLayout {
-    throw ImageError("the FAT file system of " + label + " cannot be read: " + why);
+    throw posix::Refusal("the FAT file system of " + label + " cannot be read: " + why);
   };
   if (sector.size() < 512) return bad("its boot sector is short");
   FatLayout layout;
@@ -125,8 +125,8 @@ std::uint32_t fatEntry(const FatLayout& layout, std::string_view fat, std::uint3
 }
 
 bool DirectoryEntry::answersTo(std::string_view name) const {
-  return sameIgnoringCase(short_name, name) ||
-         (!long_name.empty() && sameIgnoringCase(long_name, name));
+  return dos::sameIgnoringCase(short_name, name) ||
+         (!long_name.empty() && dos::sameIgnoringCase(long_name, name));
 }
 
 std::vector<DirectoryEntry> parseDirectory(std::string_view bytes, FatType type) {

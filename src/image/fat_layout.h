@@ -35,7 +35,7 @@ struct FatLayout {
   }
 };
 
-/// The layout that `boot_sector` describes; raises ImageError (naming
+/// The layout that `boot_sector` describes; raises a refusal (naming
 /// `label`) for one that describes no usable FAT file system.
 [[nodiscard]] FatLayout readFatLayout(std::string_view boot_sector, const std::string& label);
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "image/image_error.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -52,8 +52,8 @@ std::uint64_t fileSystemBytes(std::string_view sector) {
 }
 
 [[noreturn]] void truncated(const std::string& what, std::uint64_t needed, std::uint64_t has) {
-  throw ImageError(what + " is truncated: its FAT file system spans " + std::to_string(needed) +
-                   " bytes, but only " + std::to_string(has) + " are there");
+  throw posix::Refusal(what + " is truncated: its FAT file system spans " + std::to_string(needed) +
+                       " bytes, but only " + std::to_string(has) + " are there");
 }
 
 }  // namespace
@@ -82,14 +82,14 @@ FatVolume findFatVolume(const ReadDisk& read, std::uint64_t disk_bytes,
     return {0, disk_bytes, 0};
   }
   if (partition && isFatBootSector(first)) {
-    throw ImageError(path +
-                     " has no partition table: its FAT file system starts at its first "
-                     "sector, so leave the partition setting unset");
+    throw posix::Refusal(path +
+                         " has no partition table: its FAT file system starts at its first "
+                         "sector, so leave the partition setting unset");
   }
   if (!hasBootMark(first)) {
-    throw ImageError(path +
-                     " holds no FAT file system: neither a FAT boot sector nor an MBR "
-                     "partition table at its start");
+    throw posix::Refusal(path +
+                         " holds no FAT file system: neither a FAT boot sector nor an MBR "
+                         "partition table at its start");
   }
   const auto entries = partitionTable(first);
   const auto volumeIn = [&](int number) -> std::optional<FatVolume> {
@@ -108,25 +108,25 @@ FatVolume findFatVolume(const ReadDisk& read, std::uint64_t disk_bytes,
   if (partition) {
     const PartitionEntry& entry = entries[*partition - 1];
     if (entry.type == 0 || entry.sectors == 0) {
-      throw ImageError(path + " has no partition " + std::to_string(*partition) +
-                       " in its MBR partition table");
+      throw posix::Refusal(path + " has no partition " + std::to_string(*partition) +
+                           " in its MBR partition table");
     }
     if (auto volume = volumeIn(*partition)) return *volume;
-    throw ImageError("partition " + std::to_string(*partition) + " of " + path +
-                     " holds no FAT file system");
+    throw posix::Refusal("partition " + std::to_string(*partition) + " of " + path +
+                         " holds no FAT file system");
   }
   for (int number = 1; number <= 4; ++number) {
     if (auto volume = volumeIn(number)) return *volume;
   }
-  throw ImageError(path + " holds no FAT file system in any of its primary partitions");
+  throw posix::Refusal(path + " holds no FAT file system in any of its primary partitions");
 }
 
 std::optional<int> parsePartitionSetting(const char* value, std::string_view setting_name) {
   if (value == nullptr || *value == '\0') return std::nullopt;
   const std::string_view text(value);
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') return text[0] - '0';
-  throw ImageError(std::string(setting_name) + "=" + std::string(text) +
-                   ": a partition is a number from 1 to 4 (the primary partitions of an MBR)");
+  throw posix::Refusal(std::string(setting_name) + "=" + std::string(text) +
+                       ": a partition is a number from 1 to 4 (the primary partitions of an MBR)");
 }
 
 }  // namespace rotela::image

@@ -25,13 +25,13 @@ using ReadDisk = std::function<std::string(std::uint64_t offset, std::size_t len
 
 /// The FAT file system of a disk of `disk_bytes`: with `partition` (1 to 4)
 /// that partition, which must be there and hold one; without, the one at the
-/// start, else the first partition that holds one. Raises ImageError, naming
+/// start, else the first partition that holds one. Raises a refusal, naming
 /// `image_path`, when there is none.
 [[nodiscard]] FatVolume findFatVolume(const ReadDisk& read, std::uint64_t disk_bytes,
                                       std::optional<int> partition, std::string_view image_path);
 
 /// The partition setting's value ("2"), or nothing when unset; raises
-/// ImageError for anything but a number 1 to 4.
+/// a refusal for anything but a number 1 to 4.
 [[nodiscard]] std::optional<int> parsePartitionSetting(const char* value,
                                                        std::string_view setting_name);
 

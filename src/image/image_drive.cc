@@ -31,8 +31,8 @@ struct DriveImage {
 
 std::optional<DriveImage> currentDriveImage() {
   DriveImage image;
-  image.drive = DosDrives::fromEnvironment().currentDrive();
-  image.key = driveSetting(image.drive);
+  image.drive = dos::DosDrives::fromEnvironment().currentDrive();
+  image.key = dos::driveSetting(image.drive);
   image.path = std::getenv(image.key.c_str());
   struct stat st {};
   if (!image.path || !posix::statAt(AT_FDCWD, image.path, st, true) || !S_ISREG(st.st_mode))
@@ -42,10 +42,10 @@ std::optional<DriveImage> currentDriveImage() {
 
 int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage::Use use,
                  std::chrono::milliseconds lock_wait,
-                 const std::function<int(const DriveOverrides&)>& run) {
+                 const std::function<int(const dos::DriveOverrides&)>& run) {
   const std::optional<DriveImage> found = currentDriveImage();
   if (!found) return run({});
-  const ToolVoice voice{.program = program, .speech = Speech::note};
+  const dos::ToolVoice voice{.program = program, .speech = dos::Speech::note};
   try {
     const std::string setting = found->key + "_PARTITION";
     DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use,
@@ -66,7 +66,7 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     std::optional<OtherDriveArchive> other;
     if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging->folder());
     for (const std::string& note : staging->notes()) posix::note(program, note);
-    DriveOverrides drives = {{found->drive, staging->drive()}};
+    dos::DriveOverrides drives = {{found->drive, staging->drive()}};
     if (other && other->drive()) drives.push_back(*other->drive());
     const int status = run(drives);
     if (use == DiskImage::Use::rotate) {
@@ -75,13 +75,14 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     }
     return status;
   } catch (const ImageError& error) {
-    (void)tellRefusal(voice, error);
+    (void)dos::tellRefusal(voice, error);
     return kImageFailureStatus;
   } catch (const std::filesystem::filesystem_error& error) {
     // The private folder's own copies failed (a full or unusable temporary folder).
-    (void)tellRefusal(voice, ImageError(std::string("cannot keep the image's files in a private "
-                                                    "folder (") +
-                                        error.what() + "); " + found->path + " is left as it was"));
+    (void)dos::tellRefusal(voice,
+                           ImageError(std::string("cannot keep the image's files in a private "
+                                                  "folder (") +
+                                      error.what() + "); " + found->path + " is left as it was"));
     return kImageFailureStatus;
   }
 }
@@ -89,12 +90,12 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
 }  // namespace
 
 int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
-                    const std::function<int(const DriveOverrides&)>& rotate) {
+                    const std::function<int(const dos::DriveOverrides&)>& rotate) {
   return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, lock_wait, rotate);
 }
 
 int readFromImageDrive(std::string_view logo_dir, std::string_view program,
-                       const std::function<int(const DriveOverrides&)>& read) {
+                       const std::function<int(const dos::DriveOverrides&)>& read) {
   return onImageDrive(logo_dir, program, DiskImage::Use::read, kReadLockWait, read);
 }
 

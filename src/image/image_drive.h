@@ -23,12 +23,12 @@ inline constexpr int kImageFailureStatus = 1;
 /// back what it changed. Otherwise just runs `rotate` with no overrides.
 /// Messages go to standard error; gives the exit status.
 [[nodiscard]] int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
-                                  const std::function<int(const DriveOverrides&)>& rotate);
+                                  const std::function<int(const dos::DriveOverrides&)>& rotate);
 
 /// The same for a program that only reads the drive (`program` names it in
 /// messages): the files are staged from the image, which is neither checked
 /// for use by others nor changed.
 [[nodiscard]] int readFromImageDrive(std::string_view logo_dir, std::string_view program,
-                                     const std::function<int(const DriveOverrides&)>& read);
+                                     const std::function<int(const dos::DriveOverrides&)>& read);
 
 }  // namespace rotela::image

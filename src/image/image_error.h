@@ -1,15 +1,12 @@
-// Why an image drive cannot be used, as a message for the user.
+// The image layer's old name for a refusal, kept only while the files that
+// still spell it are being changed: it is posix::Refusal itself, so a catch of
+// it catches every refusal.
 #pragma once
 
 #include "posix/refusal.h"
 
 namespace rotela::image {
 
-/// A refusal or a failure of an image drive: the image is left as it was, and
-/// the message says why and, where there is one, what to do.
-class ImageError : public posix::Refusal {
- public:
-  using Refusal::Refusal;
-};
+using ImageError = posix::Refusal;
 
 }  // namespace rotela::image

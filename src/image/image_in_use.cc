@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "image/image_error.h"
 #include "posix/locks.h"
 #include "posix/note.h"
 #include "posix/open_files.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -37,13 +37,13 @@ void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
       return;  // no flock here: the other looks still apply
     const std::string holder = otherHolder(fd, true);
     if (!holder.empty() && !isRotela(holder.substr(0, holder.find(" (")))) {
-      throw ImageError(label + " is locked by " + holder + ": stop the emulator first");
+      throw posix::Refusal(label + " is locked by " + holder + ": stop the emulator first");
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - start >= longest_wait) {
-      throw ImageError(label + " is in use by another run (" +
-                       (holder.empty() ? std::string("of another user") : holder) +
-                       ") -- nothing changed");
+      throw posix::Refusal(label + " is in use by another run (" +
+                           (holder.empty() ? std::string("of another user") : holder) +
+                           ") -- nothing changed");
     }
     if (!noted && now - start >= kNoteAfter) {
       posix::note("rotela", "waiting for another run on " + label + " to end");
@@ -74,10 +74,10 @@ void refuseIfInUse(int fd, const std::string& label) {
       continue;
     }
     if (locked) {
-      throw ImageError(label + " is locked by " + (who.empty() ? "another program" : who) +
-                       ", which is running from it: stop the emulator first");
+      throw posix::Refusal(label + " is locked by " + (who.empty() ? "another program" : who) +
+                           ", which is running from it: stop the emulator first");
     }
-    throw ImageError(label + " is open in " + who + ": stop the emulator first");
+    throw posix::Refusal(label + " is open in " + who + ": stop the emulator first");
   }
 }
 

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image/image_error.h"
 #include "posix/file_descriptor.h"
 #include "posix/files.h"
 #include "posix/folders.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 
 namespace rotela::image {
@@ -43,10 +43,10 @@ std::string folderOf(const std::string& path) {
 }
 
 void syncFolder(const std::string& path, const std::string& what) {
-  const FileDescriptor folder(
+  const posix::FileDescriptor folder(
       posix::openAt(AT_FDCWD, folderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
   if (!folder.valid() || !posix::syncFile(folder.get()))
-    throw ImageError("cannot make " + what + " durable: " + std::strerror(errno));
+    throw posix::Refusal("cannot make " + what + " durable: " + std::strerror(errno));
 }
 
 bool isFull(int number) { return number == ENOSPC || number == EFBIG || number == EDQUOT; }
@@ -99,9 +99,10 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
   const std::string bytes = journalBytes(identity, records);
   // A file-size limit must come back as EFBIG, not as the signal that ends the run.
   const posix::FileSizeSignalIgnored no_signal;
-  FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+  posix::FileDescriptor file(
+      posix::openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (!file.valid()) {
-    throw ImageError("cannot make the journal " + path + ": " + std::strerror(errno));
+    throw posix::Refusal("cannot make the journal " + path + ": " + std::strerror(errno));
   }
   try {
     posix::writeAll(file.get(), bytes);
@@ -109,7 +110,7 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
     file.close();
   } catch (const posix::SystemError& error) {
     (void)posix::unlinkAt(AT_FDCWD, path.c_str());
-    throw ImageError(
+    throw posix::Refusal(
         "cannot write the journal " + path + ": " +
         (isFull(error.errorNumber()) ? std::string("the disk is full") : error.what()));
   }
@@ -117,10 +118,10 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
 }
 
 std::optional<FoundJournal> readJournal(const std::string& path) {
-  const FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW));
+  const posix::FileDescriptor file(posix::openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW));
   if (!file.valid()) {
     if (errno == ENOENT) return std::nullopt;
-    throw ImageError("cannot read the journal " + path + ": " + std::strerror(errno));
+    throw posix::Refusal("cannot read the journal " + path + ": " + std::strerror(errno));
   }
   std::string bytes;
   char buffer[65536];
@@ -128,14 +129,14 @@ std::optional<FoundJournal> readJournal(const std::string& path) {
     while (const std::size_t got = posix::readSome(file.get(), buffer, sizeof buffer))
       bytes.append(buffer, got);
   } catch (const posix::SystemError& error) {
-    throw ImageError("cannot read the journal " + path + ": " + error.what());
+    throw posix::Refusal("cannot read the journal " + path + ": " + error.what());
   }
   return parseJournal(bytes);
 }
 
 void removeJournal(const std::string& path) {
   if (!posix::unlinkAt(AT_FDCWD, path.c_str()) && errno != ENOENT)
-    throw ImageError("cannot remove the journal " + path + ": " + std::strerror(errno));
+    throw posix::Refusal("cannot remove the journal " + path + ": " + std::strerror(errno));
   syncFolder(path, "the removal of the journal " + path);
 }
 

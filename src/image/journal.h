@@ -31,7 +31,7 @@ struct JournalRecord {
 };
 
 /// Writes the journal at `path`, which must not exist yet, and makes it and
-/// its name durable (fsync of the file and its folder). Raises ImageError,
+/// its name durable (fsync of the file and its folder). Raises a refusal,
 /// saying so when the disk is full, and leaves no journal behind.
 void writeJournal(const std::string& path, const JournalIdentity& identity,
                   const std::vector<JournalRecord>& records);
@@ -44,7 +44,7 @@ struct FoundJournal {
 };
 [[nodiscard]] std::optional<FoundJournal> readJournal(const std::string& path);
 
-/// Removes the journal and makes its removal durable. Raises ImageError.
+/// Removes the journal and makes its removal durable. Raises a refusal.
 void removeJournal(const std::string& path);
 
 /// The journal's bytes, and their reading: for the tests of the format.

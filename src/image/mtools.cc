@@ -143,7 +143,7 @@ std::map<std::string, std::vector<FatEntry>> parseListing(
     };
     // mdir echoes the path as given, in the letter case of folders it met before.
     const std::string header = "Directory for " + shown(directory);
-    while (at < all.size() && !sameIgnoringCase(all[at], header)) ++at;
+    while (at < all.size() && !dos::sameIgnoringCase(all[at], header)) ++at;
     if (at == all.size()) throw incomplete("mdir did not list it");
     std::vector<FatEntry>& entries = listed[directory];
     std::uint64_t count = 0, bytes = 0, expected_count = 0, expected_bytes = 0;
@@ -261,12 +261,12 @@ void FatTools::restoreAttributes(const std::string& path, const FatEntry& entry)
 
 std::unique_ptr<FatCheck> FatTools::startCheck() const {
   const std::string shadow = "/proc/self/fd/" + std::to_string(fd_);
-  FileDescriptor file(posix::openAt(AT_FDCWD, shadow.c_str(), O_RDONLY));
+  posix::FileDescriptor file(posix::openAt(AT_FDCWD, shadow.c_str(), O_RDONLY));
   if (!file.valid()) throw ImageError("cannot check " + label_ + ": " + std::strerror(errno));
   return std::make_unique<FatCheck>(std::move(file), label_);
 }
 
-FatCheck::FatCheck(FileDescriptor file, std::string label)
+FatCheck::FatCheck(posix::FileDescriptor file, std::string label)
     : file_(std::move(file)),
       label_(std::move(label)),
       fsck_({"fsck.fat", "-n", "/proc/self/fd/" + std::to_string(file_.get())},

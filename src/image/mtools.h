@@ -94,7 +94,7 @@ class FatTools {
 /// only), so that mtools may read the file meanwhile.
 class FatCheck {
  public:
-  FatCheck(FileDescriptor file, std::string label);
+  FatCheck(posix::FileDescriptor file, std::string label);
   FatCheck(const FatCheck&) = delete;
   FatCheck& operator=(const FatCheck&) = delete;
 
@@ -104,7 +104,7 @@ class FatCheck {
   void verdict(std::string_view advice = "");
 
  private:
-  FileDescriptor file_;  // outlives the tool, which is waited for first
+  posix::FileDescriptor file_;  // outlives the tool, which is waited for first
   std::string label_;
   ToolInBackground fsck_;
 };

@@ -17,7 +17,7 @@ class OtherDriveArchive {
   /// For `logo_dir` (normalised, code page 437) given from the root of a drive
   /// other than `current_drive`, that has a folder and an RLE.ZIP there: copies
   /// the archive into `private_folder`, below a folder that plays that drive
-  /// for the run. Nothing otherwise. Raises ImageError when the copy cannot
+  /// for the run. Nothing otherwise. Raises a refusal when the copy cannot
   /// be made whole.
   OtherDriveArchive(std::string_view logo_dir, char current_drive,
                     const std::string& private_folder);
@@ -25,17 +25,17 @@ class OtherDriveArchive {
   OtherDriveArchive& operator=(const OtherDriveArchive&) = delete;
 
   /// The drive and the folder that plays it for the run; none when nothing was copied.
-  [[nodiscard]] const std::optional<DriveOverride>& drive() const { return drive_; }
+  [[nodiscard]] const std::optional<dos::DriveOverride>& drive() const { return drive_; }
 
   /// Puts the copy in place of the archive when the run changed it. Raises
-  /// ImageError, leaving the archive as it was, when the archive changed
+  /// a refusal, leaving the archive as it was, when the archive changed
   /// meanwhile or the copy cannot be put in place.
   void putBack() const;
 
  private:
-  std::optional<DriveOverride> drive_;
+  std::optional<dos::DriveOverride> drive_;
   std::string shown_;  // the archive's DOS path, for messages
-  std::optional<HostName> archive_;
+  std::optional<dos::HostName> archive_;
   std::string copy_;
   struct stat original_ {};
   struct stat copied_ {};

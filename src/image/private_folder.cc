@@ -32,7 +32,7 @@ void removeAbandoned(const std::string& parent, std::string_view prefix, std::st
     const std::string name = item.path().filename().string();
     const bool made = name.starts_with(prefix) && name.size() == prefix.size() + 6;
     if (!made && !name.starts_with(kNewPrefix)) continue;
-    FileDescriptor folder(
+    posix::FileDescriptor folder(
         posix::openAt(AT_FDCWD, item.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
     if (!folder.valid() || !posix::tryLock(folder.get(), true)) continue;
     struct stat st {};

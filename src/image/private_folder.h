@@ -30,7 +30,7 @@ class PrivateFolder {
 
  private:
   std::string path_;
-  FileDescriptor folder_;
+  posix::FileDescriptor folder_;
 };
 
 }  // namespace rotela::image

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "image/block_device.h"
-#include "image/image_error.h"
 #include "posix/background_child.h"
 #include "posix/file_descriptor.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "posix/shared_library.h"
 #include "posix/spawn.h"
 #include "posix/unix_socket.h"
@@ -71,18 +71,18 @@ class QemuDisk final : public BlockDevice {
            std::string label)
       : nbd_(Nbd::library()), label_(std::move(label)) {
     if (!nbd_.create) {
-      throw ImageError("cannot read " + label_ +
-                       ": libnbd is not installed (apt-get install libnbd0 qemu-utils)");
+      throw posix::Refusal("cannot read " + label_ +
+                           ": libnbd is not installed (apt-get install libnbd0 qemu-utils)");
     }
     // The socket's path runs through the folder's descriptor: short whatever TMPDIR is.
     socket_path_ = "/proc/self/fd/" + std::to_string(folder_fd) + "/nbd.sock";
     const std::string errors_path = "/proc/self/fd/" + std::to_string(folder_fd) + "/qemu-nbd.err";
-    FileDescriptor listener;
+    posix::FileDescriptor listener;
     try {
       listener = posix::listenOnUnixSocket(socket_path_);
     } catch (const posix::SystemError& error) {
-      throw ImageError("cannot make a socket for qemu-nbd: " +
-                       std::string(std::strerror(error.errorNumber())));
+      throw posix::Refusal("cannot make a socket for qemu-nbd: " +
+                           std::string(std::strerror(error.errorNumber())));
     }
     errors_.reset(posix::openAt(AT_FDCWD, errors_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
     start(path, format, writable, listener.get());
@@ -91,13 +91,13 @@ class QemuDisk final : public BlockDevice {
     if (!handle_ || nbd_.connect_unix(handle_, socket_path_.c_str()) != 0) {
       const std::string why = serverMessage();
       stop();
-      throw ImageError("cannot open " + label_ + " through qemu-nbd: " + why);
+      throw posix::Refusal("cannot open " + label_ + " through qemu-nbd: " + why);
     }
     const int64_t size = nbd_.get_size(handle_);
     if (size < 0) {
       const std::string why = serverMessage();
       stop();
-      throw ImageError("cannot read " + label_ + ": " + why);
+      throw posix::Refusal("cannot read " + label_ + ": " + why);
     }
     size_bytes_ = static_cast<std::uint64_t>(size);
   }
@@ -112,7 +112,7 @@ class QemuDisk final : public BlockDevice {
     for (std::size_t done = 0; done < length;) {
       const std::size_t part = std::min(kLargestRequest, length - done);
       if (nbd_.pread(handle_, buffer + done, part, offset + done, 0) != 0)
-        throw ImageError("cannot read " + label_ + ": " + serverMessage());
+        throw posix::Refusal("cannot read " + label_ + ": " + serverMessage());
       done += part;
     }
   }
@@ -122,10 +122,10 @@ class QemuDisk final : public BlockDevice {
       const std::size_t part = std::min(kLargestRequest, bytes.size() - done);
       if (nbd_.pwrite(handle_, bytes.data() + done, part, offset + done, 0) != 0) {
         const int number = nbd_.get_errno();
-        throw ImageError("cannot write " + label_ + ": " +
-                         (number == ENOSPC || number == EFBIG || number == EDQUOT
-                              ? std::string("the disk is full")
-                              : serverMessage()));
+        throw posix::Refusal("cannot write " + label_ + ": " +
+                             (number == ENOSPC || number == EFBIG || number == EDQUOT
+                                  ? std::string("the disk is full")
+                                  : serverMessage()));
       }
       done += part;
     }
@@ -133,7 +133,7 @@ class QemuDisk final : public BlockDevice {
 
   void flush() override {
     if (nbd_.flush(handle_, 0) != 0)
-      throw ImageError("cannot write " + label_ + ": " + serverMessage());
+      throw posix::Refusal("cannot write " + label_ + ": " + serverMessage());
   }
 
  private:
@@ -147,8 +147,8 @@ class QemuDisk final : public BlockDevice {
     const std::string program =
         posix::findOnPath("qemu-nbd", posix::pathFolders(std::getenv("PATH")));
     if (program.empty()) {
-      throw ImageError("cannot read " + label_ +
-                       ": qemu-nbd is not installed (apt-get install qemu-utils)");
+      throw posix::Refusal("cannot read " + label_ +
+                           ": qemu-nbd is not installed (apt-get install qemu-utils)");
     }
     posix::BackgroundProgram server;
     server.path = program;
@@ -163,7 +163,8 @@ class QemuDisk final : public BlockDevice {
     try {
       child_.emplace(server);
     } catch (const posix::SystemError& error) {
-      throw ImageError("cannot start qemu-nbd: " + std::string(std::strerror(error.errorNumber())));
+      throw posix::Refusal("cannot start qemu-nbd: " +
+                           std::string(std::strerror(error.errorNumber())));
     }
   }
 
@@ -195,7 +196,7 @@ class QemuDisk final : public BlockDevice {
   const Nbd& nbd_;
   std::string label_;
   std::string socket_path_;
-  FileDescriptor errors_;
+  posix::FileDescriptor errors_;
   nbd_handle* handle_ = nullptr;
   std::optional<posix::BackgroundChild> child_;
   std::uint64_t size_bytes_ = 0;

@@ -1,13 +1,13 @@
 #include "image/shadow.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
-#include "image/image_error.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 #include "posix/temporary_file.h"
 
@@ -26,22 +26,22 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
     : disk_(disk), volume_offset_(volume_offset), label_(std::move(label)) {
   layout_ = readFatLayout(disk_.read(volume_offset_, 512), label_);
   if (layout_.volume_bytes > volume_bytes) {
-    throw ImageError(label_ + " is truncated: its FAT file system spans " +
-                     std::to_string(layout_.volume_bytes) + " bytes, but only " +
-                     std::to_string(volume_bytes) + " are there");
+    throw posix::Refusal(label_ + " is truncated: its FAT file system spans " +
+                         std::to_string(layout_.volume_bytes) + " bytes, but only " +
+                         std::to_string(volume_bytes) + " are there");
   }
-  std::optional<FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
+  std::optional<posix::FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
   if (!file || !posix::truncateFile(file->get(), static_cast<off_t>(layout_.volume_bytes))) {
-    throw ImageError("cannot make a private copy of the file system of " + label_ +
-                     " in the temporary folder: " + std::strerror(errno));
+    throw posix::Refusal("cannot make a private copy of the file system of " + label_ +
+                         " in the temporary folder: " + std::strerror(errno));
   }
   file_ = std::move(*file);
   metadata_ = disk_.read(volume_offset_, layout_.data_offset);
   try {
     posix::writeAt(file_.get(), metadata_, 0);
   } catch (const posix::SystemError& error) {
-    throw ImageError("cannot keep the file system of " + label_ +
-                     " in the temporary folder: " + error.what());
+    throw posix::Refusal("cannot keep the file system of " + label_ +
+                         " in the temporary folder: " + error.what());
   }
   readDirectories();
 }
@@ -73,8 +73,8 @@ void Shadow::readChain(std::uint32_t first) {
     try {
       posix::writeAt(file_.get(), bytes, offset);
     } catch (const posix::SystemError& error) {
-      throw ImageError("cannot keep the file system of " + label_ +
-                       " in the temporary folder: " + error.what());
+      throw posix::Refusal("cannot keep the file system of " + label_ +
+                           " in the temporary folder: " + error.what());
     }
     for (std::size_t i = start; i < end; ++i)
       clusters_[clusters[i]] =
@@ -163,9 +163,9 @@ void Shadow::readShadow(std::uint64_t offset, std::size_t length, std::string& b
   try {
     got = posix::readAt(file_.get(), bytes.data(), length, offset);
   } catch (const posix::SystemError& error) {
-    throw ImageError("cannot read the private copy of " + label_ + ": " + error.what());
+    throw posix::Refusal("cannot read the private copy of " + label_ + ": " + error.what());
   }
-  if (got != length) throw ImageError("the private copy of " + label_ + " ends too soon");
+  if (got != length) throw posix::Refusal("the private copy of " + label_ + " ends too soon");
 }
 
 std::vector<Patch> Shadow::patches() const {
@@ -239,8 +239,8 @@ std::vector<Patch> Shadow::patches() const {
       const auto read = clusters_.find(cluster);
       if (read == clusters_.end()) {
         if (is != was) {
-          throw ImageError("the run changed the FAT chain of a file of " + label_ +
-                           " that it never read, so nothing was written back");
+          throw posix::Refusal("the run changed the FAT chain of a file of " + label_ +
+                               " that it never read, so nothing was written back");
         }
         continue;
       }

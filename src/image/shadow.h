@@ -29,7 +29,7 @@ class Shadow {
  public:
   /// Reads the metadata and every directory of the FAT file system of
   /// `volume_bytes` at `volume_offset` of `disk` into a new file in the
-  /// private folder open as `folder_fd`. Raises ImageError (naming `label`).
+  /// private folder open as `folder_fd`. Raises a refusal (naming `label`).
   Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t volume_bytes, int folder_fd,
          std::string label);
 
@@ -46,7 +46,7 @@ class Shadow {
 
   /// What differs now from what was read: the metadata sectors, the clusters
   /// that were read, and the clusters that the new FAT takes that were free.
-  /// Raises ImageError when a cluster in use that was not read has changed
+  /// Raises a refusal when a cluster in use that was not read has changed
   /// its place in a chain (nothing of it could be written back safely).
   [[nodiscard]] std::vector<Patch> patches() const;
 
@@ -65,7 +65,7 @@ class Shadow {
   std::uint64_t volume_offset_;
   std::string label_;
   FatLayout layout_;
-  FileDescriptor file_;
+  posix::FileDescriptor file_;
   std::string metadata_;                           // what was read before the data area
   std::map<std::uint32_t, std::string> clusters_;  // each cluster read, as it was
   std::map<std::uint32_t, std::vector<DirectoryEntry>>

@@ -44,7 +44,7 @@ std::vector<std::string> components(std::string_view path, bool& left_drive) {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    parts.push_back(cp437ToUtf8(part));
+    parts.push_back(dos::cp437ToUtf8(part));
   }
   return parts;
 }
@@ -143,8 +143,8 @@ const FatEntry* meetName(const std::vector<FatEntry>& entries, const std::string
   const FatEntry* by_short = nullptr;
   const FatEntry* by_long = nullptr;
   for (const FatEntry& entry : entries) {
-    if (!by_short && sameIgnoringCase(entry.short_name, name)) by_short = &entry;
-    if (!by_long && !entry.long_name.empty() && sameIgnoringCase(entry.long_name, name)) {
+    if (!by_short && dos::sameIgnoringCase(entry.short_name, name)) by_short = &entry;
+    if (!by_long && !entry.long_name.empty() && dos::sameIgnoringCase(entry.long_name, name)) {
       by_long = &entry;
     }
   }
@@ -223,7 +223,7 @@ void Staging::prefetch(const std::vector<std::vector<std::string>>& files) {
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
       path = join(path, parts[k]);
       bool known = false;
-      for (const std::string& other : given) known = known || sameIgnoringCase(other, path);
+      for (const std::string& other : given) known = known || dos::sameIgnoringCase(other, path);
       if (!known) given.push_back(path);
     }
   }
@@ -239,7 +239,7 @@ const std::vector<FatEntry>* Staging::prefetched(const std::vector<std::string>&
   std::string path;
   for (std::size_t k = 0; k < count; ++k) path = join(path, parts[k]);
   for (const auto& [given, entries] : prefetched_) {
-    if (sameIgnoringCase(given, path)) return &entries;
+    if (dos::sameIgnoringCase(given, path)) return &entries;
   }
   return nullptr;
 }
@@ -328,7 +328,7 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
     for (Wanted& file : wanted) {
       bool clash = false;
       for (const Wanted& taken : batch) {
-        clash = clash || sameIgnoringCase(taken.entry.short_name, file.entry.short_name);
+        clash = clash || dos::sameIgnoringCase(taken.entry.short_name, file.entry.short_name);
       }
       (clash ? later : batch).push_back(std::move(file));
     }
@@ -364,7 +364,7 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
       file.entry.read_only = attribute.read_only;
       file.entry.hidden = attribute.hidden;
       file.entry.system = attribute.system;
-      const FileDescriptor staged(posix::openAt(AT_FDCWD, target.c_str(), O_RDONLY));
+      const posix::FileDescriptor staged(posix::openAt(AT_FDCWD, target.c_str(), O_RDONLY));
       if (!staged.valid() || !posix::statOf(staged.get(), st)) {
         throw ImageError("cannot read back " + target);
       }

@@ -119,7 +119,7 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
     return result;
   }
   try {
-    const FileDescriptor nothing(posix::openAt(AT_FDCWD, "/dev/null", O_RDONLY));
+    const posix::FileDescriptor nothing(posix::openAt(AT_FDCWD, "/dev/null", O_RDONLY));
     if (!nothing.valid()) posix::raiseSystemError("open /dev/null");
     posix::PipeEnds output = posix::makePipe();
     posix::PipeEnds errors = posix::makePipe();

@@ -9,17 +9,19 @@ namespace {
 
 constexpr char kCtrlZ = '\x1a';
 
-// The one file name that DEL and TYPE take; a CommandError for anything else.
-Text singleName(std::string_view tail) {
+// The one file name that DEL and TYPE take; a refusal for anything else.
+dos::Text singleName(std::string_view tail) {
   const std::vector<Word> words = splitWords(tail);
   for (const Word& word : words) {
     if (word.kind == Word::Kind::option) {
-      throw CommandError("Invalid switch - " + upperCase(word.text));
+      throw posix::Refusal("Invalid switch - " + dos::upperCase(word.text));
     }
   }
-  if (words.empty()) throw CommandError("Required parameter missing");
-  if (words.size() > 1) throw CommandError("Too many parameters - " + upperCase(words[1].text));
-  if (words[0].kind != Word::Kind::name) throw CommandError("Invalid parameter - " + words[0].text);
+  if (words.empty()) throw posix::Refusal("Required parameter missing");
+  if (words.size() > 1)
+    throw posix::Refusal("Too many parameters - " + dos::upperCase(words[1].text));
+  if (words[0].kind != Word::Kind::name)
+    throw posix::Refusal("Invalid parameter - " + words[0].text);
   return words[0].text;
 }
 
@@ -34,9 +36,9 @@ int runBuiltin(Builtin builtin, std::string_view tail, BuiltinContext& context) 
       case Builtin::type: return runType(tail, context);
       case Builtin::rem: return 0;
     }
-  } catch (const CommandError& error) {
+  } catch (const posix::Refusal& error) {
     writeLine(context.io.output_fd, error.message());
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     writeLine(context.io.output_fd, dosMessage(failure.code()));
   }
   return 1;
@@ -50,33 +52,33 @@ int runEcho(std::string_view tail, BuiltinContext& context) {
     text.remove_prefix(1);
   }
   if (!empty_line) {
-    const std::string_view word = trimBoth(text);
+    const std::string_view word = dos::trimBoth(text);
     if (word.find_first_not_of('\t') == std::string_view::npos) {
       writeLine(context.io.output_fd, "ECHO is on.");
       return 0;
     }
     // Under /C there is no batch file to echo, so switching echo is a no-op.
-    if (sameIgnoringCase(word, "ON") || sameIgnoringCase(word, "OFF")) return 0;
+    if (dos::sameIgnoringCase(word, "ON") || dos::sameIgnoringCase(word, "OFF")) return 0;
   }
   writeLine(context.io.output_fd, text);
   return 0;
 }
 
 int runDel(std::string_view tail, BuiltinContext& context) {
-  const Text name = singleName(tail);
-  const HostName host = resolveInDrive(context.files.drives(), name);
-  if (host.kind != HostName::Kind::file) throw CommandError("Access denied");
+  const dos::Text name = singleName(tail);
+  const dos::HostName host = resolveInDrive(context.files.drives(), name);
+  if (host.kind != dos::HostName::Kind::file) throw posix::Refusal("Access denied");
   context.files.remove(name);
   return 0;
 }
 
 int runType(std::string_view tail, BuiltinContext& context) {
-  const Text name = singleName(tail);
-  const HostName host = resolveInDrive(context.files.drives(), name);
-  if (host.kind == HostName::Kind::file && (!host.exists || host.is_directory)) {
-    throw CommandError("File not found - " + upperCase(name));
+  const dos::Text name = singleName(tail);
+  const dos::HostName host = resolveInDrive(context.files.drives(), name);
+  if (host.kind == dos::HostName::Kind::file && (!host.exists || host.is_directory)) {
+    throw posix::Refusal("File not found - " + dos::upperCase(name));
   }
-  const std::unique_ptr<InputFile> input = context.files.openForReading(name);
+  const std::unique_ptr<dos::InputFile> input = context.files.openForReading(name);
   char buffer[64 * 1024];
   for (;;) {
     const std::size_t got = input->read(buffer, sizeof buffer);

@@ -16,7 +16,7 @@ struct StageIo {
 /// What a built-in works on: the drives through the file layer, and its input
 /// and output, where its messages go too.
 struct BuiltinContext {
-  FileSystem& files;
+  dos::FileSystem& files;
   StageIo io{};
 };
 

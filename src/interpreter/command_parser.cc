@@ -37,7 +37,7 @@ std::optional<std::vector<std::string_view>> splitAtPipes(std::string_view line)
 
 // Takes the redirections out of one command's text into `command`; what is
 // left of the text goes to `rest`.
-ParseError takeRedirections(std::string_view text, Command& command, Text& rest) {
+ParseError takeRedirections(std::string_view text, Command& command, dos::Text& rest) {
   bool quoted = false;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -56,7 +56,7 @@ ParseError takeRedirections(std::string_view text, Command& command, Text& rest)
       ++i;
     }
     while (i < text.size() && isBlank(text[i])) ++i;
-    Text file;
+    dos::Text file;
     bool file_quoted = false;
     for (; i < text.size(); ++i) {
       const char f = text[i];
@@ -88,21 +88,21 @@ bool takeName(std::string_view rest, Command& command) {
   std::size_t end = start;
   if (rest[start] == '"') {
     end = rest.find('"', start + 1);
-    command.name = Text(rest.substr(start + 1, end - start - 1));
+    command.name = dos::Text(rest.substr(start + 1, end - start - 1));
     ++end;
   } else {
     end = start + 1;
     while (end < rest.size() && !isSeparator(rest[end]) && rest[end] != '/' && rest[end] != '"')
       ++end;
-    command.name = Text(rest.substr(start, end - start));
+    command.name = dos::Text(rest.substr(start, end - start));
     const std::size_t dot = command.name.find('.');
-    if (dot != Text::npos && builtinNamed(std::string_view(command.name).substr(0, dot))) {
+    if (dot != dos::Text::npos && builtinNamed(std::string_view(command.name).substr(0, dot))) {
       end = start + dot;
       command.name.resize(dot);
     }
   }
   command.builtin = builtinNamed(command.name);
-  command.tail = Text(rest.substr(end));
+  command.tail = dos::Text(rest.substr(end));
   return true;
 }
 
@@ -112,7 +112,7 @@ bool isSeparator(char c) { return isBlank(c) || c == ',' || c == ';' || c == '='
 
 std::optional<Builtin> builtinNamed(std::string_view name) {
   for (const auto& [builtin_name, builtin] : kBuiltins) {
-    if (sameIgnoringCase(name, builtin_name)) return builtin;
+    if (dos::sameIgnoringCase(name, builtin_name)) return builtin;
   }
   return std::nullopt;
 }
@@ -124,7 +124,7 @@ ParsedLine parseCommandLine(std::string_view line) {
   ParsedLine parsed;
   for (const std::string_view stage : *stages) {
     Command command;
-    Text rest;
+    dos::Text rest;
     if (const ParseError error = takeRedirections(stage, command, rest);
         error != ParseError::none) {
       return {{}, error};
@@ -173,9 +173,9 @@ std::vector<Word> splitWords(std::string_view tail) {
   return words;
 }
 
-std::vector<Text> programArguments(std::string_view tail) {
-  std::vector<Text> arguments;
-  Text argument;
+std::vector<dos::Text> programArguments(std::string_view tail) {
+  std::vector<dos::Text> arguments;
+  dos::Text argument;
   bool started = false;
   bool quoted = false;
   for (const char c : tail) {

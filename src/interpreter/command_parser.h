@@ -15,19 +15,19 @@ enum class Builtin { copy, del, echo, rem, type };
 
 /// Where a command's standard output goes instead of the console.
 struct OutputRedirection {
-  Text file;            ///< the DOS name as written, quotes removed
+  dos::Text file;       ///< the DOS name as written, quotes removed
   bool append = false;  ///< ">>": added to the end rather than replacing the file
   bool operator==(const OutputRedirection&) const = default;
 };
 
 /// One command of a pipeline.
 struct Command {
-  Text name;  ///< the command word as written
+  dos::Text name;  ///< the command word as written
   std::optional<Builtin> builtin{};
   /// What follows the name, with the redirections taken out and every blank
   /// kept: the command tail that the command is given.
-  Text tail{};
-  std::optional<Text> input{};                ///< "<": the DOS name of the input file
+  dos::Text tail{};
+  std::optional<dos::Text> input{};           ///< "<": the DOS name of the input file
   std::optional<OutputRedirection> output{};  ///< ">" or ">>"
 };
 
@@ -60,7 +60,7 @@ struct ParsedLine {
 struct Word {
   enum class Kind { name, option, plus };
   Kind kind = Kind::name;
-  Text text;  ///< an option keeps its "/"
+  dos::Text text;  ///< an option keeps its "/"
   bool operator==(const Word&) const = default;
 };
 
@@ -71,6 +71,6 @@ struct Word {
 
 /// The arguments that a program gets from its tail: words between blanks and
 /// tabs, a double-quoted part kept as one word without its quotes.
-[[nodiscard]] std::vector<Text> programArguments(std::string_view tail);
+[[nodiscard]] std::vector<dos::Text> programArguments(std::string_view tail);
 
 }  // namespace rotela::interpreter

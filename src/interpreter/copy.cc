@@ -17,17 +17,17 @@ namespace {
 constexpr char kCtrlZ = '\x1a';
 
 std::optional<CopyMode> modeOfSwitch(std::string_view option) {
-  if (sameIgnoringCase(option, "/A")) return CopyMode::ascii;
-  if (sameIgnoringCase(option, "/B")) return CopyMode::binary;
+  if (dos::sameIgnoringCase(option, "/A")) return CopyMode::ascii;
+  if (dos::sameIgnoringCase(option, "/B")) return CopyMode::binary;
   return std::nullopt;
 }
 
 bool isIgnoredSwitch(std::string_view option) {
-  return sameIgnoringCase(option, "/V") || sameIgnoringCase(option, "/Y") ||
-         sameIgnoringCase(option, "/-Y");
+  return dos::sameIgnoringCase(option, "/V") || dos::sameIgnoringCase(option, "/Y") ||
+         dos::sameIgnoringCase(option, "/-Y");
 }
 
-Text copiedLine(int count) {
+dos::Text copiedLine(int count) {
   char line[32];
   std::snprintf(line, sizeof line, "%9d file(s) copied", count);
   return line;
@@ -45,9 +45,9 @@ bool namesFolder(std::string_view name) {
 // whole, the null device, or the command's output.
 class Sink {
  public:
-  Sink(const HostName& destination, int output_fd) : output_fd_(output_fd) {
-    if (destination.kind == HostName::Kind::file) file_.emplace(destination);
-    discard_ = destination.kind == HostName::Kind::null_device;
+  Sink(const dos::HostName& destination, int output_fd) : output_fd_(output_fd) {
+    if (destination.kind == dos::HostName::Kind::file) file_.emplace(destination);
+    discard_ = destination.kind == dos::HostName::Kind::null_device;
   }
   void write(std::string_view bytes) {
     if (file_) {
@@ -61,50 +61,50 @@ class Sink {
   }
 
  private:
-  std::optional<ReplacingFile> file_;
+  std::optional<dos::ReplacingFile> file_;
   bool discard_ = false;
   int output_fd_;
 };
 
 // Resolves the destination; a folder gets the first source's name.
-HostName destinationOf(const CopyPlan& plan, const DosDrives& drives) {
-  const Text& first = plan.sources.front().name;
-  Text name = plan.destination.name;
+dos::HostName destinationOf(const CopyPlan& plan, const dos::DosDrives& drives) {
+  const dos::Text& first = plan.sources.front().name;
+  dos::Text name = plan.destination.name;
   if (name.empty()) return resolveInDrive(drives, lastName(first));
   if (!namesFolder(name)) {
-    const HostName host = resolveInDrive(drives, name);
+    const dos::HostName host = resolveInDrive(drives, name);
     if (!host.is_directory) return host;
   }
   if (name.back() != '\\' && name.back() != '/' && name.back() != ':') name += '\\';
-  return resolveInDrive(drives, name + Text(lastName(first)));
+  return resolveInDrive(drives, name + dos::Text(lastName(first)));
 }
 
-Text sourceMessage(ErrorCode code, const Text& name) {
-  if (code == ErrorCode::file_not_found || code == ErrorCode::path_not_found) {
-    return "File not found - " + upperCase(name);
+dos::Text sourceMessage(dos::ErrorCode code, const dos::Text& name) {
+  if (code == dos::ErrorCode::file_not_found || code == dos::ErrorCode::path_not_found) {
+    return "File not found - " + dos::upperCase(name);
   }
   return dosMessage(code);
 }
 
 // Copies one source into the sink; an ASCII source ends at its first Ctrl-Z,
 // and so does the console, where Ctrl-Z ends what is typed. A source that
-// cannot be read raises a CommandError that names it; a failed write raises
+// cannot be read raises a refusal that names it; a failed write raises
 // the file layer's code.
-void copySource(const CopyFile& source, const HostName& host, Sink& sink) {
-  const bool text = host.kind == HostName::Kind::console || source.mode == CopyMode::ascii;
-  std::unique_ptr<InputFile> input;
+void copySource(const CopyFile& source, const dos::HostName& host, Sink& sink) {
+  const bool text = host.kind == dos::HostName::Kind::console || source.mode == CopyMode::ascii;
+  std::unique_ptr<dos::InputFile> input;
   try {
-    input = openResolvedForReading(host);
-  } catch (const Failure& failure) {
-    throw CommandError(sourceMessage(failure.code(), source.name));
+    input = dos::openResolvedForReading(host);
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(sourceMessage(failure.code(), source.name));
   }
   char buffer[64 * 1024];
   for (;;) {
     std::size_t got = 0;
     try {
       got = input->read(buffer, sizeof buffer);
-    } catch (const Failure& failure) {
-      throw CommandError(sourceMessage(failure.code(), source.name));
+    } catch (const dos::Failure& failure) {
+      throw posix::Refusal(sourceMessage(failure.code(), source.name));
     }
     if (got == 0) return;
     std::string_view chunk(buffer, got);
@@ -131,7 +131,7 @@ CopyPlan planCopy(const std::vector<Word>& words) {
         const std::optional<CopyMode> mode = modeOfSwitch(word.text);
         if (!mode) {
           if (isIgnoredSwitch(word.text)) break;
-          plan.error = "Invalid switch - " + upperCase(word.text);
+          plan.error = "Invalid switch - " + dos::upperCase(word.text);
           return plan;
         }
         if (last == -2) destination_mode = mode;
@@ -154,7 +154,7 @@ CopyPlan planCopy(const std::vector<Word>& words) {
           destination_given = true;
           last = -2;
         } else {
-          plan.error = "Too many parameters - " + upperCase(word.text);
+          plan.error = "Too many parameters - " + dos::upperCase(word.text);
           return plan;
         }
         after_plus = false;
@@ -177,10 +177,10 @@ CopyPlan planCopy(const std::vector<Word>& words) {
 int runCopy(std::string_view tail, BuiltinContext& context) {
   const int out = context.io.output_fd;
   const CopyPlan plan = planCopy(splitWords(tail));
-  if (!plan.error.empty()) throw CommandError(plan.error);
-  const DosDrives& drives = context.files.drives();
+  if (!plan.error.empty()) throw posix::Refusal(plan.error);
+  const dos::DosDrives& drives = context.files.drives();
 
-  const auto fail = [&](const Text& message) {
+  const auto fail = [&](const dos::Text& message) {
     writeLine(out, message);
     writeLine(out, copiedLine(0));
     return 1;
@@ -188,28 +188,29 @@ int runCopy(std::string_view tail, BuiltinContext& context) {
 
   // Every source must be there before anything is written: a join with a
   // missing piece would otherwise leave a shortened destination.
-  std::vector<HostName> sources;
+  std::vector<dos::HostName> sources;
   for (const CopyFile& source : plan.sources) {
     try {
       sources.push_back(resolveInDrive(drives, source.name));
-    } catch (const Failure& failure) {
+    } catch (const dos::Failure& failure) {
       return fail(sourceMessage(failure.code(), source.name));
     }
-    const HostName& host = sources.back();
-    if (host.kind != HostName::Kind::file) continue;
-    if (!host.exists) return fail(sourceMessage(ErrorCode::file_not_found, source.name));
-    if (host.is_directory) return fail("Access denied - " + upperCase(source.name));
+    const dos::HostName& host = sources.back();
+    if (host.kind != dos::HostName::Kind::file) continue;
+    if (!host.exists) return fail(sourceMessage(dos::ErrorCode::file_not_found, source.name));
+    if (host.is_directory) return fail("Access denied - " + dos::upperCase(source.name));
   }
 
-  HostName destination;
+  dos::HostName destination;
   try {
     destination = destinationOf(plan, drives);
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     return fail(dosMessage(failure.code()));
   }
   // Joining onto the first source appends to it, which the new file allows.
-  if (!plan.joined && destination.kind == HostName::Kind::file &&
-      sources.front().kind == HostName::Kind::file && destination.path == sources.front().path) {
+  if (!plan.joined && destination.kind == dos::HostName::Kind::file &&
+      sources.front().kind == dos::HostName::Kind::file &&
+      destination.path == sources.front().path) {
     return fail("File cannot be copied onto itself");
   }
   if (destination.is_directory) return fail("Access denied");
@@ -218,14 +219,14 @@ int runCopy(std::string_view tail, BuiltinContext& context) {
     Sink sink(destination, out);
     for (std::size_t i = 0; i < plan.sources.size(); ++i) {
       const CopyFile& source = plan.sources[i];
-      if (plan.joined) writeLine(out, upperCase(source.name));
+      if (plan.joined) writeLine(out, dos::upperCase(source.name));
       copySource(source, sources[i], sink);
     }
     if (plan.destination.mode == CopyMode::ascii) sink.write(std::string_view(&kCtrlZ, 1));
     sink.commit();
-  } catch (const CommandError& error) {
+  } catch (const posix::Refusal& error) {
     return fail(error.message());
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     return fail(dosMessage(failure.code()));
   }
   writeLine(out, copiedLine(1));

@@ -13,7 +13,7 @@ namespace rotela::interpreter {
 enum class CopyMode { ascii, binary };
 
 struct CopyFile {
-  Text name;  ///< the DOS name as written; empty for a destination left out
+  dos::Text name;  ///< the DOS name as written; empty for a destination left out
   CopyMode mode = CopyMode::binary;
   bool operator==(const CopyFile&) const = default;
 };
@@ -22,7 +22,7 @@ struct CopyPlan {
   std::vector<CopyFile> sources{};
   CopyFile destination{};
   bool joined = false;  ///< several sources joined with "+"
-  Text error{};         ///< the message for a line COPY cannot take; empty when valid
+  dos::Text error{};    ///< the message for a line COPY cannot take; empty when valid
 };
 
 /// Reads COPY's words the DOS way. The first name and those after a "+" are

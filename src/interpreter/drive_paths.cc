@@ -11,12 +11,12 @@ std::string_view lastName(std::string_view dos_path) {
   return slash == std::string_view::npos ? dos_path : dos_path.substr(slash + 1);
 }
 
-HostName resolveInDrive(const DosDrives& drives, std::string_view dos_path) {
+dos::HostName resolveInDrive(const dos::DosDrives& drives, std::string_view dos_path) {
   try {
     return drives.resolve(dos_path);
-  } catch (const Failure& failure) {
-    if (failure.code() == ErrorCode::path_not_found && drives.leavesDrive(dos_path)) {
-      throw CommandError("Path leaves the drive - " + upperCase(dos_path));
+  } catch (const dos::Failure& failure) {
+    if (failure.code() == dos::ErrorCode::path_not_found && drives.leavesDrive(dos_path)) {
+      throw posix::Refusal("Path leaves the drive - " + dos::upperCase(dos_path));
     }
     throw;
   }

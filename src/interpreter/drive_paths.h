@@ -10,9 +10,9 @@
 namespace rotela::interpreter {
 
 /// Resolves `dos_path` through `drives`. A path whose ".." would climb above
-/// its drive's root is refused with a CommandError that names it; every other
+/// its drive's root is refused with a posix::Refusal that names it; every other
 /// refusal raises the code of the file layer.
-[[nodiscard]] HostName resolveInDrive(const DosDrives& drives, std::string_view dos_path);
+[[nodiscard]] dos::HostName resolveInDrive(const dos::DosDrives& drives, std::string_view dos_path);
 
 /// The last name of a DOS path: "A.TXT" of "C:\DIR\A.TXT", "B" of "C:B".
 [[nodiscard]] std::string_view lastName(std::string_view dos_path);

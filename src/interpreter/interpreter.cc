@@ -12,17 +12,17 @@
 
 namespace rotela::interpreter {
 
-std::optional<Text> commandText(const std::vector<std::string>& arguments) {
+std::optional<dos::Text> commandText(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return std::nullopt;
   const std::string_view first = arguments[0];
-  if (first.size() < 2 || !sameIgnoringCase(first.substr(0, 2), "/C")) return std::nullopt;
+  if (first.size() < 2 || !dos::sameIgnoringCase(first.substr(0, 2), "/C")) return std::nullopt;
   // "/Ccopy a b" is read as "/C copy a b".
   std::string text(first.substr(2));
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (i > 1 || !text.empty()) text += ' ';
     text += arguments[i];
   }
-  return utf8ToCp437(text);
+  return dos::utf8ToCp437(text);
 }
 
 constexpr std::string_view kHelp[] = {
@@ -45,7 +45,8 @@ int interpret(int argc, char** argv) {
     for (std::string_view line : kHelp) writeLine(STDOUT_FILENO, line);
     return 0;
   }
-  const std::optional<Text> text = commandText(std::vector<std::string>(argv + 1, argv + argc));
+  const std::optional<dos::Text> text =
+      commandText(std::vector<std::string>(argv + 1, argv + argc));
   if (!text) {
     writeLine(STDOUT_FILENO, "Usage: command /C TEXT");
     return 1;
@@ -55,7 +56,7 @@ int interpret(int argc, char** argv) {
     writeLine(STDOUT_FILENO, "Syntax error");
     return 1;
   }
-  FileSystem files(DosDrives::fromEnvironment());
+  dos::FileSystem files(dos::DosDrives::fromEnvironment());
   return runPipeline(line.pipeline, files, StageIo{});
 }
 
@@ -64,11 +65,11 @@ int interpret(int argc, char** argv) {
 int runInterpreter(int argc, char** argv) {
   posix::keepStandardDescriptors();
   // Out of memory as COMMAND.COM says it.
-  const ToolVoice voice{.program = "command",
-                        .speech = Speech::dos_output,
-                        .failure_message = dosMessage,
-                        .out_of_memory = "Insufficient memory"};
-  return runTool(voice, [&] { return interpret(argc, argv); });
+  const dos::ToolVoice voice{.program = "command",
+                             .speech = dos::Speech::dos_output,
+                             .failure_message = dosMessage,
+                             .out_of_memory = "Insufficient memory"};
+  return dos::runTool(voice, [&] { return interpret(argc, argv); });
 }
 
 }  // namespace rotela::interpreter

@@ -9,15 +9,11 @@
 
 namespace rotela::interpreter {
 
-/// A command that cannot go on: the interpreter shows the message (code page
-/// 437) and the command ends with exit status 1.
-class CommandError : public posix::Refusal {
- public:
-  using Refusal::Refusal;
-};
+// A command that cannot go on raises a posix::Refusal: the interpreter shows
+// its message (code page 437) and the command ends with exit status 1.
 
 /// The message that DOS's interpreter gives for a failure of the file layer.
-[[nodiscard]] Text dosMessage(ErrorCode code);
+[[nodiscard]] dos::Text dosMessage(dos::ErrorCode code);
 
 /// Writes code page 437 bytes to the host descriptor `fd`; a terminal is shown
 /// their Unicode forms. Raises disk_full or device_io_error when the write fails.

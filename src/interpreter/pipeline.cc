@@ -26,93 +26,94 @@ namespace {
 struct PreparedCommand {
   const Command* command = nullptr;
   std::optional<std::string> program{};  ///< the host path, for a command that is no built-in
-  std::optional<HostName> input{};
-  std::optional<HostName> output{};
+  std::optional<dos::HostName> input{};
+  std::optional<dos::HostName> output{};
 };
 
-PreparedCommand prepare(const Command& command, const DosDrives& drives,
+PreparedCommand prepare(const Command& command, const dos::DosDrives& drives,
                         const std::vector<std::string>& folders) {
   PreparedCommand prepared{&command};
   if (command.output) {
     try {
       prepared.output = resolveInDrive(drives, command.output->file);
-    } catch (const Failure&) {
-      throw CommandError("File creation error");
+    } catch (const dos::Failure&) {
+      throw posix::Refusal("File creation error");
     }
-    if (prepared.output->is_directory) throw CommandError("File creation error");
+    if (prepared.output->is_directory) throw posix::Refusal("File creation error");
   }
   if (command.input) {
-    const Text missing = "File not found - " + upperCase(*command.input);
+    const dos::Text missing = "File not found - " + dos::upperCase(*command.input);
     try {
       prepared.input = resolveInDrive(drives, *command.input);
-    } catch (const Failure&) {
-      throw CommandError(missing);
+    } catch (const dos::Failure&) {
+      throw posix::Refusal(missing);
     }
-    if (!prepared.input->exists || prepared.input->is_directory) throw CommandError(missing);
+    if (!prepared.input->exists || prepared.input->is_directory) throw posix::Refusal(missing);
   }
   if (!command.builtin) {
     prepared.program = findProgram(command.name, folders, drives);
-    if (!prepared.program) throw CommandError("Bad command or file name");
+    if (!prepared.program) throw posix::Refusal("Bad command or file name");
   }
   return prepared;
 }
 
 // The refusal of a host call, shown on standard error with the debug setting.
-CommandError refusal(const posix::SystemError& error, const Text& message) {
-  posix::showFailure(error, cp437ToUtf8(message));
-  return CommandError(message);
+posix::Refusal refusal(const posix::SystemError& error, const dos::Text& message) {
+  posix::showFailure(error, dos::cp437ToUtf8(message));
+  return posix::Refusal(message);
 }
 
-UsedDescriptor openNull(int flags) {
+posix::UsedDescriptor openNull(int flags) {
   try {
-    return UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
+    return posix::UsedDescriptor(posix::openFile(AT_FDCWD, "/dev/null", flags));
   } catch (const posix::SystemError& error) {
-    throw refusal(error, dosMessage(errorFromErrno(error.errorNumber())));
+    throw refusal(error, dosMessage(dos::errorFromErrno(error.errorNumber())));
   }
 }
 
-UsedDescriptor openInput(const HostName& host, int console_fd) {
+posix::UsedDescriptor openInput(const dos::HostName& host, int console_fd) {
   switch (host.kind) {
-    case HostName::Kind::null_device: return openNull(O_RDONLY);
-    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
-    case HostName::Kind::file: break;
+    case dos::HostName::Kind::null_device: return openNull(O_RDONLY);
+    case dos::HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
+    case dos::HostName::Kind::file: break;
   }
   try {
-    return UsedDescriptor(openExisting(host, O_RDONLY));
-  } catch (const Failure& failure) {
-    throw CommandError(dosMessage(failure.code()));
+    return posix::UsedDescriptor(dos::openExisting(host, O_RDONLY));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(dosMessage(failure.code()));
   }
 }
 
-UsedDescriptor openOutput(const HostName& host, bool append, int console_fd) {
+posix::UsedDescriptor openOutput(const dos::HostName& host, bool append, int console_fd) {
   switch (host.kind) {
-    case HostName::Kind::null_device: return openNull(O_WRONLY);
-    case HostName::Kind::console: return UsedDescriptor::borrowed(console_fd);
-    case HostName::Kind::file: break;
+    case dos::HostName::Kind::null_device: return openNull(O_WRONLY);
+    case dos::HostName::Kind::console: return posix::UsedDescriptor::borrowed(console_fd);
+    case dos::HostName::Kind::file: break;
   }
   try {
-    return UsedDescriptor(openForWriting(host, append));
-  } catch (const Failure& failure) {
-    throw CommandError(failure.code() == ErrorCode::path_file_access_error ? "Access denied"
-                                                                           : "File creation error");
+    return posix::UsedDescriptor(dos::openForWriting(host, append));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(failure.code() == dos::ErrorCode::path_file_access_error
+                             ? "Access denied"
+                             : "File creation error");
   }
 }
 
 // A file with no name, outside the drives, that carries one command's output
 // to the next. Where the host has unnamed files it never has a name, so that
 // a kill cannot leave it behind.
-UsedDescriptor pipeFile() {
+posix::UsedDescriptor pipeFile() {
   constexpr std::string_view kRefused = "Intermediate file error during pipe";
   std::string folder;
   try {
     folder = std::filesystem::temp_directory_path().string();
   } catch (const std::filesystem::filesystem_error&) {
-    throw CommandError(Text(kRefused));
+    throw posix::Refusal(dos::Text(kRefused));
   }
   try {
-    return UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
+    return posix::UsedDescriptor(posix::unnamedTemporaryFile(folder, "rotela-pipe-"));
   } catch (const posix::SystemError& error) {
-    throw refusal(error, Text(kRefused));
+    throw refusal(error, dos::Text(kRefused));
   }
 }
 
@@ -120,7 +121,8 @@ UsedDescriptor pipeFile() {
 // seen, as nothing says that it succeeded.
 int runProgram(const std::string& path, std::string_view tail, StageIo io) {
   std::vector<std::string> arguments{path};
-  for (const Text& argument : programArguments(tail)) arguments.push_back(cp437ToUtf8(argument));
+  for (const dos::Text& argument : programArguments(tail))
+    arguments.push_back(dos::cp437ToUtf8(argument));
   try {
     posix::ChildProgram program;
     program.path = path;
@@ -138,36 +140,36 @@ int runProgram(const std::string& path, std::string_view tail, StageIo io) {
 
 }  // namespace
 
-int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo io) {
-  const DosDrives& drives = files.drives();
+int runPipeline(const std::vector<Command>& pipeline, dos::FileSystem& files, StageIo io) {
+  const dos::DosDrives& drives = files.drives();
   const std::vector<std::string> folders = programFolders(std::getenv("PATH"));
   std::vector<PreparedCommand> prepared;
   for (const Command& command : pipeline) {
     try {
       prepared.push_back(prepare(command, drives, folders));
-    } catch (const CommandError& error) {
-      const bool discarded = command.output && deviceName(lastName(command.output->file)) ==
-                                                   HostName::Kind::null_device;
+    } catch (const posix::Refusal& error) {
+      const bool discarded = command.output && dos::deviceName(lastName(command.output->file)) ==
+                                                   dos::HostName::Kind::null_device;
       if (!discarded) writeLine(io.output_fd, error.message());
       return 1;
     }
   }
 
   int status = 0;
-  UsedDescriptor piped;  // the previous command's output, read back from the start
+  posix::UsedDescriptor piped;  // the previous command's output, read back from the start
   for (std::size_t i = 0; i < prepared.size(); ++i) {
     const PreparedCommand& stage = prepared[i];
     const bool last = i + 1 == prepared.size();
-    UsedDescriptor input;
-    UsedDescriptor output;
-    UsedDescriptor next_pipe;
+    posix::UsedDescriptor input;
+    posix::UsedDescriptor output;
+    posix::UsedDescriptor next_pipe;
     try {
       if (stage.input) input = openInput(*stage.input, io.input_fd);
       if (stage.output) {
         output = openOutput(*stage.output, stage.command->output->append, io.output_fd);
       }
       if (!last) next_pipe = pipeFile();
-    } catch (const CommandError& error) {
+    } catch (const posix::Refusal& error) {
       writeLine(io.output_fd, error.message());
       return 1;
     }
@@ -183,7 +185,7 @@ int runPipeline(const std::vector<Command>& pipeline, FileSystem& files, StageIo
     } else {
       try {
         status = runProgram(*stage.program, stage.command->tail, stage_io);
-      } catch (const CommandError& error) {
+      } catch (const posix::Refusal& error) {
         writeLine(stage_io.output_fd, error.message());
         status = 1;
       }

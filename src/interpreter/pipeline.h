@@ -16,7 +16,7 @@ namespace rotela::interpreter {
 /// and its message goes to `io`'s output, unless the failing command's output
 /// is the null device. A built-in's own messages go to its standard output.
 /// Returns the last command's exit status.
-[[nodiscard]] int runPipeline(const std::vector<Command>& pipeline, FileSystem& files,
+[[nodiscard]] int runPipeline(const std::vector<Command>& pipeline, dos::FileSystem& files,
                               StageIo io);
 
 }  // namespace rotela::interpreter

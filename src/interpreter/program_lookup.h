@@ -21,6 +21,6 @@ namespace rotela::interpreter {
 /// there is no such program.
 [[nodiscard]] std::optional<std::string> findProgram(std::string_view name,
                                                      const std::vector<std::string>& folders,
-                                                     const DosDrives& drives);
+                                                     const dos::DosDrives& drives);
 
 }  // namespace rotela::interpreter

@@ -38,6 +38,9 @@ inline constexpr std::string_view kScratchFile = "TEMP.$$$";
 
 /// The largest image that a run installs, in bytes.
 inline constexpr std::size_t kMaxLogoBytes = 47608;
+/// The most that the joined WIN.COM may take, in bytes: one 64 KB segment
+/// less the program prefix.
+inline constexpr std::size_t kMaxWinComBytes = 65280;
 
 /// The names of the folders and the file of the DOS path `dos_path` in upper
 /// case, as FAT stores them: "\windows\win.com" gives {"WINDOWS", "WIN.COM"}.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace rotela {
+namespace rotela::listing {
 
 /// The column (from 1) where a member line shows the member's name.
 inline constexpr std::size_t kNameColumn = 62;
@@ -44,4 +44,4 @@ inline constexpr ListedMethod kListedMethods[] = {
     {"XZ", "XZ", false},             {"PPMd", "PPMd", false},
 };
 
-}  // namespace rotela
+}  // namespace rotela::listing

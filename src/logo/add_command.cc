@@ -1,10 +1,10 @@
-// rotela-logo add RLE.ZIP PICTURE... [--name NAME] [--replace] [--fill] [--palette adaptive]
+// rotela-logo add RLE.ZIP PICTURE... [--name NAME] [--replace] [--fill] [--blocks | --smooth]
+//                [--palette adaptive]
 #include <cstdio>
 #include <functional>
 
 #include "archive/member_name.h"
 #include "logo/archive_update.h"
-#include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
 #include "logo/drive_session.h"
@@ -13,10 +13,10 @@
 #include "logo/logo_maker.h"
 #include "logo/logo_names.h"
 #include "logo/options.h"
+#include "logo/picture_options.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
-
-MakeOptions makeOptionsOf(const ParsedArguments& parsed);
 
 namespace {
 
@@ -47,12 +47,11 @@ Prepared prepare(const std::string& picture, const MakeOptions& options) {
 }  // namespace
 
 int runAdd(const Arguments& args) {
-  const ParsedArguments parsed =
-      parseArguments(args, {"--fill", "--replace"}, {"--palette", "--name"});
-  if (parsed.operands.size() < 2) throw UsageError("add needs an archive and at least one picture");
+  const ParsedArguments parsed = parsePictureArguments(args, {"--replace"}, {"--name"});
+  if (parsed.operands.size() < 2) throw usageError("add needs an archive and at least one picture");
   const auto wanted = parsed.values.find("--name");
   if (wanted != parsed.values.end() && parsed.operands.size() > 2) {
-    throw UsageError("--name names one logo; without it each picture gives a name of its own");
+    throw usageError("--name names one logo; without it each picture gives a name of its own");
   }
   const std::optional<std::string> chosen =
       wanted == parsed.values.end() ? std::nullopt : std::optional(chosenLogoName(wanted->second));
@@ -72,7 +71,7 @@ int runAdd(const Arguments& args) {
     MemberFinder members;
     const std::uint64_t count = old ? old->memberCount() : 0;
     for (std::uint64_t index = 0; index < count; ++index) {
-      const Text name = old->member(index).name;
+      const dos::Text name = old->member(index).name;
       taken.add(name);
       members.add(index, name);
     }
@@ -88,8 +87,8 @@ int runAdd(const Arguments& args) {
         report = logo.describe(was.name) + " (replaced the " + was.name + " of " +
                  withCommas(was.size_bytes) + " bytes)";
       } else if (chosen && taken.has(first)) {
-        throw LogoError(first + " is taken in " + place.shown +
-                        ": give --replace to replace it, or another --name; nothing changed");
+        throw posix::Refusal(first + " is taken in " + place.shown +
+                             ": give --replace to replace it, or another --name; nothing changed");
       } else {
         const std::string name = chosen ? first : freeLogoName(logo.stem, taken);
         report = logo.describe(name);

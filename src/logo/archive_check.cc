@@ -7,10 +7,12 @@
 
 #include "archive/member_name.h"
 #include "archive/zip_archive.h"
-#include "logo/bmp.h"
+#include "layout/drive_layout.h"
 #include "logo/catalogue_view.h"
 #include "logo/drive_files.h"
+#include "logo/image.h"
 #include "logo/logo_check.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
@@ -30,7 +32,7 @@ std::vector<std::string> dataProblems(const LogoArchive& archive, std::uint64_t 
                                       const MemberRecord& member) {
   try {
     return logoProblems(archive.read(index, member, kMaxLogoBytes));
-  } catch (const LogoError& error) {
+  } catch (const posix::Refusal& error) {
     return {error.what()};
   }
 }
@@ -38,9 +40,9 @@ std::vector<std::string> dataProblems(const LogoArchive& archive, std::uint64_t 
 }  // namespace
 
 std::string winComProblem(std::size_t pieces_bytes, std::size_t logo_bytes) {
-  if (pieces_bytes + logo_bytes <= kMaxWinComBytes) return {};
+  if (pieces_bytes + logo_bytes <= layout::kMaxWinComBytes) return {};
   return "WIN.CNF + VGALOGO.LGO + this logo make " + withCommas(pieces_bytes + logo_bytes) +
-         " bytes, more than the " + withCommas(kMaxWinComBytes) + " a WIN.COM may have";
+         " bytes, more than the " + withCommas(layout::kMaxWinComBytes) + " a WIN.COM may have";
 }
 
 std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t> pieces_bytes,
@@ -61,12 +63,12 @@ std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t
     auto problem = [&](const std::string& text) { report({member.name, text}); };
     const CatalogueEntry entry = catalogue.take(member);
     switch (entry.use) {
-      case LineUse::skipped:
+      case rotation::LineUse::skipped:
         problem(entry.message.empty()
                     ? "beyond the 50 logos that rotela takes from an archive: it is never installed"
                     : "rotela skips it, saying \"" + entry.message + "\"");
         break;
-      case LineUse::logo: {
+      case rotation::LineUse::logo: {
         const std::optional<std::uint64_t> extracted = finder.find(entry.entry);
         if (!extracted) {
           problem("rotela would install it as " + entry.entry +
@@ -74,7 +76,7 @@ std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t
         } else if (*extracted != index) {
           problem("rotela installs " + entry.entry + " from the member " +
                   archive.member(*extracted).name + ", so this one is never installed");
-        } else if (const Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
+        } else if (const dos::Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
           problem("PKUNZIP cannot extract it (" + refusal +
                   "): the run that chooses it does not rebuild WIN.COM");
         }
@@ -84,7 +86,7 @@ std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t
     }
     // Only a member of a logo's size is read; larger ones are judged by their size.
     if (member.size_bytes > kMaxLogoBytes) {
-      if (entry.use != LineUse::skipped || entry.message.empty()) {
+      if (entry.use != rotation::LineUse::skipped || entry.message.empty()) {
         problem(withCommas(member.size_bytes) + " bytes, more than the " +
                 withCommas(kMaxLogoBytes) + " that fit in WIN.COM");
       }

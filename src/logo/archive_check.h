@@ -20,7 +20,7 @@ struct MemberProblem {
 /// next runs make of it (a member they skip, and why; one they would install
 /// from another member; one PKUNZIP cannot extract), each logo's own
 /// (logoProblems), and, with `pieces_bytes` (WIN.CNF and VGALOGO.LGO
-/// together), a WIN.COM that would not fit 65,280 bytes. Gives the number of
+/// together), a WIN.COM larger than layout::kMaxWinComBytes. Gives the number of
 /// members checked (folders are not).
 std::uint64_t checkArchive(const LogoArchive& archive, std::optional<std::size_t> pieces_bytes,
                            const std::function<void(const MemberProblem&)>& report);

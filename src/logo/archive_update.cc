@@ -1,6 +1,5 @@
 #include "logo/archive_update.h"
 
-
 #include <ctime>
 
 #include "archive/zip_archive.h"
@@ -8,23 +7,23 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/replacing_file.h"
-#include "logo/bmp.h"
 #include "posix/files.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 
 void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveEdit& edit) {
-  const HostName& host = place.host;
+  const dos::HostName& host = place.host;
   // Read-only as the DOS attribute is, as PKZIP refuses it: whoever runs the tool.
   if (struct stat st{}; host.folder && host.exists &&
                         posix::statAt(host.folder->get(), host.entry.c_str(), st, true) &&
-                        isReadOnly(host, st)) {
-    throw LogoError(place.shown + " is read-only; it was left as it was");
+                        dos::isReadOnly(host, st)) {
+    throw posix::Refusal(place.shown + " is read-only; it was left as it was");
   }
   if (old) old->checkWhole();
   const std::time_t now = std::time(nullptr);
   try {
-    ReplacingFile file(host);
+    dos::ReplacingFile file(host);
     archive::ZipWriter writer(file.descriptor(), place.shown);
     const std::uint64_t count = old ? old->memberCount() : 0;
     for (std::uint64_t index = 0; index < count; ++index) {
@@ -41,9 +40,9 @@ void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveE
     const std::optional<std::string> old_comment = old ? old->comment() : std::nullopt;
     writer.finish(edit.comment ? *edit.comment : old_comment.value_or(std::string()));
     file.commit();
-  } catch (const Failure& failure) {
-    throw LogoError(place.shown +
-                    ": cannot write it: " + std::string(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(place.shown +
+                         ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
   }
 }
 

@@ -29,7 +29,7 @@ struct ArchiveEdit {
 };
 
 /// Writes `edit` of `old` (none when there is no archive yet) at `place`.
-/// Raises LogoError or ArchiveError, leaving the archive as it was.
+/// Raises a refusal, leaving the archive as it was.
 void writeEdit(const ArchivePlace& place, const LogoArchive* old, const ArchiveEdit& edit);
 
 }  // namespace rotela::logo

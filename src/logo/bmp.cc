@@ -39,19 +39,21 @@ std::string_view pictureKind(std::string_view bytes) {
 BmpHeader readBmpHeader(std::string_view bytes) {
   if (bytes.substr(0, 2) != "BM") {
     const std::string_view kind = pictureKind(bytes);
-    throw LogoError(kind.empty() ? "not a BMP file (it does not start with \"BM\")"
-                                 : "not a BMP file: it is " + std::string(kind));
+    throw posix::Refusal(kind.empty() ? "not a BMP file (it does not start with \"BM\")"
+                                      : "not a BMP file: it is " + std::string(kind));
   }
-  if (bytes.size() < kFileHeaderBytes + 4) throw LogoError("the BMP header is cut short");
+  if (bytes.size() < kFileHeaderBytes + 4) throw posix::Refusal("the BMP header is cut short");
   BmpHeader h;
   h.file_size = get(bytes, 2, 4);
   h.data_offset = get(bytes, 10, 4);
   h.info_size = get(bytes, 14, 4);
-  if (h.info_size == 12) throw LogoError("an OS/2 BMP header, which Windows 3.1 does not show");
+  if (h.info_size == 12)
+    throw posix::Refusal("an OS/2 BMP header, which Windows 3.1 does not show");
   if (h.info_size < kInfoHeaderBytes) {
-    throw LogoError("a BMP information header of " + sizeText(h.info_size) + ", not 40");
+    throw posix::Refusal("a BMP information header of " + sizeText(h.info_size) + ", not 40");
   }
-  if (bytes.size() < kFileHeaderBytes + h.info_size) throw LogoError("the BMP header is cut short");
+  if (bytes.size() < kFileHeaderBytes + h.info_size)
+    throw posix::Refusal("the BMP header is cut short");
   h.width = static_cast<std::int32_t>(get(bytes, 18, 4));
   h.height = static_cast<std::int32_t>(get(bytes, 22, 4));
   h.planes = static_cast<std::uint16_t>(get(bytes, 26, 2));
@@ -60,27 +62,27 @@ BmpHeader readBmpHeader(std::string_view bytes) {
   h.image_size = get(bytes, 34, 4);
   h.colours_used = get(bytes, 46, 4);
   if (h.file_size != bytes.size()) {
-    throw LogoError("the header gives the file " + sizeText(h.file_size) + ", but it has " +
-                    sizeText(bytes.size()));
+    throw posix::Refusal("the header gives the file " + sizeText(h.file_size) + ", but it has " +
+                         sizeText(bytes.size()));
   }
   if (h.width <= 0 || h.height == 0 || h.width > 65535 || h.height > 65535 || h.height < -65535) {
-    throw LogoError("a bitmap of " + std::to_string(h.width) + "x" + std::to_string(h.height));
+    throw posix::Refusal("a bitmap of " + std::to_string(h.width) + "x" + std::to_string(h.height));
   }
-  if (h.planes != 1) throw LogoError(std::to_string(h.planes) + " colour planes, not 1");
+  if (h.planes != 1) throw posix::Refusal(std::to_string(h.planes) + " colour planes, not 1");
   const std::size_t table_at = kFileHeaderBytes + h.info_size;
   if (h.data_offset < table_at || h.data_offset > bytes.size()) {
-    throw LogoError("the pixel data offset " + std::to_string(h.data_offset) +
-                    " lies outside the file");
+    throw posix::Refusal("the pixel data offset " + std::to_string(h.data_offset) +
+                         " lies outside the file");
   }
   if (h.bits_per_pixel <= 8) {
     const std::size_t most = std::size_t{1} << h.bits_per_pixel;
     const std::size_t entries = h.colours_used ? h.colours_used : most;
     if (entries > most) {
-      throw LogoError("a colour table of " + std::to_string(entries) + " colours for " +
-                      std::to_string(h.bits_per_pixel) + " bits a pixel");
+      throw posix::Refusal("a colour table of " + std::to_string(entries) + " colours for " +
+                           std::to_string(h.bits_per_pixel) + " bits a pixel");
     }
     if (table_at + entries * 4 > h.data_offset) {
-      throw LogoError("the colour table runs into the pixel data");
+      throw posix::Refusal("the colour table runs into the pixel data");
     }
     for (std::size_t i = 0; i < entries; ++i) {
       const std::size_t at = table_at + i * 4;
@@ -90,17 +92,18 @@ BmpHeader readBmpHeader(std::string_view bytes) {
     }
   }
   const bool rle = h.compression == kBiRle4 || h.compression == kBiRle8;
-  if (rle && h.height < 0) throw LogoError("a run-length bitmap stored from the top down");
+  if (rle && h.height < 0) throw posix::Refusal("a run-length bitmap stored from the top down");
   // A few bytes of runs can claim any size, so the size is held to what a
   // picture of sense needs before memory is taken for it.
   if (rle && static_cast<std::uint64_t>(h.width) * h.height > kMaxRlePixels) {
-    throw LogoError("a run-length bitmap of " + std::to_string(h.width) + "x" +
-                    std::to_string(h.height) + ", more than the " + std::to_string(kMaxRlePixels) +
-                    " pixels this tool decodes");
+    throw posix::Refusal("a run-length bitmap of " + std::to_string(h.width) + "x" +
+                         std::to_string(h.height) + ", more than the " +
+                         std::to_string(kMaxRlePixels) + " pixels this tool decodes");
   }
   if (rle && h.data_offset + static_cast<std::size_t>(h.image_size) > bytes.size()) {
-    throw LogoError("the header gives " + sizeText(h.image_size) +
-                    " of pixel data, but the file has " + sizeText(bytes.size() - h.data_offset));
+    throw posix::Refusal("the header gives " + sizeText(h.image_size) +
+                         " of pixel data, but the file has " +
+                         sizeText(bytes.size() - h.data_offset));
   }
   return h;
 }
@@ -113,19 +116,19 @@ IndexedImage decodeIndexedBmp(std::string_view bytes) {
   if (h.compression == kBiRle4 || h.compression == kBiRle8) {
     const int bits = h.compression == kBiRle4 ? 4 : 8;
     if (h.bits_per_pixel != bits) {
-      throw LogoError("RLE" + std::to_string(bits) + " compression with " +
-                      std::to_string(h.bits_per_pixel) + " bits a pixel");
+      throw posix::Refusal("RLE" + std::to_string(bits) + " compression with " +
+                           std::to_string(h.bits_per_pixel) + " bits a pixel");
     }
     const std::string_view stream =
         bytes.substr(h.data_offset, h.image_size ? h.image_size : std::string_view::npos);
     RleDecoded decoded = decodeRle(stream, width, height, bits);
-    if (!decoded.fault.empty()) throw LogoError(decoded.fault);
+    if (!decoded.fault.empty()) throw posix::Refusal(decoded.fault);
     image = std::move(decoded.bitmap);
   } else if (h.compression == kBiRgb &&
              (h.bits_per_pixel == 1 || h.bits_per_pixel == 4 || h.bits_per_pixel == 8)) {
     const std::size_t stride = ((static_cast<std::size_t>(width) * h.bits_per_pixel + 31) / 32) * 4;
     if (h.data_offset + stride * height > bytes.size())
-      throw LogoError("the pixel data is cut short");
+      throw posix::Refusal("the pixel data is cut short");
     image = IndexedImage(width, height);
     for (int row = 0; row < height; ++row) {
       const int y = h.height < 0 ? row : height - 1 - row;
@@ -139,9 +142,9 @@ IndexedImage decodeIndexedBmp(std::string_view bytes) {
       }
     }
   } else {
-    throw LogoError("a BMP of " + std::to_string(h.bits_per_pixel) +
-                    " bits a pixel with compression " + std::to_string(h.compression) +
-                    ", which is not a paletted picture");
+    throw posix::Refusal("a BMP of " + std::to_string(h.bits_per_pixel) +
+                         " bits a pixel with compression " + std::to_string(h.compression) +
+                         ", which is not a paletted picture");
   }
   image.palette = h.palette;
   return image;
@@ -151,16 +154,16 @@ RgbImage decodeBmp(std::string_view bytes) {
   const BmpHeader h = readBmpHeader(bytes);
   if (h.bits_per_pixel <= 8) return decodeIndexedBmp(bytes).toRgb();
   if (h.compression != kBiRgb || (h.bits_per_pixel != 24 && h.bits_per_pixel != 32)) {
-    throw LogoError("a BMP of " + std::to_string(h.bits_per_pixel) +
-                    " bits a pixel with compression " + std::to_string(h.compression) +
-                    " cannot be read");
+    throw posix::Refusal("a BMP of " + std::to_string(h.bits_per_pixel) +
+                         " bits a pixel with compression " + std::to_string(h.compression) +
+                         " cannot be read");
   }
   const int width = h.width;
   const int height = h.height < 0 ? -h.height : h.height;
   const std::size_t step = h.bits_per_pixel / 8;
   const std::size_t stride = (static_cast<std::size_t>(width) * step + 3) / 4 * 4;
   if (h.data_offset + stride * height > bytes.size())
-    throw LogoError("the pixel data is cut short");
+    throw posix::Refusal("the pixel data is cut short");
   RgbImage image(width, height);
   for (int row = 0; row < height; ++row) {
     const int y = h.height < 0 ? row : height - 1 - row;

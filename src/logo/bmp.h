@@ -12,12 +12,6 @@
 
 namespace rotela::logo {
 
-/// Why a file cannot be read as a picture or a logo; the message names what is wrong.
-class LogoError : public posix::Refusal {
- public:
-  using Refusal::Refusal;
-};
-
 inline constexpr std::uint32_t kBiRgb = 0;
 inline constexpr std::uint32_t kBiRle8 = 1;
 inline constexpr std::uint32_t kBiRle4 = 2;
@@ -40,12 +34,12 @@ struct BmpHeader {
 /// The kind of file that `bytes` starts like ("a PNG picture"), or empty.
 [[nodiscard]] std::string_view pictureKind(std::string_view bytes);
 
-/// Reads the headers and colour table; raises LogoError when they do not hold
+/// Reads the headers and colour table; raises a refusal when they do not hold
 /// together (not a BMP, cut short, an offset or size beyond the file).
 [[nodiscard]] BmpHeader readBmpHeader(std::string_view bytes);
 
 /// The pixels of a BMP with at most 8 bits a pixel, as indexes into its table,
-/// from the top row down; raises LogoError for another depth or a broken stream.
+/// from the top row down; raises a refusal for another depth or a broken stream.
 [[nodiscard]] IndexedImage decodeIndexedBmp(std::string_view bytes);
 
 /// The colours of a BMP of 1, 4, 8, 24 or 32 bits a pixel.

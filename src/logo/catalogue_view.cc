@@ -9,7 +9,7 @@ namespace rotela::logo {
 namespace {
 
 // The run's console messages, kept as text: one long line, so no item wraps.
-class KeptOutput final : public ConsoleOutput {
+class KeptOutput final : public console::ConsoleOutput {
  public:
   void write(std::string_view text) override { text_ += text; }
   void lineEnd() override {}
@@ -36,35 +36,37 @@ std::string folded(std::string_view name) {
 
 CatalogueReading::CatalogueReading(const LogoArchive& archive) {
   try {
-    std::vector<Text> none;
-    (void)takeListingLine(upperCase(archive.commentLine()), none, last_logo_, nullptr);
-  } catch (const Failure&) {
+    std::vector<dos::Text> none;
+    (void)rotation::takeListingLine(dos::upperCase(archive.commentLine()), none, last_logo_,
+                                    nullptr);
+  } catch (const dos::Failure&) {
     // A comment line that would stop the run: no logo is recorded.
   }
-  last_logo_shown_ = Text(trimBoth(upperCase(last_logo_)));
+  last_logo_shown_ = dos::Text(dos::trimBoth(dos::upperCase(last_logo_)));
 }
 
 CatalogueEntry CatalogueReading::take(const MemberRecord& member) {
   CatalogueEntry entry;
-  const Text line = upperCase(LogoArchive::memberLine(member));
+  const dos::Text line = dos::upperCase(LogoArchive::memberLine(member));
   KeptOutput kept;
-  Console console(kept);
+  console::Console console(kept);
   const std::size_t held = logo_names_.size();
   try {
-    entry.use = takeListingLine(line, logo_names_, last_logo_, &console);
-    if (entry.use == LineUse::comment) entry.use = LineUse::other;  // never from a member line
-  } catch (const Failure&) {
-    entry.use = LineUse::other;
+    entry.use = rotation::takeListingLine(line, logo_names_, last_logo_, &console);
+    if (entry.use == rotation::LineUse::comment)
+      entry.use = rotation::LineUse::other;  // never from a member line
+  } catch (const dos::Failure&) {
+    entry.use = rotation::LineUse::other;
   }
   entry.message = kept.take();
-  if (entry.use == LineUse::logo || entry.use == LineUse::skipped) {
-    std::vector<Text> names = {readListingLine(line).entry};
-    stripLogoNames(names);
+  if (entry.use == rotation::LineUse::logo || entry.use == rotation::LineUse::skipped) {
+    std::vector<dos::Text> names = {rotation::readListingLine(line).entry};
+    rotation::stripLogoNames(names);
     entry.entry = names.front();
   }
   if (logo_names_.size() > held) {
-    std::vector<Text> names = {logo_names_.back()};
-    stripLogoNames(names);
+    std::vector<dos::Text> names = {logo_names_.back()};
+    rotation::stripLogoNames(names);
     entry.entry = names.front();
   }
   return entry;
@@ -72,8 +74,8 @@ CatalogueEntry CatalogueReading::take(const MemberRecord& member) {
 
 std::optional<std::string> CatalogueReading::nextLogo() const {
   if (logo_names_.empty()) return std::nullopt;
-  std::vector<Text> names = logo_names_;
-  return chooseFromCatalogue(names, last_logo_);
+  std::vector<dos::Text> names = logo_names_;
+  return rotation::chooseFromCatalogue(names, last_logo_);
 }
 
 void MemberFinder::add(std::uint64_t index, std::string_view name) {
@@ -98,22 +100,22 @@ std::optional<std::uint64_t> MemberFinder::firstNamed(std::string_view name) con
 
 std::string nameProblem(std::string_view name) {
   MemberRecord record;
-  record.name = Text(name);
-  const Text line = upperCase(LogoArchive::memberLine(record));
-  std::vector<Text> names;
-  Text last;
+  record.name = dos::Text(name);
+  const dos::Text line = dos::upperCase(LogoArchive::memberLine(record));
+  std::vector<dos::Text> names;
+  dos::Text last;
   KeptOutput kept;
-  Console console(kept);
-  LineUse use = LineUse::other;
+  console::Console console(kept);
+  rotation::LineUse use = rotation::LineUse::other;
   try {
-    use = takeListingLine(line, names, last, &console);
-  } catch (const Failure&) {
+    use = rotation::takeListingLine(line, names, last, &console);
+  } catch (const dos::Failure&) {
   }
-  if (use == LineUse::skipped) return "rotela skips it, saying \"" + kept.take() + "\"";
-  if (use != LineUse::logo)
+  if (use == rotation::LineUse::skipped) return "rotela skips it, saying \"" + kept.take() + "\"";
+  if (use != rotation::LineUse::logo)
     return "rotela does not see it as a logo: its name does not end in .RLE";
-  stripLogoNames(names);
-  if (names.front() != upperCase(name)) {
+  rotation::stripLogoNames(names);
+  if (names.front() != dos::upperCase(name)) {
     return "rotela would install it as " + names.front() +
            ", and PKUNZIP finds no member of that name";
   }

@@ -17,7 +17,7 @@ namespace rotela::logo {
 
 /// One member as the run's catalogue reader meets it.
 struct CatalogueEntry {
-  LineUse use = LineUse::other;
+  rotation::LineUse use = rotation::LineUse::other;
   /// The entry the reader makes of its line, blanks removed (as the run
   /// installs it); empty when it is no member line.
   std::string entry;
@@ -41,8 +41,8 @@ class CatalogueReading {
   [[nodiscard]] std::optional<std::string> nextLogo() const;
 
  private:
-  std::vector<Text> logo_names_;
-  Text last_logo_;
+  std::vector<dos::Text> logo_names_;
+  dos::Text last_logo_;
   std::string last_logo_shown_;
 };
 

@@ -5,17 +5,18 @@
 
 #include "dos/host_file.h"
 #include "logo/archive_check.h"
-#include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
 #include "logo/drive_files.h"
 #include "logo/drive_session.h"
 #include "logo/file_io.h"
+#include "logo/image.h"
 #include "logo/logo_archive.h"
 #include "logo/logo_check.h"
 #include "logo/options.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
@@ -28,7 +29,7 @@ std::optional<std::size_t> sizeOnDrive(std::string_view dos_path) {
     std::size_t size = 0;
     (void)readFileStart(file.host, file.dos_path, 0, &size);
     return size;
-  } catch (const LogoError&) {
+  } catch (const posix::Refusal&) {
     return std::nullopt;
   }
 }
@@ -68,7 +69,7 @@ int check(const std::vector<std::string>& arguments) {
   std::uint64_t checked = 0, with_problems = 0;
   for (const std::string& argument : arguments) {
     const ArchivePlace place = archivePlace(argument, false);
-    if (!place.exists) throw LogoError(place.shown + ": there is no such file");
+    if (!place.exists) throw posix::Refusal(place.shown + ": there is no such file");
     if (startsLikeZip(place.host)) {
       const LogoArchive archive(place);
       std::string last;

@@ -32,12 +32,14 @@ constexpr std::array kCommands = {
             "member the next runs skip, and why; without an argument, the drive's\n"
             "\\windows\\rle\\rle.zip. One line a problem.",
             DriveUse::own, runCheck},
-    Command{"add", "RLE.ZIP PICTURE... [--name NAME] [--replace] [--fill] [--palette ...]",
+    Command{"add",
+            "RLE.ZIP PICTURE... [--name NAME] [--replace] [--fill] [--blocks|--smooth] [--palette ...]",
             "Makes each picture into a logo (a good .RLE is taken as it is) and adds\n"
             "it to the archive under an 8.3 name from the picture's, or NAME; makes\n"
             "the archive and its folders if there are none. No member is replaced: a\n"
             "name taken gets a short name of its own (ASTRON~1.RLE), unless\n"
-            "--replace replaces the member of that name.",
+            "--replace replaces the member of that name. --fill, --blocks, --smooth\n"
+            "and --palette make the logo as they do for make.",
             DriveUse::own, runAdd},
     Command{"remove", "RLE.ZIP MEMBER...", "Takes the members out of the archive.", DriveUse::own,
             runRemove},

@@ -1,6 +1,7 @@
 // The subcommands of rotela-logo, as one table that main walks and the usage
 // text is made from. Each handler takes the arguments after its own name and
-// gives the exit status; a failure is raised as LogoError or UsageError.
+// gives the exit status; a failure is raised as a posix::Refusal (usageError for
+// a command line it cannot take).
 #pragma once
 
 #include <span>
@@ -15,12 +16,11 @@ namespace rotela::logo {
 
 using Arguments = std::vector<std::string>;
 
-/// A command line that the subcommand cannot take: status 2, and the usage follows.
-class UsageError : public posix::Refusal {
- public:
-  explicit UsageError(std::string message)
-      : Refusal(std::move(message), posix::kUsageExitStatus, Usage::shown) {}
-};
+/// The refusal of a command line that the subcommand cannot take: status 2,
+/// and the usage follows.
+[[nodiscard]] inline posix::Refusal usageError(std::string message) {
+  return posix::Refusal(std::move(message), posix::kUsageExitStatus, posix::Refusal::Usage::shown);
+}
 
 /// What a command does with the DOS drive.
 enum class DriveUse {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "dos/cp437.h"
-#include "logo/bmp.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
@@ -25,7 +25,7 @@ using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
   std::string message = "cannot " + std::string(what) + ": " + vips_error_buffer();
   vips_error_clear();
   while (!message.empty() && message.back() == '\n') message.pop_back();
-  throw LogoError(message);
+  throw posix::Refusal(message);
 }
 
 void startVips() {
@@ -128,7 +128,7 @@ std::string statusOf(const SheetLogo& logo) {
         std::pair{logo.skipped, "skipped"}}) {
     if (marked) status += (status.empty() ? "" : ", ") + std::string(word);
   }
-  if (!logo.note.empty()) status += (status.empty() ? "" : ": ") + cp437ToUtf8(logo.note);
+  if (!logo.note.empty()) status += (status.empty() ? "" : ": ") + dos::cp437ToUtf8(logo.note);
   return status;
 }
 
@@ -175,7 +175,7 @@ RgbImage contactSheet(std::string_view title, const std::vector<SheetLogo>& logo
     drawMarks(image, origin, marks);
     drawPicture(image, origin, logo);
     const int left = origin.x - kFrame, top = origin.y + kThumbHeight + kFrame + 6;
-    drawText(image, left, top, kCellWidth, 22, cp437ToUtf8(logo.name), "sans bold 14",
+    drawText(image, left, top, kCellWidth, 22, dos::cp437ToUtf8(logo.name), "sans bold 14",
              {255, 255, 255});
     const Rgb status_colour = marks.empty()  ? Rgb{200, 200, 200}
                               : logo.skipped ? Rgb{255, 110, 110}

@@ -45,11 +45,11 @@ struct Point {
 }  // namespace sheet
 
 /// `logo` scaled to fit sheet::kThumbWidth x sheet::kThumbHeight, keeping its
-/// aspect. Raises LogoError when libvips cannot.
+/// aspect. Raises a refusal when libvips cannot.
 [[nodiscard]] RgbImage sheetThumbnail(const RgbImage& logo);
 
 /// The sheet of `logos` (the first sheet::kMaxLogos of them) under `title`
-/// (UTF-8). Raises LogoError when its text cannot be drawn.
+/// (UTF-8). Raises a refusal when its text cannot be drawn.
 [[nodiscard]] RgbImage contactSheet(std::string_view title, const std::vector<SheetLogo>& logos);
 
 }  // namespace rotela::logo

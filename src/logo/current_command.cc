@@ -4,7 +4,7 @@
 #include <set>
 
 #include "dos/host_file.h"
-#include "logo/bmp.h"
+#include "layout/drive_layout.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
 #include "logo/drive_files.h"
@@ -15,6 +15,7 @@
 #include "logo/options.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "rotation/command_line.h"
 
 namespace rotela::logo {
@@ -23,9 +24,11 @@ namespace {
 // What keeps the run that chooses member `index` from rebuilding WIN.COM, or empty.
 std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint64_t> index) {
   if (!index) return "PKUNZIP finds no member of that name";
+  // Only a refusal of its data is a reason: an entry that cannot be read ends the command.
+  const MemberRecord member = archive.member(*index);
   try {
-    (void)archive.read(*index, archive.member(*index), kMaxWinComBytes);
-  } catch (const LogoError& error) {
+    (void)archive.read(*index, member, layout::kMaxWinComBytes);
+  } catch (const posix::Refusal& error) {
     return error.what();
   }
   return {};
@@ -33,9 +36,9 @@ std::string whyNotInstalled(const LogoArchive& archive, std::optional<std::uint6
 
 int current(const std::string& logo_dir) {
   const ArchivePlace place = archivePlace(logo_dir + std::string(layout::kArchiveFile), false);
-  if (!place.exists) throw LogoError(place.shown + ": there is no such archive");
+  if (!place.exists) throw posix::Refusal(place.shown + ": there is no such archive");
   const DriveFile win_com_file = driveFile(kWinCom);
-  if (!win_com_file.exists) throw LogoError(win_com_file.dos_path + ": there is no such file");
+  if (!win_com_file.exists) throw posix::Refusal(win_com_file.dos_path + ": there is no such file");
 
   const LogoArchive archive(place);
   CatalogueReading catalogue(archive);
@@ -45,7 +48,7 @@ int current(const std::string& logo_dir) {
     const MemberRecord member = archive.member(index);
     finder.add(index, member.name);
     const CatalogueEntry entry = catalogue.take(member);
-    if (entry.use == LineUse::logo) taken.insert(entry.entry);
+    if (entry.use == rotation::LineUse::logo) taken.insert(entry.entry);
   }
   int status = 0;
   const std::string& last = catalogue.lastLogo();
@@ -56,14 +59,15 @@ int current(const std::string& logo_dir) {
     const std::optional<std::uint64_t> index = taken.count(last) ? finder.find(last) : std::nullopt;
     std::string logo;
     if (index) {
+      const MemberRecord member = archive.member(*index);
       try {
-        logo = archive.read(*index, archive.member(*index), kMaxWinComBytes);
-      } catch (const LogoError&) {
+        logo = archive.read(*index, member, layout::kMaxWinComBytes);
+      } catch (const posix::Refusal&) {
       }
     }
     // No more of WIN.COM than a WIN.COM can hold is read.
     const std::string win_com =
-        readFileStart(win_com_file.host, win_com_file.dos_path, kMaxWinComBytes + 1);
+        readFileStart(win_com_file.host, win_com_file.dos_path, layout::kMaxWinComBytes + 1);
     if (logo.empty()) {
       std::printf("WIN.COM: the archive has no logo %s to compare it with\n", last.c_str());
       status = 1;
@@ -94,10 +98,11 @@ int current(const std::string& logo_dir) {
 
 int runCurrent(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {});
-  if (parsed.operands.size() > 1) throw UsageError("current takes at most a logo directory");
+  if (parsed.operands.size() > 1) throw usageError("current takes at most a logo directory");
   // The logo directory as rotela reads it from its command line.
   const std::string logo_dir =
-      CommandLineRead(parsed.operands.empty() ? Text() : parsed.operands[0]).logoDir();
+      rotation::CommandLineRead(parsed.operands.empty() ? dos::Text() : parsed.operands[0])
+          .logoDir();
   return readOnDrive(true, logo_dir, [&] { return current(logo_dir); });
 }
 

@@ -5,9 +5,9 @@
 
 #include "dos/cp437.h"
 #include "dos/dos_error.h"
-#include "logo/bmp.h"
 #include "logo/drive_session.h"
 #include "posix/files.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 #include "rotation/command_line.h"
 
@@ -17,9 +17,9 @@ namespace {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The DOS path with its drive letter, as messages show it.
-std::string shownDosPath(const DosDrives& drives, std::string_view dos_path) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':') return cp437ToUtf8(dos_path);
-  return std::string(1, drives.currentDrive()) + ":" + cp437ToUtf8(dos_path);
+std::string shownDosPath(const dos::DosDrives& drives, std::string_view dos_path) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':') return dos::cp437ToUtf8(dos_path);
+  return std::string(1, drives.currentDrive()) + ":" + dos::cp437ToUtf8(dos_path);
 }
 
 std::string messageOf(const posix::SystemError& error) {
@@ -27,16 +27,16 @@ std::string messageOf(const posix::SystemError& error) {
 }
 
 // Makes each missing folder on the way to the file `dos_path`, beneath its drive.
-void makeDosFolders(const DosDrives& drives, std::string_view dos_path) {
+void makeDosFolders(const dos::DosDrives& drives, std::string_view dos_path) {
   for (std::size_t at = 0; at < dos_path.size(); ++at) {
     if (!isSeparator(dos_path[at]) || at == 0 || (at == 2 && dos_path[1] == ':')) continue;
-    const HostName folder = drives.resolve(dos_path.substr(0, at));
+    const dos::HostName folder = drives.resolve(dos_path.substr(0, at));
     if (folder.exists) continue;
     try {
       posix::makeFolder(folder.folder->get(), folder.entry.c_str());
     } catch (const posix::SystemError& error) {
-      throw LogoError(shownDosPath(drives, dos_path.substr(0, at)) +
-                      ": cannot make the folder: " + messageOf(error));
+      throw posix::Refusal(shownDosPath(drives, dos_path.substr(0, at)) +
+                           ": cannot make the folder: " + messageOf(error));
     }
   }
 }
@@ -49,7 +49,7 @@ void makeHostFolders(const std::string& path) {
       posix::makeFolder(AT_FDCWD, folder.c_str());
     } catch (const posix::SystemError& error) {
       if (error.errorNumber() != EEXIST) {
-        throw LogoError(folder + ": cannot make the folder: " + messageOf(error));
+        throw posix::Refusal(folder + ": cannot make the folder: " + messageOf(error));
       }
     }
   }
@@ -59,12 +59,13 @@ void makeHostFolders(const std::string& path) {
 
 DriveFile driveFile(std::string_view dos_path) {
   try {
-    const DosDrives drives = sessionDrives();
-    HostName name = drives.resolve(dos_path);
+    const dos::DosDrives drives = sessionDrives();
+    dos::HostName name = drives.resolve(dos_path);
     const std::string shown = shownDosPath(drives, dos_path);
     return DriveFile{shown, name.path, name.exists && !name.is_directory, std::move(name)};
-  } catch (const Failure& failure) {
-    throw LogoError(std::string(dos_path) + ": " + std::string(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(std::string(dos_path) + ": " +
+                         std::string(dos::errorMessage(failure.code())));
   }
 }
 
@@ -80,29 +81,29 @@ ArchivePlace archivePlace(const std::string& argument, bool make_folders) {
   if (!argument.empty() && !isDosPath(argument)) {
     if (make_folders) makeHostFolders(argument);
     try {
-      place.host = hostFileName(argument);
-    } catch (const Failure& failure) {
-      throw LogoError(argument + ": " + std::string(errorMessage(failure.code())));
+      place.host = dos::hostFileName(argument);
+    } catch (const dos::Failure& failure) {
+      throw posix::Refusal(argument + ": " + std::string(dos::errorMessage(failure.code())));
     }
     place.shown = argument;
     place.exists = place.host.exists;
     return place;
   }
-  const Text dos_path = argument.empty() ? defaultArchive() : utf8ToCp437(argument);
-  const DosDrives drives = sessionDrives();
+  const dos::Text dos_path = argument.empty() ? defaultArchive() : dos::utf8ToCp437(argument);
+  const dos::DosDrives drives = sessionDrives();
   place.shown = shownDosPath(drives, dos_path);
   try {
     if (make_folders) makeDosFolders(drives, dos_path);
     place.host = drives.resolve(dos_path);
-  } catch (const Failure& failure) {
-    throw LogoError(place.shown + ": " + std::string(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(place.shown + ": " + std::string(dos::errorMessage(failure.code())));
   }
   if (place.host.is_link && !place.host.exists) {
-    throw LogoError(place.shown +
-                    ": a link that leads out of the drive; refused, as rotela refuses it");
+    throw posix::Refusal(place.shown +
+                         ": a link that leads out of the drive; refused, as rotela refuses it");
   }
-  if (place.host.kind != HostName::Kind::file || place.host.is_directory) {
-    throw LogoError(place.shown + ": not a file that can hold an archive");
+  if (place.host.kind != dos::HostName::Kind::file || place.host.is_directory) {
+    throw posix::Refusal(place.shown + ": not a file that can hold an archive");
   }
   place.exists = place.host.exists;
   place.logo_dir = logoDirOfArchive(argument);
@@ -114,23 +115,24 @@ ArchivePlace archivePlaceForEdit(const std::string& argument, bool on_image) {
   const std::size_t cut = argument.find_last_of("\\/");
   std::string file = argument.substr(cut == std::string::npos ? 0 : cut + 1);
   if (cut == std::string::npos && isDosPath(file)) file = file.substr(2);
-  if (!argument.empty() && upperCase(file) != upperCase(layout::kArchiveFile)) {
-    throw LogoError(argument + ": on a drive that is a disk image, only an RLE.ZIP can be changed");
+  if (!argument.empty() && dos::upperCase(file) != dos::upperCase(layout::kArchiveFile)) {
+    throw posix::Refusal(argument +
+                         ": on a drive that is a disk image, only an RLE.ZIP can be changed");
   }
   try {
     return archivePlace(argument, false);
-  } catch (const LogoError& error) {
-    throw LogoError(std::string(error.what()) +
-                    " (on a disk image, make the folder first, with mmd or in the emulator)");
+  } catch (const posix::Refusal& error) {
+    throw posix::Refusal(std::string(error.what()) +
+                         " (on a disk image, make the folder first, with mmd or in the emulator)");
   }
 }
 
 std::string logoDirOfArchive(const std::string& argument) {
-  if (argument.empty() || !isDosPath(argument)) return normaliseLogoDir("");
+  if (argument.empty() || !isDosPath(argument)) return rotation::normaliseLogoDir("");
   const std::size_t cut = argument.find_last_of("\\/");
-  const Text folder =
-      utf8ToCp437(cut == std::string::npos ? argument.substr(0, 2) : argument.substr(0, cut + 1));
-  return normaliseLogoDir(upperCase(folder));
+  const dos::Text folder = dos::utf8ToCp437(cut == std::string::npos ? argument.substr(0, 2)
+                                                                     : argument.substr(0, cut + 1));
+  return rotation::normaliseLogoDir(dos::upperCase(folder));
 }
 
 }  // namespace rotela::logo

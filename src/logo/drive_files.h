@@ -15,16 +15,16 @@ struct DriveFile {
   std::string dos_path;   ///< as messages show it ("C:\windows\win.com")
   std::string host_path;  ///< where it is on the host
   bool exists = false;
-  HostName host;  ///< resolved beneath the drive: opens never leave it
+  dos::HostName host;  ///< resolved beneath the drive: opens never leave it
 };
 
-/// Where `dos_path` leads on the current drive; raises LogoError when the drive
+/// Where `dos_path` leads on the current drive; raises a refusal when the drive
 /// or a folder on the way is missing.
 [[nodiscard]] DriveFile driveFile(std::string_view dos_path);
 
 /// An archive as a command names it: by a DOS path on a drive, or by a host path.
 struct ArchivePlace {
-  HostName host;      ///< a DOS path's beneath its drive; a host path's as given
+  dos::HostName host;  ///< a DOS path's beneath its drive; a host path's as given
   std::string shown;  ///< as messages name it
   bool exists = false;
   /// For a DOS path on the current drive, its folder as rotela's logo
@@ -38,7 +38,7 @@ struct ArchivePlace {
 
 /// The archive that `argument` (UTF-8, as given) names; the drive's
 /// \windows\rle\rle.zip when it is empty. With `make_folders`, the folders on
-/// the way that are missing are made. Raises LogoError when a folder on the
+/// the way that are missing are made. Raises a refusal when a folder on the
 /// way is missing (and not made) or the path leaves its drive.
 [[nodiscard]] ArchivePlace archivePlace(const std::string& argument, bool make_folders);
 
@@ -60,7 +60,5 @@ inline constexpr std::string_view kVgaLogo = layout::kLogoCodePath;
 [[nodiscard]] inline std::string defaultArchive() {
   return std::string(layout::kDefaultLogoDir) + std::string(layout::kArchiveFile);
 }
-/// What the joined WIN.COM may take: one 64 KB segment less the program prefix.
-inline constexpr std::size_t kMaxWinComBytes = 65280;
 
 }  // namespace rotela::logo

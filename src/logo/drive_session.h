@@ -13,7 +13,7 @@ namespace rotela::logo {
 
 /// The drives as a command sees them: inside a session on an image drive,
 /// the image's letter (and a logo drive copied for it) on its staged folder.
-[[nodiscard]] DosDrives sessionDrives();
+[[nodiscard]] dos::DosDrives sessionDrives();
 
 /// Whether the current drive's DOSDRIVE_x names a disk image.
 [[nodiscard]] bool currentDriveIsImage();

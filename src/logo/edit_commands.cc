@@ -3,20 +3,20 @@
 #include <cstdio>
 
 #include "logo/archive_update.h"
-#include "logo/bmp.h"
 #include "logo/catalogue_view.h"
 #include "logo/commands.h"
 #include "logo/drive_session.h"
 #include "logo/logo_check.h"
 #include "logo/logo_names.h"
 #include "logo/options.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
 
 // The archive to change, which must be there.
 std::unique_ptr<LogoArchive> existingArchive(const ArchivePlace& place) {
-  if (!place.exists) throw LogoError(place.shown + ": there is no such archive");
+  if (!place.exists) throw posix::Refusal(place.shown + ": there is no such archive");
   return std::make_unique<LogoArchive>(place);
 }
 
@@ -32,14 +32,14 @@ MemberFinder finderOf(const LogoArchive& archive) {
 std::uint64_t memberNamed(const LogoArchive& archive, const MemberFinder& finder,
                           const std::string& name) {
   const std::optional<std::uint64_t> index = finder.find(name);
-  if (!index) throw LogoError(archive.shown() + ": no member " + name + "; nothing changed");
+  if (!index) throw posix::Refusal(archive.shown() + ": no member " + name + "; nothing changed");
   return *index;
 }
 
 // Whether the comment records `name` as the logo installed, as a run compares it.
 bool commentNames(const LogoArchive& archive, std::string_view name) {
   CatalogueReading catalogue(archive);
-  return !catalogue.lastLogo().empty() && catalogue.lastLogo() == upperCase(name);
+  return !catalogue.lastLogo().empty() && catalogue.lastLogo() == dos::upperCase(name);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ bool commentNames(const LogoArchive& archive, std::string_view name) {
 int runRemove(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {});
   if (parsed.operands.size() < 2)
-    throw UsageError("remove needs an archive and at least one member");
+    throw usageError("remove needs an archive and at least one member");
   const std::string& argument = parsed.operands[0];
   return editOnDrive(argument, [&](bool on_image) {
     const ArchivePlace place = archivePlaceForEdit(argument, on_image);
@@ -71,7 +71,7 @@ int runRemove(const Arguments& args) {
 int runRename(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {});
   if (parsed.operands.size() != 3)
-    throw UsageError("rename needs an archive, a member and its new name");
+    throw usageError("rename needs an archive, a member and its new name");
   const std::string& argument = parsed.operands[0];
   const std::string new_name = chosenLogoName(parsed.operands[2]);
   return editOnDrive(argument, [&](bool on_image) {
@@ -84,7 +84,7 @@ int runRename(const Arguments& args) {
       if (other != index) taken.add(archive->member(other).name);
     }
     if (taken.has(new_name)) {
-      throw LogoError(new_name + " is taken in " + place.shown + "; nothing changed");
+      throw posix::Refusal(new_name + " is taken in " + place.shown + "; nothing changed");
     }
     ArchiveEdit edit;
     edit.renamed[index] = new_name;

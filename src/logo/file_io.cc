@@ -1,6 +1,5 @@
 #include "logo/file_io.h"
 
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,43 +10,44 @@
 #include "dos/dos_error.h"
 #include "dos/host_file.h"
 #include "dos/user_file.h"
-#include "logo/bmp.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 
 namespace rotela::logo {
 
 std::string readHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw LogoError(path + ": cannot read it: " + std::strerror(errno));
+  if (!in) throw posix::Refusal(path + ": cannot read it: " + std::strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw LogoError(path + ": cannot read it: " + std::strerror(errno));
+  if (in.bad()) throw posix::Refusal(path + ": cannot read it: " + std::strerror(errno));
   return std::move(bytes).str();
 }
 
 void writeHostFile(const std::string& path, std::string_view bytes) {
   try {
-    writeUserFile(path, bytes);
-  } catch (const Failure& failure) {
-    throw LogoError(path + ": cannot write it: " + std::string(errorMessage(failure.code())));
+    dos::writeUserFile(path, bytes);
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(path +
+                         ": cannot write it: " + std::string(dos::errorMessage(failure.code())));
   }
 }
 
 void writeNewHostFile(const std::string& path, std::string_view bytes) {
   const std::string folder =
       path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
-  if (matchFolderEntry(folder, fileNameOf(path))) {
-    throw LogoError(path + ": a file of that name is already there; it was left as it was");
+  if (dos::matchFolderEntry(folder, fileNameOf(path))) {
+    throw posix::Refusal(path + ": a file of that name is already there; it was left as it was");
   }
   writeHostFile(path, bytes);
 }
 
-std::string readFileStart(const HostName& name, const std::string& shown, std::size_t limit_bytes,
-                          std::size_t* size_bytes) {
+std::string readFileStart(const dos::HostName& name, const std::string& shown,
+                          std::size_t limit_bytes, std::size_t* size_bytes) {
   try {
-    const FileDescriptor fd = openExisting(name, O_RDONLY);
+    const posix::FileDescriptor fd = dos::openExisting(name, O_RDONLY);
     struct stat st {};
     if (size_bytes)
       *size_bytes = posix::statOf(fd.get(), st) ? static_cast<std::size_t>(st.st_size) : 0;
@@ -60,10 +60,11 @@ std::string readFileStart(const HostName& name, const std::string& shown, std::s
     }
     bytes.resize(got);
     return bytes;
-  } catch (const Failure& failure) {
-    throw LogoError(shown + ": cannot read it: " + std::string(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    throw posix::Refusal(shown +
+                         ": cannot read it: " + std::string(dos::errorMessage(failure.code())));
   } catch (const posix::SystemError& error) {
-    throw LogoError(shown + ": cannot read it: " + std::strerror(error.errorNumber()));
+    throw posix::Refusal(shown + ": cannot read it: " + std::strerror(error.errorNumber()));
   }
 }
 

@@ -9,15 +9,15 @@
 
 namespace rotela::logo {
 
-/// The bytes of host file `path`; raises LogoError naming the file and why.
+/// The bytes of host file `path`; raises a refusal naming the file and why.
 [[nodiscard]] std::string readHostFile(const std::string& path);
 
 /// Writes `bytes` where host path `path` leads (writeUserFile: a device or FIFO
 /// in place, a regular file beside it first, put in place only when whole);
-/// raises LogoError naming the file and why.
+/// raises a refusal naming the file and why.
 void writeHostFile(const std::string& path, std::string_view bytes);
 
-/// Writes `bytes` as the new host file `path` the same way; raises LogoError
+/// Writes `bytes` as the new host file `path` the same way; raises a refusal
 /// when a file of that name (in any case) is already there, which is kept.
 void writeNewHostFile(const std::string& path, std::string_view bytes);
 
@@ -29,8 +29,8 @@ void writeNewHostFile(const std::string& path, std::string_view bytes);
 
 /// At most `limit_bytes` of the file `name` from its start, opened as a
 /// resolved name (beneath its drive); its whole size to `size_bytes` when
-/// given. Raises LogoError naming `shown` when it cannot be read.
-[[nodiscard]] std::string readFileStart(const HostName& name, const std::string& shown,
+/// given. Raises a refusal naming `shown` when it cannot be read.
+[[nodiscard]] std::string readFileStart(const dos::HostName& name, const std::string& shown,
                                         std::size_t limit_bytes, std::size_t* size_bytes = nullptr);
 
 /// The file name of a host path without its folders.

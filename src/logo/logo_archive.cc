@@ -1,15 +1,13 @@
 #include "logo/logo_archive.h"
 
-
-#include "archive/archive_error.h"
 #include "archive/archive_name.h"
 #include "archive/zip_archive.h"
 #include "dos/host_file.h"
-#include "logo/bmp.h"
 #include "logo/file_io.h"
 #include "logo/logo_check.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 
@@ -27,7 +25,7 @@ MemberRecord LogoArchive::member(std::uint64_t index) const { return zip_->membe
 std::optional<std::string> LogoArchive::comment() const { return zip_->comment(); }
 
 std::string LogoArchive::commentLine() const {
-  const std::optional<Text> comment = zip_->comment();
+  const std::optional<dos::Text> comment = zip_->comment();
   return archive::commentLine(file_name_,
                               comment ? std::optional<std::string_view>(*comment) : std::nullopt);
 }
@@ -49,20 +47,17 @@ void LogoArchive::copyMember(std::uint64_t index, archive::ZipWriter& writer,
 
 std::string LogoArchive::read(std::uint64_t index, const MemberRecord& member,
                               std::size_t limit_bytes) const {
-  if (const Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
-    throw LogoError("PKUNZIP cannot extract it: " + refusal);
+  if (const dos::Text refusal = archive::refusalToExtract(member); !refusal.empty()) {
+    throw posix::Refusal("PKUNZIP cannot extract it: " + refusal);
   }
   if (member.size_bytes > limit_bytes) {
-    throw LogoError(withCommas(member.size_bytes) + " bytes, more than the " +
-                    withCommas(limit_bytes) + " that are read of it");
+    throw posix::Refusal(withCommas(member.size_bytes) + " bytes, more than the " +
+                         withCommas(limit_bytes) + " that are read of it");
   }
   std::string data;
   data.reserve(member.size_bytes);
-  try {
-    zip_->readMember(index, [&data](std::string_view piece) { data.append(piece); });
-  } catch (const archive::ArchiveError& error) {
-    throw LogoError(error.what());
-  }
+  // PKUNZIP's own refusal of the data says why, in its words.
+  zip_->readMember(index, [&data](std::string_view piece) { data.append(piece); });
   return data;
 }
 
@@ -70,10 +65,10 @@ bool looksLikeZip(std::string_view bytes) {
   return bytes.substr(0, 4) == "PK\3\4" || bytes.substr(0, 4) == "PK\5\6";
 }
 
-bool startsLikeZip(const HostName& place) {
+bool startsLikeZip(const dos::HostName& place) {
   try {
     return looksLikeZip(readFileStart(place, place.path, 4));
-  } catch (const LogoError&) {
+  } catch (const posix::Refusal&) {
     return false;
   }
 }

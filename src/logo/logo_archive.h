@@ -22,7 +22,7 @@ using archive::MemberRecord;
 class LogoArchive {
  public:
   /// Opens the archive at `place` (beneath its drive for a DOS path); raises
-  /// ArchiveError when it is not a readable ZIP archive.
+  /// a refusal when it is not a readable ZIP archive.
   explicit LogoArchive(const ArchivePlace& place);
   ~LogoArchive();
   LogoArchive(const LogoArchive&) = delete;
@@ -38,7 +38,7 @@ class LogoArchive {
   [[nodiscard]] std::string commentLine() const;
   [[nodiscard]] static std::string memberLine(const MemberRecord& member);
 
-  /// Raises ArchiveError when the end record counts fewer entries than the
+  /// Raises a refusal when the end record counts fewer entries than the
   /// directory holds: a new archive made from this one would lose the others.
   void checkWhole() const;
 
@@ -47,7 +47,7 @@ class LogoArchive {
                   std::optional<std::string> new_name = std::nullopt) const;
 
   /// The data of `member` (at `index`), read only when its directory states
-  /// at most `limit_bytes`. Raises LogoError saying why it is not read: PKUNZIP
+  /// at most `limit_bytes`. Raises a refusal saying why it is not read: PKUNZIP
   /// refuses it, it is larger, or its data cannot be read whole.
   [[nodiscard]] std::string read(std::uint64_t index, const MemberRecord& member,
                                  std::size_t limit_bytes) const;
@@ -65,6 +65,6 @@ inline constexpr std::size_t kMaxDrawnBytes = 4 << 20;
 [[nodiscard]] bool looksLikeZip(std::string_view bytes);
 
 /// Whether the file at `place` starts like a ZIP archive; false when it cannot be read.
-[[nodiscard]] bool startsLikeZip(const HostName& place);
+[[nodiscard]] bool startsLikeZip(const dos::HostName& place);
 
 }  // namespace rotela::logo

@@ -33,7 +33,7 @@ std::vector<std::string> logoProblems(std::string_view bytes) {
   BmpHeader h;
   try {
     h = readBmpHeader(bytes);
-  } catch (const LogoError& error) {
+  } catch (const posix::Refusal& error) {
     problems.insert(problems.begin(), error.what());
     return problems;
   }

@@ -31,9 +31,10 @@ MadeLogo makeLogo(const Picture& picture, const MakeOptions& options, const std:
   if (!fit.chosen) {
     const Candidate* best = &fit.tried.front();
     for (const Candidate& c : fit.tried) best = c.file_bytes < best->file_bytes ? &c : best;
-    throw LogoError(name + ": no rendering fits in " + withCommas(options.limit_bytes) +
-                    " bytes; the smallest, " + best->rendering.describe() + ", takes " +
-                    withCommas(best->file_bytes) + " (a picture with larger areas of one colour will fit)");
+    throw posix::Refusal(name + ": no rendering fits in " + withCommas(options.limit_bytes) +
+                         " bytes; the smallest, " + best->rendering.describe() + ", takes " +
+                         withCommas(best->file_bytes) +
+                         " (a picture with larger areas of one colour will fit)");
   }
   return MadeLogo{writeRle4Bmp(fit.bitmap), fit.tried[*fit.chosen]};
 }

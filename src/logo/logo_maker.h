@@ -23,7 +23,7 @@ struct MadeLogo {
   Candidate chosen;
 };
 
-/// The logo of `picture`; `name` names it in messages. Raises LogoError when
+/// The logo of `picture`; `name` names it in messages. Raises a refusal when
 /// no rendering fits in `options.limit_bytes`.
 [[nodiscard]] MadeLogo makeLogo(const Picture& picture, const MakeOptions& options,
                                 const std::string& name);

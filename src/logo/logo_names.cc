@@ -4,8 +4,8 @@
 
 #include "archive/member_name.h"
 #include "dos/text.h"
-#include "logo/bmp.h"
 #include "logo/catalogue_view.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 namespace {
@@ -21,9 +21,10 @@ bool isWordByte(char c) {
 // The entry a run makes of a member of that name, blanks removed; empty when it takes none.
 std::string entryOf(std::string_view name) {
   MemberRecord record;
-  record.name = Text(name);
-  const ListingLine line = readListingLine(upperCase(LogoArchive::memberLine(record)));
-  if (line.kind != ListingLine::Kind::member) return {};
+  record.name = dos::Text(name);
+  const rotation::ListingLine line =
+      rotation::readListingLine(dos::upperCase(LogoArchive::memberLine(record)));
+  if (line.kind != rotation::ListingLine::Kind::member) return {};
   std::string entry;
   for (const char c : line.entry) {
     if (c != ' ') entry += c;
@@ -55,38 +56,38 @@ std::string logoStemFor(std::string_view picture_path) {
       break;
     }
   }
-  stem = upperCase(stem);
+  stem = dos::upperCase(stem);
   return stem.empty() ? "LOGO" : stem;
 }
 
 void TakenNames::add(std::string_view name) {
-  names_.insert(upperCase(name));
-  names_.insert(upperCase(archive::baseName(name)));
+  names_.insert(dos::upperCase(name));
+  names_.insert(dos::upperCase(archive::baseName(name)));
   if (const std::string entry = entryOf(name); !entry.empty()) names_.insert(entry);
 }
 
-bool TakenNames::has(std::string_view name) const { return names_.count(upperCase(name)) > 0; }
+bool TakenNames::has(std::string_view name) const { return names_.count(dos::upperCase(name)) > 0; }
 
 std::string freeLogoName(std::string_view stem, const TakenNames& taken) {
-  const std::string first = upperCase(stem.substr(0, kStemBytes)) + std::string(kExtension);
+  const std::string first = dos::upperCase(stem.substr(0, kStemBytes)) + std::string(kExtension);
   if (!taken.has(first) && nameProblem(first).empty()) return first;
   for (int number = 1;; ++number) {
     const std::string tail = "~" + std::to_string(number);
     const std::string name =
-        upperCase(stem.substr(0, kStemBytes - tail.size())) + tail + std::string(kExtension);
+        dos::upperCase(stem.substr(0, kStemBytes - tail.size())) + tail + std::string(kExtension);
     if (!taken.has(name) && nameProblem(name).empty()) return name;
   }
 }
 
 std::string chosenLogoName(std::string_view wanted) {
-  std::string name = upperCase(wanted);
+  std::string name = dos::upperCase(wanted);
   if (name.size() < kExtension.size() ||
       name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0) {
     name += kExtension;
   }
-  if (name.size() == kExtension.size()) throw LogoError("--name needs a name");
+  if (name.size() == kExtension.size()) throw posix::Refusal("--name needs a name");
   if (const std::string problem = nameProblem(name); !problem.empty()) {
-    throw LogoError(name + ": not a name for a logo: " + problem);
+    throw posix::Refusal(name + ": not a name for a logo: " + problem);
   }
   return name;
 }

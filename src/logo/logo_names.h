@@ -34,7 +34,7 @@ class TakenNames {
 [[nodiscard]] std::string freeLogoName(std::string_view stem, const TakenNames& taken);
 
 /// The logo name a user gives (SUNSET, sunset.rle): upper case, with .RLE.
-/// Raises LogoError when a run could not install a member of that name, saying why.
+/// Raises a refusal when a run could not install a member of that name, saying why.
 [[nodiscard]] std::string chosenLogoName(std::string_view wanted);
 
 }  // namespace rotela::logo

@@ -16,7 +16,7 @@ bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h"
 
 int run(int argc, char** argv) {
   const Arguments all(argv + 1, argv + argc);
-  if (all.empty()) throw UsageError("no command given");
+  if (all.empty()) throw usageError("no command given");
   const std::string& name = all.front();
   if (asksForHelp(name) || name == "help") {
     std::fputs(usageText().c_str(), stdout);
@@ -27,7 +27,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   const Command* command = findCommand(name);
-  if (!command) throw UsageError("no command \"" + name + "\"");
+  if (!command) throw usageError("no command \"" + name + "\"");
   const Arguments rest(all.begin() + 1, all.end());
   for (const std::string& arg : rest) {
     if (asksForHelp(arg)) {
@@ -56,9 +56,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char** argv) {
   using namespace rotela;
-  const ToolVoice voice{.program = "rotela-logo",
-                        .speech = Speech::note,
-                        .out_of_memory = "not enough memory",
-                        .usage = logo::usageText};
-  return runTool(voice, [&] { return logo::run(argc, argv); });
+  const dos::ToolVoice voice{.program = "rotela-logo",
+                             .speech = dos::Speech::note,
+                             .out_of_memory = "not enough memory",
+                             .usage = logo::usageText};
+  return dos::runTool(voice, [&] { return logo::run(argc, argv); });
 }

@@ -3,30 +3,40 @@
 #include <cstdio>
 #include <limits>
 
-#include "logo/bmp.h"
 #include "logo/commands.h"
 #include "logo/file_io.h"
 #include "logo/logo_maker.h"
 #include "logo/logo_names.h"
 #include "logo/options.h"
+#include "logo/picture_options.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/note.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
+
+ParsedArguments parsePictureArguments(const std::vector<std::string>& args,
+                                      std::set<std::string> flags, std::set<std::string> valued) {
+  flags.insert({"--fill", "--blocks", "--smooth"});
+  valued.insert("--palette");
+  return parseArguments(args, flags, valued);
+}
 
 MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
   MakeOptions options;
   options.fit = parsed.has("--fill") ? Fit::fill : Fit::letterbox;
   if (parsed.has("--any-size")) options.limit_bytes = std::numeric_limits<std::size_t>::max();
   options.verbose = parsed.has("--verbose");
-  if (parsed.has("--blocks") && parsed.has("--smooth")) throw UsageError("--blocks and --smooth exclude each other");
+  if (parsed.has("--blocks") && parsed.has("--smooth"))
+    throw usageError("--blocks and --smooth exclude each other");
   if (parsed.has("--blocks")) options.scaling = Scaling::blocks;
   if (parsed.has("--smooth")) options.scaling = Scaling::smooth;
   if (const auto palette = parsed.values.find("--palette"); palette != parsed.values.end()) {
     if (palette->second == "adaptive") {
       options.adaptive_palette = true;
     } else if (palette->second != "standard") {
-      throw UsageError("--palette takes standard or adaptive, not " + palette->second);
+      throw usageError("--palette takes standard or adaptive, not " + palette->second);
     }
   }
   return options;
@@ -34,20 +44,20 @@ MakeOptions makeOptionsOf(const ParsedArguments& parsed) {
 
 int runMake(const Arguments& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {"--fill", "--any-size", "--verbose", "--replace", "--blocks", "--smooth"},
-                     {"-o", "--palette"});
+      parsePictureArguments(args, {"--any-size", "--verbose", "--replace"}, {"-o"});
   const MakeOptions options = makeOptionsOf(parsed);
-  if (parsed.operands.empty()) throw UsageError("make needs a picture");
+  if (parsed.operands.empty()) throw usageError("make needs a picture");
   const auto out = parsed.values.find("-o");
   if (out != parsed.values.end() && parsed.operands.size() > 1) {
-    throw UsageError("-o names one logo; without it each picture gives NAME.RLE here");
+    throw usageError("-o names one logo; without it each picture gives NAME.RLE here");
   }
   const bool progress = parsed.operands.size() > 1 && posix::isTerminal(STDERR_FILENO);
   // No file here is overwritten: a name taken gets a short name of its own.
   TakenNames taken;
   for (const std::string& name : listFolderNames(".")) taken.add(name);
   if (out != parsed.values.end() && !parsed.has("--replace") && hostFileExists(out->second)) {
-    throw LogoError(out->second + " is already there: give --replace to replace it, or another -o");
+    throw posix::Refusal(out->second +
+                         " is already there: give --replace to replace it, or another -o");
   }
   int status = 0;
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
@@ -77,10 +87,10 @@ int runMake(const Arguments& args) {
       if (progress) std::fputs("\r\033[K", stderr);
       std::printf("%s%s\n", describeMade(target, made).c_str(), note.c_str());
       std::fflush(stdout);
-    } catch (const LogoError& error) {
+    } catch (const posix::Refusal& error) {
       // One picture that cannot be made does not stop the others.
       if (progress) std::fputs("\r\033[K", stderr);
-      std::fprintf(stderr, "rotela-logo: %s\n", error.what());
+      posix::note("rotela-logo", error.what());
       status = 1;
     }
   }

@@ -28,10 +28,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const std::
       } else if (i + 1 < args.size()) {
         parsed.values[name] = args[++i];
       } else {
-        throw UsageError(name + " needs a value");
+        throw usageError(name + " needs a value");
       }
     } else {
-      throw UsageError("no option " + arg);
+      throw usageError("no option " + arg);
     }
   }
   return parsed;

@@ -16,7 +16,7 @@ struct ParsedArguments {
 };
 
 /// Splits `args` into `flags` (no value), `valued` options ("-o X", "--palette=X"
-/// or "--palette X") and operands; "--" ends the options. Raises UsageError for
+/// or "--palette X") and operands; "--" ends the options. Raises usageError for
 /// an unknown option or a missing value.
 [[nodiscard]] ParsedArguments parseArguments(const std::vector<std::string>& args,
                                              const std::set<std::string>& flags,

@@ -46,7 +46,7 @@ std::string vipsReason() {
 }
 
 [[noreturn]] void failed(const std::string& name, const std::string& what) {
-  throw LogoError(name + ": " + what + " (" + vipsReason() + ")");
+  throw posix::Refusal(name + ": " + what + " (" + vipsReason() + ")");
 }
 
 std::uint32_t little16(std::string_view b, std::size_t at) {
@@ -78,10 +78,10 @@ bool magickMayRead(std::string_view b) {
 void loadModuleFor(std::string_view b) {
 #ifdef ROTELA_VIPS_MODULES
   auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
-  const char* name = b.substr(4, 4) == "ftyp"                                        ? "heif"
+  const char* name = b.size() >= 8 && b.substr(4, 4) == "ftyp"                             ? "heif"
                      : starts("\xFF\x0A") || starts(std::string_view("\0\0\0\x0CJXL ", 8)) ? "jxl"
-                     : magickMayRead(b)                                              ? "magick"
-                                                                                     : nullptr;
+                     : magickMayRead(b) ? "magick"
+                                        : nullptr;
   if (!name) return;
   static std::mutex loading;
   static std::set<std::string> loaded;
@@ -108,10 +108,10 @@ bool readableBy(const char* loader, std::string_view bytes) {
 
 void refuseIfHuge(const std::string& name, std::uint64_t width, std::uint64_t height) {
   if (width * height > kMaxPicturePixels) {
-    throw LogoError(name + ": the picture declares " + std::to_string(width) + "x" +
-                    std::to_string(height) + " pixels, more than the " +
-                    std::to_string(kMaxPicturePixels / 1'000'000) +
-                    " million this tool reads; scale it down first");
+    throw posix::Refusal(name + ": the picture declares " + std::to_string(width) + "x" +
+                         std::to_string(height) + " pixels, more than the " +
+                         std::to_string(kMaxPicturePixels / 1'000'000) +
+                         " million this tool reads; scale it down first");
   }
 }
 
@@ -241,7 +241,7 @@ void startVips() {
       unsetenv("VIPSHOME");
     }
 #endif
-    if (status != 0) throw LogoError("cannot start libvips");
+    if (status != 0) throw posix::Refusal("cannot start libvips");
     // One pass over each picture: nothing is worth keeping for a second.
     vips_cache_set_max(0);
     // A picture shrinks on load or streams through in strips: a few threads
@@ -282,9 +282,10 @@ Picture Picture::read(std::string_view bytes, const std::string& name) {
   if (!readableBy(loader, bytes)) {
     vips_error_clear();
     const std::string_view kind = pictureKind(bytes);
-    throw LogoError(name + ": " +
-                    (kind.empty() ? std::string("not a picture") : "cannot read " + std::string(kind)) +
-                    "; pictures are read as " + std::string(kPictureFormats));
+    throw posix::Refusal(
+        name + ": " +
+        (kind.empty() ? std::string("not a picture") : "cannot read " + std::string(kind)) +
+        "; pictures are read as " + std::string(kPictureFormats));
   }
   Picture picture;
   picture.name_ = name;
@@ -313,11 +314,11 @@ Picture decodePicture(std::string_view bytes, const std::string& name) {
   // the BMPs it cannot read, and if it cannot either, ours is the clearer reason.
   try {
     return Picture(decodeBmp(bytes));
-  } catch (const LogoError& error) {
+  } catch (const posix::Refusal& error) {
     try {
       return Picture::read(bytes, name);
-    } catch (const LogoError&) {
-      throw LogoError(name + ": " + error.what());
+    } catch (const posix::Refusal&) {
+      throw posix::Refusal(name + ": " + error.what());
     }
   }
 }

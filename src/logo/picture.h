@@ -24,7 +24,7 @@ inline constexpr std::uint64_t kMaxPicturePixels = 200'000'000;
 inline constexpr int kPixelArtWidth = 160;
 inline constexpr int kPixelArtHeight = 120;
 
-/// Starts libvips, once; raises LogoError when it cannot start.
+/// Starts libvips, once; raises a refusal when it cannot start.
 void startVips();
 
 /// A picture as read from a file, not yet decoded past its header.
@@ -53,7 +53,7 @@ class Picture {
   std::string loader_;  // the libvips loader that reads it
 };
 
-/// The picture in `bytes`; `name` names it in messages. Raises LogoError for a
+/// The picture in `bytes`; `name` names it in messages. Raises a refusal for a
 /// file in none of kPictureFormats (naming them), or one that declares more
 /// than kMaxPicturePixels, before any pixel is decoded.
 [[nodiscard]] Picture decodePicture(std::string_view bytes, const std::string& name);
@@ -82,7 +82,7 @@ struct FittedPicture {
 /// `picture` upright (EXIF orientation), in sRGB (ICC profiles converted),
 /// transparent parts black, scaled to 640x480 with its aspect kept: centred
 /// on black or cropped to cover. Blocks are whole and centred; a picture too
-/// large for one block a pixel is scaled smoothly. Raises LogoError for
+/// large for one block a pixel is scaled smoothly. Raises a refusal for
 /// pixels that cannot be decoded.
 [[nodiscard]] FittedPicture fitPicture(const Picture& picture, Fit fit, Scaling scaling);
 

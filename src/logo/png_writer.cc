@@ -2,8 +2,8 @@
 
 #include <vips/vips.h>
 
-#include "logo/bmp.h"
 #include "logo/picture.h"
+#include "posix/refusal.h"
 
 namespace rotela::logo {
 
@@ -18,7 +18,7 @@ std::string encodePng(const RgbImage& picture) {
   if (status != 0) {
     const std::string reason = vips_error_buffer();
     vips_error_clear();
-    throw LogoError("cannot write PNG: " + reason.substr(0, reason.find('\n')));
+    throw posix::Refusal("cannot write PNG: " + reason.substr(0, reason.find('\n')));
   }
   std::string out(static_cast<const char*>(data), size);
   g_free(data);

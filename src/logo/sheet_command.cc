@@ -43,7 +43,7 @@ std::vector<SheetLogo> sheetLogos(const LogoArchive& archive) {
     if (archive::isFolderName(member.name)) continue;
     SheetLogo& logo = logos.emplace_back();
     logo.name = member.name;
-    logo.skipped = entry.use != LineUse::logo;
+    logo.skipped = entry.use != rotation::LineUse::logo;
     // PKUNZIP takes the first member of a name, so the first is the one marked.
     if (!installed_seen && !entry.entry.empty() && entry.entry == catalogue.lastLogo()) {
       logo.installed = installed_seen = true;
@@ -56,7 +56,7 @@ std::vector<SheetLogo> sheetLogos(const LogoArchive& archive) {
     if (logos.size() <= sheet::kMaxLogos) {
       try {
         logo.picture = sheetThumbnail(decodeBmp(archive.read(i, member, kMaxDrawnBytes)));
-      } catch (const LogoError&) {
+      } catch (const posix::Refusal&) {
         // Its note says what is wrong.
       }
     }
@@ -68,19 +68,19 @@ int makeSheet(const std::string& argument, const std::string& out) {
   const ArchivePlace place = archivePlace(argument, false);
   const std::string& path = place.host.path;
   const std::string& shown = place.shown;
-  if (!place.exists) throw LogoError(shown + ": there is no such archive");
-  if (!startsLikeZip(place.host)) throw LogoError(shown + ": not a ZIP archive");
+  if (!place.exists) throw posix::Refusal(shown + ": there is no such archive");
+  if (!startsLikeZip(place.host)) throw posix::Refusal(shown + ": not a ZIP archive");
   const LogoArchive archive(place);
   const std::vector<SheetLogo> logos = sheetLogos(archive);
-  if (logos.empty()) throw LogoError(shown + ": the archive holds no logo");
+  if (logos.empty()) throw posix::Refusal(shown + ": the archive holds no logo");
 
   std::string title = fileNameOf(path) + ": " + std::to_string(logos.size()) +
                       (logos.size() == 1 ? " member" : " members");
   for (const SheetLogo& logo : logos) {
-    if (logo.installed) title += ", installed " + cp437ToUtf8(logo.name);
+    if (logo.installed) title += ", installed " + dos::cp437ToUtf8(logo.name);
   }
   for (const SheetLogo& logo : logos) {
-    if (logo.next) title += ", next " + cp437ToUtf8(logo.name);
+    if (logo.next) title += ", next " + dos::cp437ToUtf8(logo.name);
   }
   if (logos.size() > sheet::kMaxLogos) {
     title += " (the first " + std::to_string(sheet::kMaxLogos) + " shown)";
@@ -93,9 +93,9 @@ int makeSheet(const std::string& argument, const std::string& out) {
 
 int runSheet(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
-  if (parsed.operands.size() > 1) throw UsageError("sheet takes at most one archive");
+  if (parsed.operands.size() > 1) throw usageError("sheet takes at most one archive");
   const auto out = parsed.values.find("-o");
-  if (out == parsed.values.end()) throw UsageError("sheet needs -o SHEET.png");
+  if (out == parsed.values.end()) throw usageError("sheet needs -o SHEET.png");
   const std::string argument = parsed.operands.empty() ? "" : parsed.operands[0];
   const bool on_drive = argument.empty() || isDosPath(argument);
   return readOnDrive(on_drive, logoDirOfArchive(argument),

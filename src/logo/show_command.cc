@@ -24,7 +24,8 @@ namespace {
 // The member to show: the one named, else the one the comment records as
 // installed, else the first.
 std::uint64_t memberToShow(const LogoArchive& archive, const std::optional<std::string>& wanted) {
-  if (archive.memberCount() == 0) throw LogoError(archive.shown() + ": the archive holds no logo");
+  if (archive.memberCount() == 0)
+    throw posix::Refusal(archive.shown() + ": the archive holds no logo");
   CatalogueReading catalogue(archive);
   MemberFinder finder;
   for (std::uint64_t i = 0; i < archive.memberCount(); ++i) {
@@ -34,7 +35,7 @@ std::uint64_t memberToShow(const LogoArchive& archive, const std::optional<std::
   }
   if (wanted) {
     if (const std::optional<std::uint64_t> index = finder.firstNamed(*wanted)) return *index;
-    throw LogoError(archive.shown() + ": no member " + *wanted);
+    throw posix::Refusal(archive.shown() + ": no member " + *wanted);
   }
   if (catalogue.lastLogo().empty()) return 0;
   return finder.find(catalogue.lastLogo()).value_or(0);
@@ -48,7 +49,7 @@ std::vector<std::string> hostEnvironment() {
 
 int show(const ParsedArguments& parsed, const std::string& path) {
   const ArchivePlace place = archivePlace(path, false);
-  if (!place.exists) throw LogoError(place.shown + ": there is no such file");
+  if (!place.exists) throw posix::Refusal(place.shown + ": there is no such file");
   std::string bytes;
   std::string shown = place.shown;
   if (startsLikeZip(place.host)) {
@@ -60,24 +61,24 @@ int show(const ParsedArguments& parsed, const std::string& path) {
     shown = place.shown + ": " + member.name;
     try {
       bytes = archive.read(index, member, kMaxDrawnBytes);
-    } catch (const LogoError& error) {
-      throw LogoError(shown + ": " + error.what());
+    } catch (const posix::Refusal& error) {
+      throw posix::Refusal(shown + ": " + error.what());
     }
   } else if (parsed.operands.size() == 2) {
-    throw UsageError(path + " is not an archive, so it has no member " + parsed.operands[1]);
+    throw usageError(path + " is not an archive, so it has no member " + parsed.operands[1]);
   } else {
     std::size_t size = 0;
     bytes = readFileStart(place.host, place.shown, kMaxDrawnBytes, &size);
     if (size > kMaxDrawnBytes) {
-      throw LogoError(shown + ": " + withCommas(size) + " bytes, more than the " +
-                      withCommas(kMaxDrawnBytes) + " that are read to draw a logo");
+      throw posix::Refusal(shown + ": " + withCommas(size) + " bytes, more than the " +
+                           withCommas(kMaxDrawnBytes) + " that are read to draw a logo");
     }
   }
   RgbImage picture;
   try {
     picture = decodeBmp(bytes);
-  } catch (const LogoError& error) {
-    throw LogoError(shown + ": " + error.what());
+  } catch (const posix::Refusal& error) {
+    throw posix::Refusal(shown + ": " + error.what());
   }
   const auto out = parsed.values.find("-o");
   if (out != parsed.values.end()) {
@@ -85,7 +86,7 @@ int show(const ParsedArguments& parsed, const std::string& path) {
     return 0;
   }
   if (!posix::isTerminal(STDOUT_FILENO)) {
-    throw LogoError("standard output is not a terminal: give -o OUT.PNG to write the picture");
+    throw posix::Refusal("standard output is not a terminal: give -o OUT.PNG to write the picture");
   }
   TerminalBox box;
   if (const auto size = posix::windowSize(STDOUT_FILENO); size && size->rows > 1) {
@@ -104,7 +105,7 @@ int show(const ParsedArguments& parsed, const std::string& path) {
 int runShow(const Arguments& args) {
   const ParsedArguments parsed = parseArguments(args, {}, {"-o"});
   if (parsed.operands.empty() || parsed.operands.size() > 2) {
-    throw UsageError("show takes a logo, or an archive and perhaps a member");
+    throw usageError("show takes a logo, or an archive and perhaps a member");
   }
   const std::string& path = parsed.operands[0];
   const bool on_drive = isDosPath(path);

@@ -19,7 +19,7 @@
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
 
-namespace rotela {
+namespace rotela::posix {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit
@@ -110,4 +110,4 @@ int openBeneath(int root, std::string_view relative, int flags, mode_t mode) {
   return openByWalk(root, relative, flags, mode);
 }
 
-}  // namespace rotela
+}  // namespace rotela::posix

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace rotela {
+namespace rotela::posix {
 
 /// Opens `relative` ('/'-separated, "" for the folder itself) below the folder
 /// open as `root`, as openat does with `flags` and `mode`, except that the
@@ -19,4 +19,4 @@ namespace rotela {
 /// link's text is applied in place of its name.
 [[nodiscard]] int openByWalk(int root, std::string_view relative, int flags, mode_t mode = 0);
 
-}  // namespace rotela
+}  // namespace rotela::posix

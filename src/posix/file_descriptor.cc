@@ -9,7 +9,7 @@
 #include "posix/system_calls.h"
 #include "posix/system_error.h"
 
-namespace rotela {
+namespace rotela::posix {
 
 void FileDescriptor::close() {
   if (fd_ < 0) return;
@@ -21,8 +21,6 @@ void FileDescriptor::close() {
   }
 }
 
-namespace posix {
-
 FileDescriptor openFile(int folder, const char* path, int flags, mode_t mode) {
   const int fd =
       retryOnInterrupt([&] { return systemCalls().openat(folder, path, flags | O_CLOEXEC, mode); });
@@ -30,5 +28,4 @@ FileDescriptor openFile(int folder, const char* path, int flags, mode_t mode) {
   return FileDescriptor(fd);
 }
 
-}  // namespace posix
-}  // namespace rotela
+}  // namespace rotela::posix

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace rotela {
+namespace rotela::posix {
 
 /// Owns one descriptor (or none, -1) and closes it when dropped.
 class FileDescriptor {
@@ -65,11 +65,8 @@ class UsedDescriptor {
   FileDescriptor owned_;
 };
 
-namespace posix {
-
 /// Opens the host file `path` below the folder `folder` (AT_FDCWD: the working
 /// directory) close-on-exec, retrying when interrupted; raises SystemError("openat").
 [[nodiscard]] FileDescriptor openFile(int folder, const char* path, int flags, mode_t mode = 0);
 
-}  // namespace posix
-}  // namespace rotela
+}  // namespace rotela::posix

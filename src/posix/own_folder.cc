@@ -9,7 +9,7 @@
 #include <mach-o/dyld.h>
 #endif
 
-namespace rotela {
+namespace rotela::posix {
 
 std::optional<std::string> ownFolder() {
   char path[PATH_MAX] = {};
@@ -27,4 +27,4 @@ std::optional<std::string> ownFolder() {
   return folder.substr(0, slash == 0 ? 1 : slash);
 }
 
-}  // namespace rotela
+}  // namespace rotela::posix

@@ -9,7 +9,7 @@
 #include "rotation/outcome.h"
 #include "rotation/size_field.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 constexpr std::string_view kRleMarker = ".RLE";
@@ -20,31 +20,31 @@ constexpr std::size_t kNameFieldBytes = 8;
 
 ListingLine readListingLine(std::string_view line) {
   ListingLine result;
-  if (line.find(kCommentMarker) != std::string_view::npos) {
+  if (line.find(listing::kCommentMarker) != std::string_view::npos) {
     const std::size_t dash = line.find('-', kDashColumn - 1);
     if (dash != std::string_view::npos) {
       // The text starts two columns after the dash; a dash in the last column
       // leaves no place to start from.
-      if (dash + 2 > line.size()) raiseFailure(ErrorCode::illegal_function_call);
+      if (dash + 2 > line.size()) dos::raiseFailure(dos::ErrorCode::illegal_function_call);
       result.kind = ListingLine::Kind::comment;
-      result.last_logo = Text(line.substr(dash + 2));
+      result.last_logo = dos::Text(line.substr(dash + 2));
       return result;
     }
   }
-  const std::size_t rle = line.find(kRleMarker, kNameColumn - 1);
+  const std::size_t rle = line.find(kRleMarker, listing::kNameColumn - 1);
   if (rle == std::string_view::npos) return result;
-  Text field(line.substr(kNameColumn - 1, rle - (kNameColumn - 1)));
+  dos::Text field(line.substr(listing::kNameColumn - 1, rle - (listing::kNameColumn - 1)));
   field.append(kNameFieldBytes, ' ');
   field.resize(kNameFieldBytes);
   result.kind = ListingLine::Kind::member;
-  result.entry = field + Text(kRleMarker);
-  result.size = readSizeField(line.substr(0, kSizeColumns));
-  result.cut = rle - (kNameColumn - 1) > kNameFieldBytes;
-  if (line.size() >= kMethodColumn) {
-    const std::string_view method = line.substr(kMethodColumn - 1);
-    result.method = Text(method.substr(0, method.find(' ')));
+  result.entry = field + dos::Text(kRleMarker);
+  result.size = readSizeField(line.substr(0, listing::kSizeColumns));
+  result.cut = rle - (listing::kNameColumn - 1) > kNameFieldBytes;
+  if (line.size() >= listing::kMethodColumn) {
+    const std::string_view method = line.substr(listing::kMethodColumn - 1);
+    result.method = dos::Text(method.substr(0, method.find(' ')));
   }
-  result.encrypted = line[kEncryptedColumn - 1] == kEncryptedMark;
+  result.encrypted = line[listing::kEncryptedColumn - 1] == listing::kEncryptedMark;
   return result;
 }
 
@@ -66,27 +66,28 @@ bool entryHoldsSyntax(std::string_view entry) {
 }
 
 std::string_view unusableReason(const ListingLine& line) {
-  const std::string_view field = trimEnd(std::string_view(line.entry).substr(0, kNameFieldBytes));
+  const std::string_view field =
+      dos::trimEnd(std::string_view(line.entry).substr(0, kNameFieldBytes));
   if (entryHoldsSyntax(line.entry) || line.cut || field.find(' ') != std::string_view::npos) {
     return " name not usable in a command line: skipping";
   }
-  if (isDosDeviceName(field)) return " names a DOS device: skipping";
+  if (dos::isDosDeviceName(field)) return " names a DOS device: skipping";
   return {};
 }
 
-Text unextractableReason(const ListingLine& line) {
+dos::Text unextractableReason(const ListingLine& line) {
   if (line.encrypted) return " is encrypted: skipping";
   const std::string_view method = line.method;
   if (method.empty()) return {};
-  for (const ListedMethod& known : kListedMethods) {
-    if (!sameIgnoringCase(known.listed, method)) continue;
+  for (const listing::ListedMethod& known : listing::kListedMethods) {
+    if (!dos::sameIgnoringCase(known.listed, method)) continue;
     if (known.extracted) return {};
-    return " is compressed with " + Text(known.full) + ": skipping";
+    return " is compressed with " + dos::Text(known.full) + ": skipping";
   }
   // The listing writes a method it has no name for as its number.
   if (method.size() > 1 && method[0] == '#' &&
       method.find_first_not_of("0123456789", 1) == std::string_view::npos) {
-    return " is compressed with method " + Text(method.substr(1)) + ": skipping";
+    return " is compressed with method " + dos::Text(method.substr(1)) + ": skipping";
   }
   return {};  // not a name the listing writes: nothing is known against it
 }
@@ -94,9 +95,9 @@ Text unextractableReason(const ListingLine& line) {
 MemberFate memberFate(const ListingLine& line) {
   if (line.size > kMaxLogoSize) return {MemberFate::Kind::oversize, {}};
   if (const std::string_view reason = unusableReason(line); !reason.empty()) {
-    return {MemberFate::Kind::skipped, Text(reason)};
+    return {MemberFate::Kind::skipped, dos::Text(reason)};
   }
-  if (Text reason = unextractableReason(line); !reason.empty()) {
+  if (dos::Text reason = unextractableReason(line); !reason.empty()) {
     return {MemberFate::Kind::skipped, std::move(reason)};
   }
   return {};
@@ -111,9 +112,9 @@ bool logoDirHoldsSyntax(std::string_view logo_dir) {
   return false;
 }
 
-Text listingCommand(std::string_view logo_dir) {
-  return "pkunzip -v " + Text(logo_dir) + Text(layout::kArchiveFile) + " > " +
-         Text(layout::kListingFile);
+dos::Text listingCommand(std::string_view logo_dir) {
+  return "pkunzip -v " + dos::Text(logo_dir) + dos::Text(layout::kArchiveFile) + " > " +
+         dos::Text(layout::kListingFile);
 }
 
 Next listArchive(Run& run) {
@@ -130,8 +131,8 @@ Next listArchive(Run& run) {
   return Next::stage;
 }
 
-LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Text& last_logo,
-                        Console* report) {
+LineUse takeListingLine(std::string_view text, std::vector<dos::Text>& logo_names,
+                        dos::Text& last_logo, console::Console* report) {
   const ListingLine line = readListingLine(text);
   if (line.kind == ListingLine::Kind::comment) {
     last_logo = line.last_logo;
@@ -158,18 +159,18 @@ LineUse takeListingLine(std::string_view text, std::vector<Text>& logo_names, Te
 }
 
 Next readCatalogue(Run& run) {
-  Console& console = run.host.console;
+  console::Console& console = run.host.console;
   {
     ListingReader listing(run.host.files.openForReading(layout::kListingFile));
-    Text text;
+    dos::Text text;
     while (!listing.atEnd()) {
       listing.readLine(text);
-      upperCaseInPlace(text);
+      dos::upperCaseInPlace(text);
       (void)takeListingLine(text, run.logo_names, run.last_logo, run.quiet ? nullptr : &console);
     }
   }
   if (!run.logo_names.empty()) return Next::stage;
-  (void)opensOrIsNoted(run.host.files, run.logo_dir + Text(layout::kArchiveFile));
+  (void)opensOrIsNoted(run.host.files, run.logo_dir + dos::Text(layout::kArchiveFile));
   run.alert();
   console.printText("No RLE's found -- check command line = ");
   console.printLine(run.logo_dir);
@@ -177,4 +178,4 @@ Next readCatalogue(Run& run) {
   return Next::finish;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

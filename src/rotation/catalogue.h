@@ -10,7 +10,7 @@
 #include "listing/listing_format.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 inline constexpr std::size_t kMaxLogoCount = 50;
 /// The limit as the listing's sizes are compared with it: as numbers, which a
@@ -22,16 +22,16 @@ struct ListingLine {
   enum class Kind { other, comment, member };
   Kind kind = Kind::other;
   /// The comment line's text after the dash and the byte after it.
-  Text last_logo{};
+  dos::Text last_logo{};
   /// The member's 12-character entry: the name field padded or cut to 8, then ".RLE".
-  Text entry{};
+  dos::Text entry{};
   /// The member's size, rounded to single precision.
   float size = 0;
   /// Whether the name field was longer than 8 and cut: the entry names no member.
   bool cut = false;
   /// The method name of the line's method column (one word from column 10),
   /// as upper-cased as the line; empty when the column is blank.
-  Text method{};
+  dos::Text method{};
   /// Whether the column before the name holds the encrypted mark.
   bool encrypted = false;
 };
@@ -54,7 +54,7 @@ struct ListingLine {
 /// Why PKUNZIP cannot extract the member of a member line whatever its data,
 /// as the end of its console message, from what the line shows: the encrypted
 /// mark, or a method that it does not extract. Empty when it may extract it.
-[[nodiscard]] Text unextractableReason(const ListingLine& line);
+[[nodiscard]] dos::Text unextractableReason(const ListingLine& line);
 
 /// What a run does with a member line, decided in this order: a member larger
 /// than kMaxLogoSize is reported with its size whatever its name; one that
@@ -64,7 +64,7 @@ struct MemberFate {
   enum class Kind { taken, oversize, skipped };
   Kind kind = Kind::taken;
   /// For a skipped member, the end of its message (" is encrypted: skipping").
-  Text reason{};
+  dos::Text reason{};
 };
 [[nodiscard]] MemberFate memberFate(const ListingLine& line);
 
@@ -74,7 +74,7 @@ struct MemberFate {
 [[nodiscard]] bool logoDirHoldsSyntax(std::string_view logo_dir);
 
 /// The listing command line for `logo_dir`.
-[[nodiscard]] Text listingCommand(std::string_view logo_dir);
+[[nodiscard]] dos::Text listingCommand(std::string_view logo_dir);
 
 /// What a run made of one listing line.
 enum class LineUse {
@@ -91,8 +91,8 @@ enum class LineUse {
 /// the whole record), or a member a run skips as unextractable looks taken. A skipped line's
 /// message goes to `report` (none when quiet). The one rule for the rotation
 /// and for every tool that predicts it.
-LineUse takeListingLine(std::string_view line, std::vector<Text>& logo_names, Text& last_logo,
-                        Console* report);
+LineUse takeListingLine(std::string_view line, std::vector<dos::Text>& logo_names,
+                        dos::Text& last_logo, console::Console* report);
 
 /// Label 200: normalises the logo directory and lists the archive into
 /// "temp.$$$"; refuses a directory that holds interpreter syntax.
@@ -102,4 +102,4 @@ Next listArchive(Run& run);
 /// the alert and the empty-catalogue message, then the finish.
 Next readCatalogue(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

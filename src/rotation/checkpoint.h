@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <exception>
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// Labels of the run's steps, as the failure report prints them.
 enum class Label : std::int32_t {
@@ -49,4 +49,4 @@ class FinishLabelScope {
   int exceptions_ = std::uncaught_exceptions();
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

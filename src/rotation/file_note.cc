@@ -5,17 +5,17 @@
 #include "console/diagnostic.h"
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
-bool opensOrIsNoted(FileSystem& files, std::string_view dos_path) {
+bool opensOrIsNoted(dos::FileSystem& files, std::string_view dos_path) {
   try {
     (void)files.openForReading(dos_path);
     return true;
-  } catch (const Failure& failure) {
-    diagnose("cannot open " + files.hostPathHint(dos_path) + ": " +
-             std::string(errorMessage(failure.code())));
+  } catch (const dos::Failure& failure) {
+    console::diagnose("cannot open " + files.hostPathHint(dos_path) + ": " +
+                      std::string(dos::errorMessage(failure.code())));
     return false;
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

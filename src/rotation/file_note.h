@@ -6,10 +6,10 @@
 
 #include "dos/file_system.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// Opens `dos_path` for reading; when that fails, writes "cannot open HOST
 /// PATH: REASON" to standard error and gives false.
-bool opensOrIsNoted(FileSystem& files, std::string_view dos_path);
+bool opensOrIsNoted(dos::FileSystem& files, std::string_view dos_path);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

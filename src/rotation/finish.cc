@@ -1,6 +1,6 @@
 #include "rotation/finish.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 Next finishRun(Run& run) {
   run.host.files.removeOnEndingSignal(kScratchFile);
@@ -9,4 +9,4 @@ Next finishRun(Run& run) {
   return Next::end;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -6,7 +6,7 @@
 #include "layout/drive_layout.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// The scratch file in the current directory that the listing is written to.
 using layout::kScratchFile;
@@ -15,4 +15,4 @@ using layout::kScratchFile;
 /// delete finds a file even when no listing was written.
 Next finishRun(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -7,68 +7,68 @@
 #include "rotation/recorded_comment.h"
 #include "rotation/windows_files.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 // The whole file, or nothing when it cannot be opened or read.
-std::optional<Text> readWhole(FileSystem& files, std::string_view dos_path) {
+std::optional<dos::Text> readWhole(dos::FileSystem& files, std::string_view dos_path) {
   try {
-    const std::unique_ptr<InputFile> file = files.openForReading(dos_path);
-    Text bytes;
+    const std::unique_ptr<dos::InputFile> file = files.openForReading(dos_path);
+    dos::Text bytes;
     char buffer[16384];
     while (const std::size_t got = file->read(buffer, sizeof buffer)) bytes.append(buffer, got);
     return bytes;
-  } catch (const Failure&) {
+  } catch (const dos::Failure&) {
     return std::nullopt;
   }
 }
 
 // Whether something of that name is in the current directory: a file the
 // extraction would replace and the delete then remove.
-bool isThere(FileSystem& files, std::string_view name) {
+bool isThere(dos::FileSystem& files, std::string_view name) {
   try {
     (void)files.openForReading(name);
     return true;
-  } catch (const Failure& failure) {
-    return failure.code() != ErrorCode::file_not_found &&
-           failure.code() != ErrorCode::path_not_found;
+  } catch (const dos::Failure& failure) {
+    return failure.code() != dos::ErrorCode::file_not_found &&
+           failure.code() != dos::ErrorCode::path_not_found;
   }
 }
 
 // Says on standard error that the comment does not name the chosen logo,
 // which the run relied on: PKZIP's own message went to the null device.
 void noteUnrecorded(const Run& run, std::string_view archive) {
-  diagnose("the comment of " + run.host.files.hostPathHint(archive) + " does not name " +
-           run.chosen_logo +
-           " after PKZIP -Z (a read-only archive or folder, a full disk, no room for the "
-           "pipe's file, or PKZIP stopped), so the next run does not go on past it");
+  console::diagnose("the comment of " + run.host.files.hostPathHint(archive) + " does not name " +
+                    run.chosen_logo +
+                    " after PKZIP -Z (a read-only archive or folder, a full disk, no room for the "
+                    "pipe's file, or PKZIP stopped), so the next run does not go on past it");
 }
 
 }  // namespace
 
-std::array<Text, 3> installCommands(std::string_view chosen_logo, std::string_view logo_dir) {
-  const Text logo(chosen_logo);
-  const Text archive = Text(logo_dir) + Text(layout::kArchiveStem);
+std::array<dos::Text, 3> installCommands(std::string_view chosen_logo, std::string_view logo_dir) {
+  const dos::Text logo(chosen_logo);
+  const dos::Text archive = dos::Text(logo_dir) + dos::Text(layout::kArchiveStem);
   return {
       "ECHO " + logo + " | PKZIP -Z " + archive + " > nul",
       "PKUNZIP " + archive + " " + logo + " > nul",
-      "COPY /B " + Text(layout::kWinCnfPath) + "+" + Text(layout::kLogoCodePath) + "+" + logo +
-          " " + Text(layout::kWinComTarget) + " > nul",
+      "COPY /B " + dos::Text(layout::kWinCnfPath) + "+" + dos::Text(layout::kLogoCodePath) + "+" +
+          logo + " " + dos::Text(layout::kWinComTarget) + " > nul",
   };
 }
 
-Text restoreCommentCommand(std::string_view comment, std::string_view logo_dir) {
-  const Text archive = Text(logo_dir) + Text(layout::kArchiveStem);
+dos::Text restoreCommentCommand(std::string_view comment, std::string_view logo_dir) {
+  const dos::Text archive = dos::Text(logo_dir) + dos::Text(layout::kArchiveStem);
   if (comment.empty()) return "PKZIP -Z " + archive + " < nul > nul";
-  return "ECHO " + Text(comment) + " | PKZIP -Z " + archive + " > nul";
+  return "ECHO " + dos::Text(comment) + " | PKZIP -Z " + archive + " > nul";
 }
 
-bool winComIsJoined(FileSystem& files, std::string_view chosen_logo) {
-  const std::optional<Text> win_com = readWhole(files, kWinComPath);
+bool winComIsJoined(dos::FileSystem& files, std::string_view chosen_logo) {
+  const std::optional<dos::Text> win_com = readWhole(files, kWinComPath);
   if (!win_com) return false;
-  Text joined;
+  dos::Text joined;
   for (const std::string_view piece : {kWinCnfPath, kLogoCodePath, chosen_logo}) {
-    const std::optional<Text> bytes = readWhole(files, piece);
+    const std::optional<dos::Text> bytes = readWhole(files, piece);
     if (!bytes) return false;
     joined += *bytes;
   }
@@ -79,9 +79,9 @@ namespace {
 
 // The three command lines of the installation, and what follows from the WIN.COM they made.
 Next rebuildWinCom(Run& run) {
-  const std::array<Text, 3> commands = installCommands(run.chosen_logo, run.logo_dir);
+  const std::array<dos::Text, 3> commands = installCommands(run.chosen_logo, run.logo_dir);
   run.command(commands[0]);
-  const Text archive = run.logo_dir + Text(layout::kArchiveFile);
+  const dos::Text archive = run.logo_dir + dos::Text(layout::kArchiveFile);
   const bool recorded = commentNames(run.host.files, archive, run.chosen_logo);
   run.command(commands[1]);
   run.command(commands[2]);
@@ -99,12 +99,12 @@ Next rebuildWinCom(Run& run) {
   } else {
     // The image was there and WIN.COM still not rebuilt (VGALOGO.LGO
     // missing, a full disk): the next run must try the same logo again.
-    const std::string_view previous = trimBoth(run.last_logo);
-    const Text restore = restoreCommentCommand(previous, run.logo_dir);
+    const std::string_view previous = dos::trimBoth(run.last_logo);
+    const dos::Text restore = restoreCommentCommand(previous, run.logo_dir);
     if (!logoDirHoldsSyntax(previous) && restore.size() <= kMaxCommandBytes) {
       run.command(restore);
     } else {
-      diagnose("the previous comment cannot go into a command line; it was not put back");
+      console::diagnose("the previous comment cannot go into a command line; it was not put back");
     }
   }
   for (const std::string_view piece :
@@ -112,8 +112,8 @@ Next rebuildWinCom(Run& run) {
     (void)opensOrIsNoted(run.host.files, piece);
   try {
     run.host.files.remove(run.chosen_logo);
-  } catch (const Failure& failure) {
-    if (failure.code() != ErrorCode::file_not_found) throw;
+  } catch (const dos::Failure& failure) {
+    if (failure.code() != dos::ErrorCode::file_not_found) throw;
   }
   run.alert();
   run.host.console.printText("WIN.COM not rebuilt -- ");
@@ -150,4 +150,4 @@ Next installLogo(Run& run) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -8,21 +8,21 @@
 #include "layout/drive_layout.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 using layout::kLogoCodePath;
 
 /// The three command lines, in the order they run.
-[[nodiscard]] std::array<Text, 3> installCommands(std::string_view chosen_logo,
-                                                  std::string_view logo_dir);
+[[nodiscard]] std::array<dos::Text, 3> installCommands(std::string_view chosen_logo,
+                                                       std::string_view logo_dir);
 
 /// The command line that makes `comment` the archive's comment again; an empty
 /// comment is written from the null device, which leaves none.
-[[nodiscard]] Text restoreCommentCommand(std::string_view comment, std::string_view logo_dir);
+[[nodiscard]] dos::Text restoreCommentCommand(std::string_view comment, std::string_view logo_dir);
 
 /// Whether \windows\WIN.COM holds WIN.CNF, VGALOGO.LGO and the image
 /// `chosen_logo` of the current directory, joined; false when any is missing.
-[[nodiscard]] bool winComIsJoined(FileSystem& files, std::string_view chosen_logo);
+[[nodiscard]] bool winComIsJoined(dos::FileSystem& files, std::string_view chosen_logo);
 
 /// Label 300: stops with the alert, changing nothing, when a file of the
 /// chosen image's name is already in the current directory; else runs the
@@ -35,4 +35,4 @@ using layout::kLogoCodePath;
 /// back.
 Next installLogo(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

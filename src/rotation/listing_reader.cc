@@ -5,7 +5,7 @@
 
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 constexpr int kCtrlZ = 26;
@@ -39,13 +39,13 @@ bool ListingReader::atEnd() {
   return next < 0 || next == kCtrlZ;
 }
 
-Text ListingReader::readLine() {
-  Text line;
+dos::Text ListingReader::readLine() {
+  dos::Text line;
   readLine(line);
   return line;
 }
 
-void ListingReader::readLine(Text& line) {
+void ListingReader::readLine(dos::Text& line) {
   line.clear();
   bool after_kept_lf = false;
   for (int c = peek(); c >= 0 && c != kCtrlZ; c = peek()) {
@@ -54,7 +54,8 @@ void ListingReader::readLine(Text& line) {
     const std::string_view rest(buffer_.data() + position_, filled_ - position_);
     const std::size_t plain = plainPrefix(rest);
     if (plain > 0) {
-      if (plain > kMaxLineBytes - line.size()) raiseFailure(ErrorCode::illegal_function_call);
+      if (plain > listing::kMaxLineBytes - line.size())
+        dos::raiseFailure(dos::ErrorCode::illegal_function_call);
       line.append(rest.substr(0, plain));
       after_kept_lf = rest[plain - 1] == '\n';
       position_ += plain;
@@ -66,10 +67,11 @@ void ListingReader::readLine(Text& line) {
       if (peek() == '\n') take();
       break;
     }
-    if (line.size() == kMaxLineBytes) raiseFailure(ErrorCode::illegal_function_call);
+    if (line.size() == listing::kMaxLineBytes)
+      dos::raiseFailure(dos::ErrorCode::illegal_function_call);
     line += '\r';
     after_kept_lf = false;
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -9,31 +9,31 @@
 #include "dos/text.h"
 #include "listing/listing_format.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 class ListingReader {
  public:
-  explicit ListingReader(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+  explicit ListingReader(std::unique_ptr<dos::InputFile> file) : file_(std::move(file)) {}
 
   /// True when no byte remains or the next byte is a Ctrl-Z.
   [[nodiscard]] bool atEnd();
 
   /// The next line, without the CR (and the LF after it) that ends it. An LF
   /// is kept as an ordinary byte, and so is a CR right after a kept LF.
-  [[nodiscard]] Text readLine();
+  [[nodiscard]] dos::Text readLine();
   /// The same into `line`, whose room is used again: no allocation a line.
-  void readLine(Text& line);
+  void readLine(dos::Text& line);
 
  private:
   // The next byte without taking it; -1 at the physical end.
   int peek();
   void take() { ++position_; }
 
-  std::unique_ptr<InputFile> file_;
+  std::unique_ptr<dos::InputFile> file_;
   std::array<char, 8192> buffer_{};
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -5,7 +5,7 @@
 
 #include "console/diagnostic.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 std::chrono::milliseconds lockWait() {
   const char* value = std::getenv("ROTELA_LOCK_WAIT");
@@ -15,9 +15,10 @@ std::chrono::milliseconds lockWait() {
     if (*end == '\0' && seconds >= 0 && seconds < 1e6) {
       return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     }
-    diagnose("ROTELA_LOCK_WAIT=" + std::string(value) + " is not a number of seconds; using 60");
+    console::diagnose("ROTELA_LOCK_WAIT=" + std::string(value) +
+                      " is not a number of seconds; using 60");
   }
   return std::chrono::seconds(60);
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -3,10 +3,10 @@
 
 #include <chrono>
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// ROTELA_LOCK_WAIT seconds, else a minute, far longer than a rotation takes;
 /// a setting that is no number of seconds is said on standard error.
 [[nodiscard]] std::chrono::milliseconds lockWait();
 
-}  // namespace rotela
+}  // namespace rotela::rotation

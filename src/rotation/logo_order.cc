@@ -2,32 +2,32 @@
 
 #include <algorithm>
 
-namespace rotela {
+namespace rotela::rotation {
 
-void stripLogoNames(std::vector<Text>& names) {
-  for (Text& name : names) std::erase(name, ' ');
+void stripLogoNames(std::vector<dos::Text>& names) {
+  for (dos::Text& name : names) std::erase(name, ' ');
 }
 
-void sortLogoNames(std::vector<Text>& names) {
+void sortLogoNames(std::vector<dos::Text>& names) {
   // Equal names are equal bytes, so any sort gives the order of the original's Shell sort.
   std::sort(names.begin(), names.end());
 }
 
-void keepEachNameOnce(std::vector<Text>& sorted_names) {
+void keepEachNameOnce(std::vector<dos::Text>& sorted_names) {
   sorted_names.erase(std::unique(sorted_names.begin(), sorted_names.end()), sorted_names.end());
 }
 
-Text chooseNextLogo(const std::vector<Text>& names, Text& last_logo) {
+dos::Text chooseNextLogo(const std::vector<dos::Text>& names, dos::Text& last_logo) {
   if (last_logo.empty()) last_logo = names.back();
-  last_logo = Text(trimBoth(upperCase(last_logo)));
+  last_logo = dos::Text(dos::trimBoth(dos::upperCase(last_logo)));
   const std::size_t count = names.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (trimBoth(upperCase(names[i])) == last_logo) return names[(i + 1) % count];
+    if (dos::trimBoth(dos::upperCase(names[i])) == last_logo) return names[(i + 1) % count];
   }
   return names[count > 1 ? 1 : 0];
 }
 
-Text chooseFromCatalogue(std::vector<Text>& logo_names, Text last_logo) {
+dos::Text chooseFromCatalogue(std::vector<dos::Text>& logo_names, dos::Text last_logo) {
   stripLogoNames(logo_names);
   sortLogoNames(logo_names);  // moves names only: nothing here can fail under label 16000
   keepEachNameOnce(logo_names);
@@ -40,4 +40,4 @@ Next orderAndChoose(Run& run) {
   return Next::stage;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -6,7 +6,7 @@
 
 #include "rotation/outcome.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 struct Message {
   /// How the run ended, as the status file says it.
@@ -18,4 +18,4 @@ struct Message {
   std::string_view looked_for{};
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -1,12 +1,12 @@
 #include "rotation/outcome.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
-Text outcomeLine(Outcome outcome, std::string_view detail) {
+dos::Text outcomeLine(Outcome outcome, std::string_view detail) {
   for (const OutcomeWord& entry : kOutcomeWords) {
     if (entry.outcome != outcome) continue;
-    Text line(entry.word);
-    if (!detail.empty()) line += " " + Text(detail);
+    dos::Text line(entry.word);
+    if (!detail.empty()) line += " " + dos::Text(detail);
     return line;
   }
   return {};
@@ -20,4 +20,4 @@ std::optional<Outcome> outcomeOfLine(std::string_view line) {
   return std::nullopt;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

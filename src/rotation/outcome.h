@@ -8,7 +8,7 @@
 
 #include "dos/text.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 enum class Outcome {
   installed,             ///< the logo is in WIN.COM and the comment names it
@@ -52,9 +52,9 @@ inline constexpr OutcomeWord kOutcomeWords[] = {
 
 /// The status line of `outcome`: its word, then a blank and `detail` when
 /// there is one (the logo's name; for an error "CODE at LABEL").
-[[nodiscard]] Text outcomeLine(Outcome outcome, std::string_view detail = {});
+[[nodiscard]] dos::Text outcomeLine(Outcome outcome, std::string_view detail = {});
 
 /// The outcome whose word begins `line`; none for an empty or unknown line.
 [[nodiscard]] std::optional<Outcome> outcomeOfLine(std::string_view line);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -5,7 +5,7 @@
 #include "dos/dos_error.h"
 #include "dos/text.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 // The end of central directory record: its signature, disks, counts, the
@@ -18,11 +18,11 @@ constexpr std::size_t kSpareBytes = 8;
 
 }  // namespace
 
-bool commentNames(FileSystem& files, std::string_view dos_path, std::string_view name) {
+bool commentNames(dos::FileSystem& files, std::string_view dos_path, std::string_view name) {
   std::string tail(kRecordBytes + name.size() + kSpareBytes, '\0');
   try {
     tail.resize(files.openForReading(dos_path)->readLast(tail.data(), tail.size()));
-  } catch (const Failure&) {
+  } catch (const dos::Failure&) {
     return false;
   }
   // The record whose comment runs exactly to the file's end.
@@ -33,9 +33,9 @@ bool commentNames(FileSystem& files, std::string_view dos_path, std::string_view
         static_cast<std::size_t>(static_cast<unsigned char>(tail[at + kCommentLengthAt]) |
                                  static_cast<unsigned char>(tail[at + kCommentLengthAt + 1]) << 8);
     if (at + kRecordBytes + length != tail.size()) continue;
-    return trimBoth(upperCase(std::string_view(tail).substr(at + kRecordBytes))) == name;
+    return dos::trimBoth(dos::upperCase(std::string_view(tail).substr(at + kRecordBytes))) == name;
   }
   return false;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -12,16 +12,16 @@
 #include "runner/command_runner.h"
 #include "sound/alert.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// What the machine provides to a run.
 struct Services {
-  Console& console;
-  FileSystem& files;
+  console::Console& console;
+  dos::FileSystem& files;
   CommandRunner& runner;
-  Speaker& speaker;
-  Clock& clock;
-  KeyWatch& keys;
+  sound::Speaker& speaker;
+  console::Clock& clock;
+  console::KeyWatch& keys;
 };
 
 /// Where the run goes on after a stage or the failure trap.
@@ -37,23 +37,23 @@ struct Run {
   /// The command line, read from the arguments after the program's name.
   CommandLineRead command_line;
   bool quiet = false;
-  Text logo_dir{};
+  dos::Text logo_dir{};
   bool backup_found = false;
-  std::vector<Text> logo_names{};
-  Text last_logo{};
-  Text chosen_logo{};
+  std::vector<dos::Text> logo_names{};
+  dos::Text last_logo{};
+  dos::Text chosen_logo{};
   Checkpoint checkpoint{};
   /// How the run ended, as the status file's line: set by the stage or the
   /// trap that decides it, the last one standing.
-  Text outcome{};
+  dos::Text outcome{};
 
   /// Sounds the alert under label 16000.
   void alert() {
     FinishLabelScope label(checkpoint);
-    soundAlert(host.speaker, host.clock, host.keys);
+    sound::soundAlert(host.speaker, host.clock, host.keys);
   }
   /// Runs one command line through the interpreter.
   void command(std::string_view text) { runCommand(host.runner, host.console, text); }
 };
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -7,7 +7,7 @@
 
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::rotation {
 namespace {
 
 bool skipped(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -23,7 +23,7 @@ int digitValue(char c, int base) {
 
 float toSingle(double value) {
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-    raiseFailure(ErrorCode::overflow);
+    dos::raiseFailure(dos::ErrorCode::overflow);
   }
   return static_cast<float>(value);
 }
@@ -100,4 +100,4 @@ float readSizeField(std::string_view field) {
   return toSingle(value);
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

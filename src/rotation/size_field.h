@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace rotela {
+namespace rotela::rotation {
 
 /// Reads a number from `field`: blanks, tabs, CRs and LFs skipped anywhere; an
 /// optional sign; digits with at most one point; an optional exponent of E or D
@@ -14,4 +14,4 @@ namespace rotela {
 /// overflow.
 [[nodiscard]] float readSizeField(std::string_view field);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

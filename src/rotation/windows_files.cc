@@ -1,10 +1,12 @@
 #include "rotation/windows_files.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
-Text backupCommand() { return "copy " + Text(kWinComPath) + " " + Text(kBackupPath) + " > nul"; }
+dos::Text backupCommand() {
+  return "copy " + dos::Text(kWinComPath) + " " + dos::Text(kBackupPath) + " > nul";
+}
 
-void probeFile(FileSystem& files, std::string_view dos_path) {
+void probeFile(dos::FileSystem& files, std::string_view dos_path) {
   (void)files.openForReading(dos_path);
 }
 
@@ -32,4 +34,4 @@ Next backupWinCom(Run& run) {
   return Next::stage;
 }
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -8,14 +8,14 @@
 #include "rotation/message.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::rotation {
 
 using layout::kBackupPath;
 using layout::kWinCnfPath;
 using layout::kWinComPath;
 
 /// The one-time backup's command line.
-[[nodiscard]] Text backupCommand();
+[[nodiscard]] dos::Text backupCommand();
 
 /// The stops when WIN.CNF or WIN.COM cannot be opened, whatever the reason.
 inline constexpr Message kWinCnfMissing{
@@ -24,7 +24,7 @@ inline constexpr Message kWinComMissing{Outcome::win_com_missing,
                                         "Cannot find WIN.COM -- aborting!", kWinComPath};
 
 /// Opens the file for reading and closes it at once; raises the opening's code.
-void probeFile(FileSystem& files, std::string_view dos_path);
+void probeFile(dos::FileSystem& files, std::string_view dos_path);
 
 /// Label 50: WIN.CNF must be there.
 Next probeWinCnf(Run& run);
@@ -35,4 +35,4 @@ Next probeWinCom(Run& run);
 /// Label 150: unless the backup was found, says so and copies WIN.COM to WINCOM.SAV.
 Next backupWinCom(Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::rotation

@@ -4,8 +4,9 @@
 
 namespace rotela {
 
-void runCommand(CommandRunner& runner, Console& console, std::string_view command_text) {
-  if (command_text.size() > kMaxCommandBytes) raiseFailure(ErrorCode::illegal_function_call);
+void runCommand(CommandRunner& runner, console::Console& console, std::string_view command_text) {
+  if (command_text.size() > kMaxCommandBytes)
+    dos::raiseFailure(dos::ErrorCode::illegal_function_call);
   runner.run(command_text);
   console.resync();
 }

@@ -63,6 +63,6 @@ struct HelperFolder {
 /// Runs one command line: raises illegal_function_call for a text longer than 124 characters,
 /// without running anything; afterwards the console takes up where the
 /// command left the cursor.
-void runCommand(CommandRunner& runner, Console& console, std::string_view command_text);
+void runCommand(CommandRunner& runner, console::Console& console, std::string_view command_text);
 
 }  // namespace rotela

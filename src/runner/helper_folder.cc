@@ -11,7 +11,7 @@
 namespace rotela {
 
 HelperFolder findHelperFolder() {
-  const std::optional<std::string> found = ownFolder();
+  const std::optional<std::string> found = posix::ownFolder();
   // Never a folder relative to the working directory, where anyone may plant a `command`.
   if (!found)
     return {"", "it cannot tell its own folder (is /proc mounted?), where its helpers are"};

@@ -21,20 +21,20 @@ void PosixCommandRunner::run(std::string_view command_text) {
   try {
     posix::ChildProgram interpreter;
     interpreter.path = interpreter_;
-    interpreter.arguments = {interpreter_, "/C", cp437ToUtf8(command_text)};
+    interpreter.arguments = {interpreter_, "/C", dos::cp437ToUtf8(command_text)};
     interpreter.environment = environment_;
     (void)posix::runChild(interpreter);
   } catch (const posix::SystemError& error) {
     if (dynamic_cast<const posix::StartError*>(&error)) {
       // No interpreter found at all has no path to name; the note says where it looked.
-      diagnose("cannot start the command interpreter" +
-               (interpreter_.empty() ? std::string() : " " + interpreter_) + ": " +
-               std::strerror(error.errorNumber()));
-      if (!missing_note_.empty()) diagnose(missing_note_);
+      console::diagnose("cannot start the command interpreter" +
+                        (interpreter_.empty() ? std::string() : " " + interpreter_) + ": " +
+                        std::strerror(error.errorNumber()));
+      if (!missing_note_.empty()) console::diagnose(missing_note_);
     }
-    raiseFailure(
-        error.errorNumber() == ENOMEM ? ErrorCode::out_of_memory : ErrorCode::illegal_function_call,
-        error);
+    dos::raiseFailure(error.errorNumber() == ENOMEM ? dos::ErrorCode::out_of_memory
+                                                    : dos::ErrorCode::illegal_function_call,
+                      error);
   }
 }
 

@@ -4,7 +4,7 @@
 #include "console/clock.h"
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 inline constexpr int kHighTone_hz = 250;
 inline constexpr int kLowTone_hz = 100;
@@ -16,6 +16,6 @@ inline constexpr int kPause_ticks = 18;
 /// with an 18-tick pause beginning at the same moment. A key going down ends a
 /// pause; a tone never starts before the one before it has ended. The speaker
 /// is made ready before the first tone. Returns when the second pause ends.
-void soundAlert(Speaker& speaker, Clock& clock, KeyWatch& keys);
+void soundAlert(Speaker& speaker, console::Clock& clock, console::KeyWatch& keys);
 
-}  // namespace rotela
+}  // namespace rotela::sound

@@ -12,14 +12,14 @@
 #include "posix/shared_library.h"
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 namespace {
 
 constexpr int kSampleRate_hz = 44100;
 // Room for more than the longest tone, so that writing one never waits.
 constexpr unsigned kBuffer_us = 500'000;
 // How long the end of the program may wait for a tone that still sounds.
-constexpr Duration kLongestTail = std::chrono::milliseconds(500);
+constexpr console::Duration kLongestTail = std::chrono::milliseconds(500);
 
 // ALSA reports every failure to open a device on standard error; none of that
 // belongs on the console, and the bell stands in anyway.
@@ -74,7 +74,7 @@ class DeviceSpeaker final : public Speaker {
     if (!open()) bell_ = std::make_unique<BellSpeaker>();
   }
 
-  void play(int tone_hz, Duration length) override {
+  void play(int tone_hz, console::Duration length) override {
     prepare();
     if (bell_) return bell_->play(tone_hz, length);
     // The whole tone goes into the device's buffer at once and plays from
@@ -135,7 +135,7 @@ class DeviceSpeaker final : public Speaker {
     snd_pcm_sframes_t left = 0;
     if (alsa_.pcm_state(pcm_) == SND_PCM_STATE_RUNNING && alsa_.pcm_delay(pcm_, &left) == 0 &&
         left > 0) {
-      const Duration tail = std::chrono::duration_cast<Duration>(
+      const console::Duration tail = std::chrono::duration_cast<console::Duration>(
           std::chrono::duration<double>(static_cast<double>(left) / kSampleRate_hz));
       std::this_thread::sleep_for(std::min(tail, kLongestTail));
     }
@@ -154,4 +154,4 @@ class DeviceSpeaker final : public Speaker {
 
 std::unique_ptr<Speaker> deviceSpeaker() { return std::make_unique<DeviceSpeaker>(); }
 
-}  // namespace rotela
+}  // namespace rotela::sound

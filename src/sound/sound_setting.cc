@@ -2,7 +2,7 @@
 
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 bool isSoundSetting(std::string_view value) {
   const auto withPath = [value](std::string_view prefix) {
@@ -12,7 +12,7 @@ bool isSoundSetting(std::string_view value) {
          withPath("wav:");
 }
 
-std::unique_ptr<Speaker> speakerFromSetting(const char* setting, Clock& clock) {
+std::unique_ptr<Speaker> speakerFromSetting(const char* setting, console::Clock& clock) {
   const std::string_view value = setting ? setting : "device";
   if (value == "none") return std::make_unique<SilentSpeaker>();
   if (value == "bell") return std::make_unique<BellSpeaker>();
@@ -23,4 +23,4 @@ std::unique_ptr<Speaker> speakerFromSetting(const char* setting, Clock& clock) {
   return deviceSpeaker();
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

@@ -9,7 +9,7 @@
 #include "posix/file_descriptor.h"
 #include "sound/square_wave.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 class Speaker {
  public:
@@ -18,13 +18,13 @@ class Speaker {
   /// timing of the tones that follow.
   virtual void prepare() {}
   /// Starts a tone of `tone_hz` that sounds for `length` from now, and returns at once.
-  virtual void play(int tone_hz, Duration length) = 0;
+  virtual void play(int tone_hz, console::Duration length) = 0;
 };
 
 /// A speaker that makes no sound.
 class SilentSpeaker final : public Speaker {
  public:
-  void play(int, Duration) override {}
+  void play(int, console::Duration) override {}
 };
 
 /// Marks each tone with the terminal's bell, on the controlling terminal so
@@ -35,27 +35,27 @@ class BellSpeaker final : public Speaker {
   ~BellSpeaker() override;
   BellSpeaker(const BellSpeaker&) = delete;
   BellSpeaker& operator=(const BellSpeaker&) = delete;
-  void play(int tone_hz, Duration length) override;
+  void play(int tone_hz, console::Duration length) override;
 
  private:
-  FileDescriptor fd_;
+  posix::FileDescriptor fd_;
 };
 
 /// Writes each tone to a file, one line a tone: its start in seconds after the
 /// log was opened, its frequency in Hz and its length in seconds.
 class ToneLogSpeaker final : public Speaker {
  public:
-  ToneLogSpeaker(std::string path, Clock& clock);
+  ToneLogSpeaker(std::string path, console::Clock& clock);
   ~ToneLogSpeaker() override;
   ToneLogSpeaker(const ToneLogSpeaker&) = delete;
   ToneLogSpeaker& operator=(const ToneLogSpeaker&) = delete;
-  void play(int tone_hz, Duration length) override;
+  void play(int tone_hz, console::Duration length) override;
 
  private:
   std::string path_;
-  Clock& clock_;
-  Duration opened_{};
-  FileDescriptor fd_;
+  console::Clock& clock_;
+  console::Duration opened_{};
+  posix::FileDescriptor fd_;
 };
 
 /// Renders the tones into a WAV file (mono, 16 bit) by the code that feeds the
@@ -64,20 +64,20 @@ class ToneLogSpeaker final : public Speaker {
 class WavSpeaker final : public Speaker {
  public:
   static constexpr int kSampleRate_hz = 44100;
-  WavSpeaker(std::string path, Clock& clock);
+  WavSpeaker(std::string path, console::Clock& clock);
   /// Writes the file, the tones still queued included.
   ~WavSpeaker() override;
   WavSpeaker(const WavSpeaker&) = delete;
   WavSpeaker& operator=(const WavSpeaker&) = delete;
-  void play(int tone_hz, Duration length) override;
+  void play(int tone_hz, console::Duration length) override;
 
  private:
   void renderUntil(std::int64_t frame);
 
   std::string path_;
-  Clock& clock_;
+  console::Clock& clock_;
   bool started_ = false;
-  Duration first_tone_{};
+  console::Duration first_tone_{};
   SquareWave wave_{kSampleRate_hz};
   std::vector<float> samples_;
 };
@@ -92,6 +92,7 @@ class WavSpeaker final : public Speaker {
 /// The speaker that the host setting `ROTELA_SOUND` picks: "device" (the
 /// default, and what an unknown value means), "bell", "none", "log:PATH" or
 /// "wav:PATH".
-[[nodiscard]] std::unique_ptr<Speaker> speakerFromSetting(const char* setting, Clock& clock);
+[[nodiscard]] std::unique_ptr<Speaker> speakerFromSetting(const char* setting,
+                                                          console::Clock& clock);
 
-}  // namespace rotela
+}  // namespace rotela::sound

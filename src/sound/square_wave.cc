@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-namespace rotela {
+namespace rotela::sound {
 
-std::int64_t SquareWave::frames(Duration length) const {
+std::int64_t SquareWave::frames(console::Duration length) const {
   const auto nanoseconds = static_cast<long double>(length.count());
   return static_cast<std::int64_t>(nanoseconds * sample_rate_hz_ / 1e9L + 0.5L);
 }
 
-void SquareWave::add(int tone_hz, Duration length) {
+void SquareWave::add(int tone_hz, console::Duration length) {
   const std::int64_t count = frames(length);
   if (tone_hz > 0 && count > 0) tones_.push_back({tone_hz, count, 0});
 }
@@ -29,4 +29,4 @@ void SquareWave::render(std::span<float> out) {
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), 0.0F);
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

@@ -9,7 +9,7 @@
 
 #include "console/clock.h"
 
-namespace rotela {
+namespace rotela::sound {
 
 /// How loud a tone is, as a fraction of full scale: clear without being harsh.
 inline constexpr float kToneLevel = 0.25F;
@@ -26,7 +26,7 @@ class SquareWave {
 
   /// Queues a tone of `tone_hz` for `length`, to follow directly upon the
   /// tones already queued.
-  void add(int tone_hz, Duration length);
+  void add(int tone_hz, console::Duration length);
   /// Fills `out` with the next samples: the queued tones in turn, each starting
   /// at the rising edge, then silence (0).
   void render(std::span<float> out);
@@ -34,7 +34,7 @@ class SquareWave {
   [[nodiscard]] bool idle() const { return tones_.empty(); }
   [[nodiscard]] int sampleRate() const { return sample_rate_hz_; }
   /// The samples that `length` lasts, rounded to the nearest.
-  [[nodiscard]] std::int64_t frames(Duration length) const;
+  [[nodiscard]] std::int64_t frames(console::Duration length) const;
 
  private:
   struct Tone {
@@ -47,4 +47,4 @@ class SquareWave {
   std::deque<Tone> tones_;
 };
 
-}  // namespace rotela
+}  // namespace rotela::sound

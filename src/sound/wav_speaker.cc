@@ -3,7 +3,7 @@
 
 #include "sound/speaker.h"
 
-namespace rotela {
+namespace rotela::sound {
 namespace {
 
 void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
@@ -33,7 +33,8 @@ std::string wavFile(const std::vector<float>& samples, int sample_rate_hz) {
 
 }  // namespace
 
-WavSpeaker::WavSpeaker(std::string path, Clock& clock) : path_(std::move(path)), clock_(clock) {}
+WavSpeaker::WavSpeaker(std::string path, console::Clock& clock)
+    : path_(std::move(path)), clock_(clock) {}
 
 void WavSpeaker::renderUntil(std::int64_t frame) {
   const auto have = static_cast<std::int64_t>(samples_.size());
@@ -42,8 +43,8 @@ void WavSpeaker::renderUntil(std::int64_t frame) {
   wave_.render(std::span(samples_).subspan(static_cast<std::size_t>(have)));
 }
 
-void WavSpeaker::play(int tone_hz, Duration length) {
-  const Duration now = clock_.now();
+void WavSpeaker::play(int tone_hz, console::Duration length) {
+  const console::Duration now = clock_.now();
   if (!started_) {
     started_ = true;
     first_tone_ = now;
@@ -62,4 +63,4 @@ WavSpeaker::~WavSpeaker() {
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << wavFile(samples_, wave_.sampleRate());
 }
 
-}  // namespace rotela
+}  // namespace rotela::sound

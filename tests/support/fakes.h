@@ -14,17 +14,17 @@
 namespace rotela::test {
 
 /// The code that `action` raises, or ErrorCode{} when it raises none.
-inline ErrorCode raisedCode(const std::function<void()>& action) {
+inline dos::ErrorCode raisedCode(const std::function<void()>& action) {
   try {
     action();
-  } catch (const Failure& failure) {
+  } catch (const dos::Failure& failure) {
     return failure.code();
   }
-  return ErrorCode{};
+  return dos::ErrorCode{};
 }
 
 /// Console output kept in a string, as redirected output would write it.
-class StringOutput : public ConsoleOutput {
+class StringOutput : public console::ConsoleOutput {
  public:
   void write(std::string_view text) override {
     for (char c : text) {
@@ -54,10 +54,10 @@ class StringOutput : public ConsoleOutput {
 };
 
 /// Marks each alert (four tones) in the console output, so tests see its place.
-class MarkingSpeaker final : public Speaker {
+class MarkingSpeaker final : public sound::Speaker {
  public:
   explicit MarkingSpeaker(StringOutput& output) : output_(output) {}
-  void play(int, Duration) override {
+  void play(int, console::Duration) override {
     if (tones_++ % 4 == 0) output_.bytes += "<alert>";
   }
 

@@ -37,13 +37,13 @@ class RunFixture : public testing::Test {
   }
 
   int run(const std::string& tail) {
-    Console console(output_);
-    FileSystem files(DosDrives('C', {}, drive_.path()));
+    console::Console console(output_);
+    dos::FileSystem files(dos::DosDrives('C', {}, drive_.path()));
     test::MarkingSpeaker speaker(output_);
-    InstantClock clock;
-    NoKeys keys;
-    Services services{console, files, runner_, speaker, clock, keys};
-    rotela::Run state{services, tail};
+    console::InstantClock clock;
+    console::NoKeys keys;
+    rotation::Services services{console, files, runner_, speaker, clock, keys};
+    rotela::rotation::Run state{services, tail};
     return runRotation(state, fatal_pipe_[1]);
   }
 

@@ -28,12 +28,12 @@ std::string counting(int length) {
 int main(int argc, char** argv) {
   using namespace rotela;
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  const auto output = standardConsoleOutput();
-  Console console(*output);
+  const auto output = console::standardConsoleOutput();
+  console::Console console(*output);
   if (mode == "layout") {
     console.printText("probe");
     console.printLine("");
-    Checkpoint checkpoint;
+    rotation::Checkpoint checkpoint;
     showBanner(console, checkpoint);
     // What a command line might do: leave the cursor on the last row.
     [[maybe_unused]] const ssize_t put = ::write(STDOUT_FILENO, "\x1b[25;3H", 7);
@@ -45,10 +45,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "pause") {
-    console.setColours(kBrightWhite, kBlack);
+    console.setColours(console::kBrightWhite, console::kBlack);
     console.printText("waiting");
-    PosixClock clock;
-    TerminalKeyWatch keys;
+    console::PosixClock clock;
+    console::TerminalKeyWatch keys;
     return keys.waitForKey(clock, clock.now() + std::chrono::seconds(30)) ? 0 : 1;
   }
   return 2;

@@ -1,0 +1,74 @@
+// Each host call of the SystemCalls table made to fail, at each time a whole
+// rotation makes it: the run ends in its DOS code (a device fault, 57; a
+// program that cannot be started or waited for, 5), ROTELA_DEBUG names the
+// call and the path behind every code reported, and no file is damaged. The
+// program is the build's rotela_failing_call (tests/support/failing_call.cc).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "support/fault_drive.h"
+#include "support/test_support.h"
+
+namespace rotela::test {
+namespace {
+
+std::string failingRotela() { return binaryDir() + "/rotela_failing_call"; }
+
+ProcessResult runFailing(const FaultDrive& drive, const std::string& setting) {
+  ProcessOptions options;
+  options.working_dir = drive.root();
+  options.env = drive.runOptions().env;
+  options.env["ROTELA_TEST_FAIL_CALL"] = setting;
+  options.env["ROTELA_DEBUG"] = "1";
+  return runProcess(drive.rotelaCommand(failingRotela()), options);
+}
+
+// How often a whole run makes each call.
+std::map<std::string, int> callsOfARun(FaultDrive& drive) {
+  const ProcessResult run = runFailing(drive, "count");
+  std::map<std::string, int> calls;
+  const std::regex line("calls: ([a-z_0-9]+) ([0-9]+)");
+  for (auto it = std::sregex_iterator(run.errors.begin(), run.errors.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    calls[(*it)[1]] = std::stoi((*it)[2]);
+  }
+  return calls;
+}
+
+TEST(FailedHostCalls, EachCallAtEachTimeEndsInItsCodeNamedWithItsPath) {
+  FaultDrive drive({{"a.rle", noise(3000, 40)}, {"b.rle", noise(2000, 41)}}, 2000, 1000);
+  const std::map<std::string, int> calls = callsOfARun(drive);
+  // A rotation opens, reads, writes, looks at and removes files, and runs its
+  // command lines: each of those goes through the table.
+  for (const char* used : {"openat", "read", "unlinkat", "posix_spawn", "waitpid", "fstatat"}) {
+    EXPECT_TRUE(calls.count(used)) << used << " is not made through the table";
+  }
+  const std::regex reported("Error = +([0-9]+) +@ Line");
+  for (const auto& [call, count] : calls) {
+    for (int nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE(testing::Message() << call << " #" << nth);
+      drive.reset(nth % 2 == 0);
+      const DriveState before = drive.state();
+      const ProcessResult run = runFailing(drive, call + ":" + std::to_string(nth) + ":5");
+      EXPECT_EQ(run.exit_status, 0) << run.output;
+      std::smatch code;
+      if (std::regex_search(run.output, code, reported)) {
+        const std::string expected = call == "posix_spawn" || call == "waitpid" ? "5" : "57";
+        EXPECT_EQ(code[1], expected) << run.output;
+        // The debug line behind the code names the call with its path.
+        EXPECT_TRUE(std::regex_search(
+            run.errors, std::regex(": " + call + "\\(/[^)]*\\): .*-> " + expected + " ")))
+            << run.errors;
+      }
+      ASSERT_TRUE(drive.intact(before));
+    }
+  }
+  EXPECT_TRUE(drive.nextRunWorks());
+}
+
+}  // namespace
+}  // namespace rotela::test

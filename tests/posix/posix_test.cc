@@ -1,0 +1,258 @@
+// The host layer: descriptors closed once, interrupted calls retried, and
+// every failed call raised with its name and errno.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+
+#include "posix/background_child.h"
+#include "posix/file_descriptor.h"
+#include "posix/folders.h"
+#include "posix/io.h"
+#include "posix/pipes.h"
+#include "posix/spawn.h"
+#include "posix/system_error.h"
+#include "posix/temporary_file.h"
+#include "support/replaced_calls.h"
+#include "support/test_support.h"
+
+namespace rotela::test {
+namespace {
+
+bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// The call and errno that `work` raised; empty when it raised nothing.
+template <typename Work>
+std::pair<std::string, int> raisedBy(Work work) {
+  try {
+    work();
+  } catch (const posix::SystemError& error) {
+    return {error.call(), error.errorNumber()};
+  }
+  return {"", 0};
+}
+
+TEST(PosixFileDescriptor, ClosesOnceWhateverItIsMovedTo) {
+  const int first = ::open("/dev/null", O_RDONLY);
+  const int second = ::open("/dev/null", O_RDONLY);
+  {
+    posix::FileDescriptor a(first);
+    posix::FileDescriptor b(second);
+    posix::FileDescriptor c(std::move(a));
+    EXPECT_FALSE(a.valid());
+    b = std::move(c);  // the descriptor b held is closed here
+    EXPECT_FALSE(isOpen(second));
+    EXPECT_TRUE(isOpen(first));
+    b = std::move(b);
+    EXPECT_TRUE(isOpen(first));
+  }
+  EXPECT_FALSE(isOpen(first));
+}
+
+TEST(PosixIo, InterruptedAndShortWritesStillWriteEverything) {
+  static int calls = 0;
+  calls = 0;
+  ReplacedCalls replaced;
+  // Every other call is interrupted, and each write takes at most two bytes.
+  replaced->write = [](int fd, const void* bytes, size_t size) -> ssize_t {
+    if (++calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ReplacedCalls::host().write(fd, bytes, std::min<size_t>(size, 2));
+  };
+  replaced->read = [](int fd, void* buffer, size_t size) -> ssize_t {
+    if (++calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ReplacedCalls::host().read(fd, buffer, size);
+  };
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  posix::FileDescriptor in(ends[0]);
+  posix::FileDescriptor out(ends[1]);
+  posix::writeAll(out.get(), "seven b");
+  char got[16] = {};
+  EXPECT_EQ(posix::readSome(in.get(), got, sizeof got), 7u);
+  EXPECT_STREQ(got, "seven b");
+}
+
+TEST(PosixIo, FailedWritesNameTheCall) {
+  ReplacedCalls replaced;
+  replaced->write = [](int, const void*, size_t) -> ssize_t { return 0; };
+  EXPECT_EQ(raisedBy([] { posix::writeAll(1, "x"); }),
+            std::make_pair(std::string("write"), ENOSPC));
+  EXPECT_FALSE(posix::writeQuietly(1, "x"));
+  replaced->write = [](int, const void*, size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(raisedBy([] { posix::writeAll(1, "x"); }), std::make_pair(std::string("write"), EIO));
+}
+
+TEST(PosixTemporaryFile, WithoutUnnamedFilesTheNamedOneIsGoneAtOnce) {
+  ReplacedCalls replaced;
+  replaced.refuseUnnamedFiles();
+  const TempDir folder;
+  posix::FileDescriptor file = posix::unnamedTemporaryFile(folder.path(), "pipe-");
+  posix::writeAll(file.get(), "carried");
+  ASSERT_EQ(lseek(file.get(), 0, SEEK_SET), 0);
+  char got[8] = {};
+  EXPECT_EQ(posix::readSome(file.get(), got, sizeof got), 7u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  EXPECT_NE(fcntl(file.get(), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+TEST(PosixFolders, ARenameNeverReplacesWhatIsThere) {
+  const TempDir folder;
+  const std::string from = folder.path() + "/new", to = folder.path() + "/taken";
+  std::filesystem::create_directory(from);
+  std::filesystem::create_directory(to);
+  std::filesystem::create_directory(to + "/kept");
+  EXPECT_FALSE(posix::renameNoReplace(from, to));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(std::filesystem::exists(from));
+  EXPECT_TRUE(std::filesystem::exists(to + "/kept"));
+  EXPECT_TRUE(posix::renameNoReplace(from, folder.path() + "/free"));
+  EXPECT_FALSE(std::filesystem::exists(from));
+}
+
+// As socket activation hands a server its socket: the descriptor as 3, its own
+// process id in an entry, and none of the settings of that name that we had.
+TEST(PosixBackgroundChild, GetsItsDescriptorItsOwnIdAndNoneOfTheDroppedEntries) {
+  ASSERT_EQ(setenv("LISTEN_OLD", "ours", 1), 0);
+  posix::PipeEnds pipe = posix::makePipe();
+  posix::BackgroundProgram program;
+  program.path = "/bin/sh";
+  program.arguments = {"sh", "-c", "echo \"$LISTEN_PID $$ $LISTEN_FDS ${LISTEN_OLD-none}\" >&3"};
+  program.environment = {"LISTEN_FDS=1"};
+  program.dropped_prefix = "LISTEN_";
+  program.own_pid_key = "LISTEN_PID";
+  program.passed_fd = pipe.write.get();
+  program.passed_as = 3;
+  {
+    posix::BackgroundChild child(program);
+    EXPECT_TRUE(child.waitFor(std::chrono::seconds(30)));
+  }
+  unsetenv("LISTEN_OLD");
+  pipe.write.reset();
+  char said[128] = {};
+  const std::size_t got = posix::readSome(pipe.read.get(), said, sizeof said - 1);
+  std::istringstream words(std::string(said, got));
+  std::string own_pid, shell_pid, fds, old;
+  words >> own_pid >> shell_pid >> fds >> old;
+  EXPECT_EQ(own_pid, shell_pid);
+  EXPECT_EQ(fds, "1");
+  EXPECT_EQ(old, "none");
+}
+
+posix::ChildEnd shell(const std::string& script, posix::ChildIo io = {},
+                      std::vector<std::string> environment = {}, bool own_group = false) {
+  posix::ChildProgram child;
+  child.path = "/bin/sh";
+  child.arguments = {"sh", "-c", script};
+  child.environment = std::move(environment);
+  child.io = io;
+  child.own_process_group = own_group;
+  return posix::runChild(child);
+}
+
+TEST(PosixSpawn, TellsHowTheChildEnded) {
+  EXPECT_TRUE(shell("exit 0").exited);
+  EXPECT_EQ(shell("exit 3").exit_status, 3);
+  const posix::ChildEnd killed = shell("kill -TERM $$");
+  EXPECT_FALSE(killed.exited);
+  EXPECT_EQ(killed.signal, SIGTERM);
+
+  const TempDir folder;
+  posix::FileDescriptor out =
+      posix::openFile(AT_FDCWD, (folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+  EXPECT_EQ(shell("echo to the file", {STDIN_FILENO, out.get()}).exit_status, 0);
+  EXPECT_EQ(readFile(folder / "out"), "to the file\n");
+}
+
+// The child gets this program's environment with its own entries set over it,
+// and this program's own environment stays as it was.
+TEST(PosixSpawn, GivesTheChildItsOwnEntriesAndItsOwnGroupWhenAsked) {
+  ASSERT_EQ(setenv("ROTELA_SPAWN_KEPT", "kept", 1), 0);
+  ASSERT_EQ(setenv("ROTELA_SPAWN_SET", "mine", 1), 0);
+  const TempDir folder;
+  posix::FileDescriptor out =
+      posix::openFile(AT_FDCWD, (folder / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+  const std::string script =
+      "echo $ROTELA_SPAWN_KEPT $ROTELA_SPAWN_SET $ROTELA_SPAWN_NEW; "
+      "[ \"$(ps -o pgid= -p $$ | tr -d ' ')\" = $$ ] && echo own || echo shared";
+  EXPECT_EQ(shell(script, {STDIN_FILENO, out.get()},
+                  {"ROTELA_SPAWN_SET=child", "ROTELA_SPAWN_NEW=new"}, true)
+                .exit_status,
+            0);
+  EXPECT_EQ(shell(script, {STDIN_FILENO, out.get()}).exit_status, 0);
+  EXPECT_EQ(readFile(folder / "out"), "kept child new\nown\nkept mine\nshared\n");
+  EXPECT_STREQ(getenv("ROTELA_SPAWN_SET"), "mine");
+  EXPECT_EQ(getenv("ROTELA_SPAWN_NEW"), nullptr);
+}
+
+TEST(PosixPath, EmptyEntriesFollowTheShellOrAreSkipped) {
+  using posix::EmptyPathEntry;
+  const struct {
+    const char* path;
+    EmptyPathEntry empty;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {nullptr, EmptyPathEntry::working_directory, {"/usr/bin", "/bin"}},
+      {"", EmptyPathEntry::working_directory, {"."}},
+      {"", EmptyPathEntry::skipped, {}},
+      {"/a::/b:", EmptyPathEntry::working_directory, {"/a", ".", "/b", "."}},
+      {"/a::/b:", EmptyPathEntry::skipped, {"/a", "/b"}},
+      {":/a", EmptyPathEntry::working_directory, {".", "/a"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::pathFolders(c.path, c.empty), c.folders) << (c.path ? c.path : "(unset)");
+  }
+  const TempDir folder;
+  writeFile(folder / "tool", "#!/bin/sh\n");
+  writeFile(folder / "plain", "");
+  ASSERT_EQ(chmod((folder / "tool").c_str(), 0755), 0);
+  EXPECT_EQ(posix::findOnPath("tool", {"/no/such", folder.path()}), folder / "tool");
+  EXPECT_EQ(posix::findOnPath("plain", {folder.path()}), "");
+  EXPECT_EQ(posix::findOnPath("missing", {folder.path()}), "");
+}
+
+TEST(PosixSpawn, AnIgnoredSigchldDoesNotHideTheStatus) {
+  ASSERT_NE(signal(SIGCHLD, SIG_IGN), SIG_ERR);
+  EXPECT_EQ(shell("exit 1").exit_status, 1);
+  EXPECT_EQ(shell("exit 0").exit_status, 0);
+  signal(SIGCHLD, SIG_DFL);
+}
+
+TEST(PosixSpawn, EveryFailedCallIsRaisedNotSuccess) {
+  posix::ChildProgram missing;
+  missing.path = "/no/such/program";
+  missing.arguments = {"x"};
+  EXPECT_EQ(raisedBy([&] { (void)posix::runChild(missing); }),
+            std::make_pair(std::string("posix_spawn"), ENOENT));
+  EXPECT_THROW((void)posix::runChild(missing), posix::StartError);
+  ReplacedCalls replaced;
+  // A host that reaps the child itself, as with SIGCHLD ignored.
+  replaced->waitpid = [](pid_t child, int* status, int options) {
+    ReplacedCalls::host().waitpid(child, status, options);
+    errno = ECHILD;
+    return pid_t{-1};
+  };
+  EXPECT_EQ(raisedBy([] { (void)shell("exit 1"); }),
+            std::make_pair(std::string("waitpid"), ECHILD));
+  EXPECT_THROW((void)shell("exit 1"), posix::WaitError);
+  replaced->adddup2 = [](posix_spawn_file_actions_t*, int, int) { return EBADF; };
+  EXPECT_EQ(raisedBy([] {
+              (void)shell("exit 0", {STDIN_FILENO, 99});
+            }),
+            std::make_pair(std::string("posix_spawn_file_actions_adddup2"), EBADF));
+}
+
+}  // namespace
+}  // namespace rotela::test
