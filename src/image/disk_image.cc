@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "image/image_error.h"
+#include "image/beside.h"
 #include "image/image_in_use.h"
 #include "image/zip_names.h"
 #include "posix/files.h"
@@ -21,6 +22,7 @@ namespace rotela::image {
 namespace {
 
 constexpr std::size_t kHeadBytes = 4096;
+constexpr std::string_view kFolderPrefix = "rotela-image-";
 constexpr std::size_t kTailBytes = 512;
 
 // What the file holds there; less where it ends sooner, none where it cannot be read.
@@ -105,19 +107,48 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
     image_.reset();
   }
   const bool journalled = posix::mayAccess(journal_, F_OK);
-  if (writable) refuseIfInUse(image_.get(), path_);
-  if (use == Use::rotate) {
-    removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
-  }
-
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(image_.get(), 0, kHeadBytes);
   const std::string tail =
       size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
   layout_ = classifyContainer(head, tail, size);
-  if (const std::string why = refusal(layout_.container, path_, writable); !why.empty())
-    throw ImageError(why);
-  folder_.emplace("rotela-image-", program);
+  const std::string why = refusal(layout_.container, path_, writable);
+  // Searching the host for other programs that hold the image takes a while
+  // where many run: meanwhile a raw image's file system is read and its check
+  // begun, which changes nothing. A container's server opens the image
+  // itself, so it waits. What the search finds is raised first, and a
+  // reading that failed is done again in its place, to fail as it would.
+  std::optional<WorkBeside> reading;
+  if (use == Use::rotate && why.empty() && !journalled && isRawKind(layout_.container)) {
+    reading.emplace([&] { openVolume(partition, use, writable, false, program, false); });
+  }
+  try {
+    if (writable) refuseIfInUse(image_.get(), path_);
+    if (use == Use::rotate) removeLeftCopies(real_path_, size, program);
+    if (!why.empty()) throw ImageError(why);
+  } catch (...) {
+    reading.reset();
+    throw;
+  }
+  if (reading) {
+    try {
+      reading->wait();
+      removeLeftFolders(kFolderPrefix, program);
+      return;
+    } catch (...) {
+      check_.reset();
+      volume_.reset();
+      shadow_.reset();
+      disk_.reset();
+      folder_.reset();
+    }
+  }
+  openVolume(partition, use, writable, journalled, program, true);
+}
+
+void DiskImage::openVolume(std::optional<int> partition, Use use, bool writable, bool journalled,
+                           std::string_view program, bool remove_left) {
+  folder_.emplace(kFolderPrefix, program, remove_left);
   if (isRawKind(layout_.container)) {
     disk_ = rawDisk(image_.get(), layout_.data_offset, layout_.disk_bytes, path_);
   } else {

@@ -65,6 +65,11 @@ class DiskImage {
  private:
   // Opens the image (read-write when `writable`) and refuses one that cannot be so used.
   void openImage(bool writable, bool journalled);
+  // Reaches the disk in its container, rolls back a journal, finds the FAT
+  // file system and makes the shadow of it; to rotate, starts its check.
+  // With `remove_left`, the private folders that killed runs left go first.
+  void openVolume(std::optional<int> partition, Use use, bool writable, bool journalled,
+                  std::string_view program, bool remove_left);
   void rollBackIfJournalled(std::string_view program);
   void rollBack(const std::vector<JournalRecord>& records);
   [[nodiscard]] JournalIdentity identity() const;

@@ -1,8 +1,5 @@
 #include "image/tool_process.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -82,24 +79,7 @@ void drain(int output_fd, std::string& output, int errors_fd, std::string& error
   }
 }
 
-// A thread that takes no signal: they are the calling thread's to handle.
-// Raises std::system_error when none can be had.
-template <typename Work>
-std::thread quietThread(Work&& work) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  std::thread thread;
-  try {
-    thread = std::thread(std::forward<Work>(work));
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
-}
-
+// The reader takes no signal: they are this thread's to handle.
 std::thread readerThread(int output_fd, std::string& output, int errors_fd, std::string& errors) {
   try {
     return quietThread([=, &output, &errors] { drain(output_fd, output, errors_fd, errors); });
@@ -155,32 +135,13 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
 
 ToolInBackground::ToolInBackground(std::vector<std::string> argv, std::vector<std::string> env,
                                    int keep_fd)
-    : argv_(std::move(argv)), env_(std::move(env)), keep_fd_(keep_fd) {
-  try {
-    thread_ = quietThread([this] {
-      try {
-        result_ = runTool(argv_, env_, keep_fd_);
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    // No thread: the tool runs when its end is wanted.
-  }
-}
-
-ToolInBackground::~ToolInBackground() {
-  if (thread_.joinable()) thread_.join();
-}
+    : argv_(std::move(argv)),
+      env_(std::move(env)),
+      keep_fd_(keep_fd),
+      run_([this] { result_ = runTool(argv_, env_, keep_fd_); }) {}
 
 ToolResult ToolInBackground::wait() {
-  if (thread_.joinable()) {
-    thread_.join();
-  } else if (!ended_) {
-    result_ = runTool(argv_, env_, keep_fd_);
-  }
-  ended_ = true;
-  if (failure_) std::rethrow_exception(failure_);
+  run_.wait();
   return result_;
 }
 

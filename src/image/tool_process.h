@@ -1,10 +1,10 @@
 // Running a host tool (mtools, fsck.fat) and waiting for it.
 #pragma once
 
-#include <exception>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "image/beside.h"
 
 namespace rotela::image {
 
@@ -25,16 +25,12 @@ struct ToolResult {
 [[nodiscard]] ToolResult runTool(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env = {}, int keep_fd = -1);
 
-/// A tool run as runTool runs it, on a thread of its own, so that the caller
-/// works on while it runs. No signal is handled on that thread.
+/// A tool run as runTool runs it, beside the caller (see WorkBeside), so
+/// that the caller works on while it runs; waited for when destroyed.
 class ToolInBackground {
  public:
-  /// Starts `argv` (see runTool); where no thread can be had, it runs in `wait`.
+  /// Starts `argv` (see runTool).
   ToolInBackground(std::vector<std::string> argv, std::vector<std::string> env, int keep_fd);
-  /// Waits for the tool, if `wait` did not.
-  ~ToolInBackground();
-  ToolInBackground(const ToolInBackground&) = delete;
-  ToolInBackground& operator=(const ToolInBackground&) = delete;
 
   /// Waits for the tool to end and gives what runTool would have.
   [[nodiscard]] ToolResult wait();
@@ -43,9 +39,7 @@ class ToolInBackground {
   std::vector<std::string> argv_, env_;
   int keep_fd_;
   ToolResult result_;
-  std::exception_ptr failure_;  // what the thread raised, for `wait` to raise
-  bool ended_ = false;
-  std::thread thread_;
+  WorkBeside run_;  // last: it uses the others
 };
 
 /// Why a tool that gave `result` failed, in a few words: its first line on

@@ -174,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "struct.pack('hhqqixxxx', fcntl.F_RDLCK, 0, 100, 1, 0))",
                     "stop the emulator first"},
         RefusedCase{"OpenInAnotherProgram", ImageLayout::floppy, noChange, "pass",
-                    "is open in python3"}),
+                    "is open in python3"},
+        // Its file system is read while the host is searched: what the search finds comes first.
+        RefusedCase{"OpenInAnotherProgramAndNoFat", ImageLayout::floppy,
+                    [](FatImage& image, auto&) { overwrite(image.path(), 0, std::string(512, 0)); },
+                    "pass", "is open in python3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An emulator that writes to the image while the new one is being made (here
