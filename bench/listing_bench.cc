@@ -32,7 +32,7 @@
 namespace {
 
 // Never asked for: reading the catalogue runs no command line.
-class NoRunner final : public rotela::CommandRunner {
+class NoRunner final : public rotela::runner::CommandRunner {
  public:
   void run(std::string_view) override { std::abort(); }
 };

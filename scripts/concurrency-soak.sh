@@ -23,7 +23,7 @@ ROTELA_CONCURRENT_ROUNDS=$rounds ROTELA_SIGNAL_ROUNDS=$signals "$build_dir/bin/f
   grep -E '^(concurrent rounds|signals:|\[  (PASSED|FAILED) |\[       OK|.*Failure)'
 status=${PIPESTATUS[0]}
 set +e
-ROTELA_EDIT_ROUNDS=$edits "$build_dir/bin/logo_archive_tests" \
+ROTELA_EDIT_ROUNDS=$edits "$build_dir/bin/logo_tests" \
   --gtest_filter='LogoArchiveDrive.EditsDuringRotationsLoseNothing' 2>/dev/null |
   grep -E '^(\[  (PASSED|FAILED) |\[       OK|.*Failure)'
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace rotela {
+namespace rotela::app {
 namespace {
 
 // Character i (from 1) of the tag is stored as its code plus 2 x i, so the tag
@@ -40,4 +40,4 @@ void showBanner(console::Console& console, rotation::Checkpoint& checkpoint) {
   console.setColours(console::kLightGrey, console::kBlack);
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

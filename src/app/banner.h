@@ -5,7 +5,7 @@
 #include "dos/text.h"
 #include "rotation/checkpoint.h"
 
-namespace rotela {
+namespace rotela::app {
 
 /// The banner's 14-character tag, built anew from its stored codes.
 [[nodiscard]] dos::Text buildBannerTag();
@@ -14,4 +14,4 @@ namespace rotela {
 /// the tag is built under label 16000.
 void showBanner(console::Console& console, rotation::Checkpoint& checkpoint);
 
-}  // namespace rotela
+}  // namespace rotela::app

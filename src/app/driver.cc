@@ -7,7 +7,7 @@
 #include "app/stage_table.h"
 #include "rotation/outcome.h"
 
-namespace rotela {
+namespace rotela::app {
 
 int runRotation(rotation::Run& run, int fatal_fd) {
   const std::span<const Stage> stages = stageTable();
@@ -55,4 +55,4 @@ int runRotation(rotation::Run& run, int fatal_fd) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -3,7 +3,7 @@
 
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::app {
 
 /// Exit status after the fatal report.
 inline constexpr int kFatalExitStatus = 255;
@@ -12,4 +12,4 @@ inline constexpr int kFatalExitStatus = 255;
 /// status: 0, or 255 after the fatal report. `fatal_fd` is where that report goes.
 [[nodiscard]] int runRotation(rotation::Run& run, int fatal_fd);
 
-}  // namespace rotela
+}  // namespace rotela::app

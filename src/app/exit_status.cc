@@ -6,7 +6,7 @@
 #include "console/diagnostic.h"
 #include "rotation/outcome.h"
 
-namespace rotela {
+namespace rotela::app {
 
 bool wantsOutcomeStatus(const char* value) {
   if (!value || !*value) return false;
@@ -26,4 +26,4 @@ int outcomeExitStatus(std::string_view outcome, int status) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

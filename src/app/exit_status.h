@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace rotela {
+namespace rotela::app {
 
 /// Exit statuses under ROTELA_EXIT_STATUS=outcome (255 stays the fatal report's).
 inline constexpr int kNothingInstalledStatus = 1;
@@ -19,4 +19,4 @@ inline constexpr int kImageNotUsedStatus = 2;
 /// refused or not written back, else 1 (nothing installed).
 [[nodiscard]] int outcomeExitStatus(std::string_view outcome, int status);
 
-}  // namespace rotela
+}  // namespace rotela::app

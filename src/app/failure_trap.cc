@@ -8,7 +8,7 @@
 #include "posix/io.h"
 #include "rotation/file_note.h"
 
-namespace rotela {
+namespace rotela::app {
 
 rotation::Next failureTrap(rotation::Run& run, dos::ErrorCode code, rotation::Label label,
                            const FailurePolicy& policy) {
@@ -57,4 +57,4 @@ void fatalReport(int fd, dos::ErrorCode code, dos::ErrorCode handling, rotation:
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

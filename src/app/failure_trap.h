@@ -5,7 +5,7 @@
 #include "rotation/message.h"
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::app {
 
 /// What the trap does with a failure, in this order: the alert, a line of its
 /// own, the general report (which sounds the alert itself); then where the
@@ -43,4 +43,4 @@ void generalReport(rotation::Run& run, dos::ErrorCode code, rotation::Label labe
 /// output: a line end, the code's message and where it arose, a line end.
 void fatalReport(int fd, dos::ErrorCode code, dos::ErrorCode handling, rotation::Label label);
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -6,7 +6,7 @@
 #define ROTELA_VERSION "3.1"
 #endif
 
-namespace rotela {
+namespace rotela::app {
 namespace {
 
 constexpr std::string_view kUsage =
@@ -31,4 +31,4 @@ std::optional<std::string> helpRequest(int argc, char** argv) {
   return std::nullopt;
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

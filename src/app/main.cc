@@ -1,3 +1,3 @@
 #include "app/program.h"
 
-int main(int argc, char** argv) { return rotela::runProgram(argc, argv); }
+int main(int argc, char** argv) { return rotela::app::runProgram(argc, argv); }

@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -18,6 +17,7 @@
 #include "dos/drive_lock.h"
 #include "dos/file_system.h"
 #include "image/image_drive.h"
+#include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace rotela {
+namespace rotela::app {
 namespace {
 
 // The arguments after the program's name, joined by single blanks, in code page 437.
@@ -46,10 +46,11 @@ int rotate(const rotation::CommandLineRead& command_line, std::chrono::milliseco
   const std::unique_ptr<console::ConsoleOutput> output = console::standardConsoleOutput();
   console::Console console(*output);
   dos::FileSystem files(dos::DosDrives::fromEnvironment(drives));
-  const std::optional<std::string> named_interpreter = comspec(environ);
-  const HelperFolder helpers = named_interpreter ? HelperFolder{} : findHelperFolder();
+  const std::optional<std::string> named_interpreter = runner::comspec(environ);
+  const runner::HelperFolder helpers =
+      named_interpreter ? runner::HelperFolder{} : runner::findHelperFolder();
   // No folder found is no interpreter: never "/command" or a relative one.
-  PosixCommandRunner runner(
+  runner::PosixCommandRunner runner(
       named_interpreter.value_or(helpers.folder.empty() ? "" : helpers.folder + "/command"),
       helpers.missing_note, dos::driveEnvironment(drives));
   const console::TimeSource time = console::timeFromSetting(std::getenv("ROTELA_TEST_CLOCK"));
@@ -115,7 +116,7 @@ int runProgram(int argc, char** argv) {
   // Under a file-size limit (ulimit -f) a write past it fails as on a full
   // disk, and the run says so, instead of dying without a word; the
   // interpreter, the tools and mtools inherit the ignore.
-  std::signal(SIGXFSZ, SIG_IGN);
+  const posix::FileSizeSignalIgnored file_size_signal;
   // The failure trap is armed before anything else: memory that runs out
   // outside the stage table (the drive, the helpers, the status line) ends in
   // the fatal report as it would inside, never in an abort.
@@ -129,4 +130,4 @@ int runProgram(int argc, char** argv) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

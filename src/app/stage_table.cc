@@ -9,7 +9,7 @@
 #include "rotation/logo_order.h"
 #include "rotation/windows_files.h"
 
-namespace rotela {
+namespace rotela::app {
 namespace {
 
 // The run goes on after it, so a later step says how the run ended.
@@ -41,4 +41,4 @@ constexpr std::array kStages = {
 
 std::span<const Stage> stageTable() { return kStages; }
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -6,7 +6,7 @@
 
 #include "app/failure_trap.h"
 
-namespace rotela {
+namespace rotela::app {
 
 struct Stage {
   rotation::Label label;
@@ -17,4 +17,4 @@ struct Stage {
 /// The stages in the order they run; the last row is the finish.
 [[nodiscard]] std::span<const Stage> stageTable();
 
-}  // namespace rotela
+}  // namespace rotela::app

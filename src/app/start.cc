@@ -3,7 +3,7 @@
 #include "app/banner.h"
 #include "rotation/command_line.h"
 
-namespace rotela {
+namespace rotela::app {
 
 rotation::Next readCommandLine(rotation::Run& run) {
   const rotation::CommandLine& line = run.command_line.settings();
@@ -13,4 +13,4 @@ rotation::Next readCommandLine(rotation::Run& run) {
   return rotation::Next::stage;
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

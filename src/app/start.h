@@ -3,10 +3,10 @@
 
 #include "rotation/run.h"
 
-namespace rotela {
+namespace rotela::app {
 
 /// Label 0: reads the command text and the quiet prefix, and shows the banner
 /// unless the run is quiet.
 rotation::Next readCommandLine(rotation::Run& run);
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -6,7 +6,7 @@
 #include "dos/dos_error.h"
 #include "dos/user_file.h"
 
-namespace rotela {
+namespace rotela::app {
 
 void writeStatusFile(const char* host_path, std::string_view outcome) {
   try {
@@ -17,4 +17,4 @@ void writeStatusFile(const char* host_path, std::string_view outcome) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace rotela {
+namespace rotela::app {
 
 /// Writes `outcome` and a line end as the whole of what host path `host_path`
 /// names (writeUserFile: a regular file put in place only when whole, a
@@ -11,4 +11,4 @@ namespace rotela {
 /// changes nothing else.
 void writeStatusFile(const char* host_path, std::string_view outcome);
 
-}  // namespace rotela
+}  // namespace rotela::app

@@ -1,7 +1,5 @@
 #include "image/disk_image.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "image/beside.h"
 #include "image/image_in_use.h"
 #include "image/zip_names.h"
+#include "posix/ending_signals.h"
 #include "posix/files.h"
 #include "posix/folders.h"
 #include "posix/io.h"
@@ -51,7 +50,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // ROTELA_TEST_KILL_AT names the step after which the run is killed.
 void killPoint(const char* step) {
   const char* at = std::getenv("ROTELA_TEST_KILL_AT");
-  if (at && std::strcmp(at, step) == 0) raise(SIGKILL);
+  if (at && std::strcmp(at, step) == 0) posix::killThisProcess();
 }
 
 // Before the write-back went in place, a run killed at the wrong moment could

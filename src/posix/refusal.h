@@ -1,5 +1,8 @@
 // Why a program gives up: the one error that every program's top turns into
 // its message and exit status, in the program's own way (dos/tool_top.h).
+// Every layer raises this one type. A layer that catches one to add its
+// context, or to say it in its own place, catches where only the refusal it
+// means can arise, and keeps that refusal's words.
 #pragma once
 
 #include <exception>

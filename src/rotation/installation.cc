@@ -101,7 +101,7 @@ Next rebuildWinCom(Run& run) {
     // missing, a full disk): the next run must try the same logo again.
     const std::string_view previous = dos::trimBoth(run.last_logo);
     const dos::Text restore = restoreCommentCommand(previous, run.logo_dir);
-    if (!logoDirHoldsSyntax(previous) && restore.size() <= kMaxCommandBytes) {
+    if (!logoDirHoldsSyntax(previous) && restore.size() <= runner::kMaxCommandBytes) {
       run.command(restore);
     } else {
       console::diagnose("the previous comment cannot go into a command line; it was not put back");

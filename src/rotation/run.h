@@ -18,7 +18,7 @@ namespace rotela::rotation {
 struct Services {
   console::Console& console;
   dos::FileSystem& files;
-  CommandRunner& runner;
+  runner::CommandRunner& runner;
   sound::Speaker& speaker;
   console::Clock& clock;
   console::KeyWatch& keys;
@@ -53,7 +53,7 @@ struct Run {
     sound::soundAlert(host.speaker, host.clock, host.keys);
   }
   /// Runs one command line through the interpreter.
-  void command(std::string_view text) { runCommand(host.runner, host.console, text); }
+  void command(std::string_view text) { runner::runCommand(host.runner, host.console, text); }
 };
 
 }  // namespace rotela::rotation

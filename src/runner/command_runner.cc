@@ -2,7 +2,7 @@
 
 #include "dos/dos_error.h"
 
-namespace rotela {
+namespace rotela::runner {
 
 void runCommand(CommandRunner& runner, console::Console& console, std::string_view command_text) {
   if (command_text.size() > kMaxCommandBytes)
@@ -11,4 +11,4 @@ void runCommand(CommandRunner& runner, console::Console& console, std::string_vi
   console.resync();
 }
 
-}  // namespace rotela
+}  // namespace rotela::runner

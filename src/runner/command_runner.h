@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 
-namespace rotela {
+namespace rotela::runner {
 
 /// The longest command text the interpreter takes.
 inline constexpr std::size_t kMaxCommandBytes = 124;
@@ -65,4 +65,4 @@ struct HelperFolder {
 /// command left the cursor.
 void runCommand(CommandRunner& runner, console::Console& console, std::string_view command_text);
 
-}  // namespace rotela
+}  // namespace rotela::runner

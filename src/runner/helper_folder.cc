@@ -8,7 +8,7 @@
 #define ROTELA_HELPER_RELDIR "../libexec/rotela"
 #endif
 
-namespace rotela {
+namespace rotela::runner {
 
 HelperFolder findHelperFolder() {
   const std::optional<std::string> found = posix::ownFolder();
@@ -26,4 +26,4 @@ HelperFolder findHelperFolder() {
                              " nor " + candidates[1]};
 }
 
-}  // namespace rotela
+}  // namespace rotela::runner

@@ -7,7 +7,7 @@
 #include "posix/spawn.h"
 #include "runner/command_runner.h"
 
-namespace rotela {
+namespace rotela::runner {
 
 std::optional<std::string> comspec(char* const* environment) {
   constexpr std::string_view kKey = "COMSPEC=";
@@ -38,4 +38,4 @@ void PosixCommandRunner::run(std::string_view command_text) {
   }
 }
 
-}  // namespace rotela
+}  // namespace rotela::runner

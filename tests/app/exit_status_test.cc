@@ -31,16 +31,16 @@ TEST(OutcomeExitStatus, EachOutcomeOfTheStatusFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outcome);
-    EXPECT_EQ(outcomeExitStatus(c.outcome, c.run_status), c.expected);
+    EXPECT_EQ(app::outcomeExitStatus(c.outcome, c.run_status), c.expected);
   }
 }
 
 TEST(OutcomeExitStatus, OnlyTheWordOutcomeTurnsItOn) {
-  EXPECT_FALSE(wantsOutcomeStatus(nullptr));
-  EXPECT_FALSE(wantsOutcomeStatus(""));
-  EXPECT_TRUE(wantsOutcomeStatus("outcome"));
+  EXPECT_FALSE(app::wantsOutcomeStatus(nullptr));
+  EXPECT_FALSE(app::wantsOutcomeStatus(""));
+  EXPECT_TRUE(app::wantsOutcomeStatus("outcome"));
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(wantsOutcomeStatus("Outcome"));
+  EXPECT_FALSE(app::wantsOutcomeStatus("Outcome"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "rotela: ROTELA_EXIT_STATUS=Outcome is not outcome; the exit status is the DOS "
             "program's\n");

@@ -121,7 +121,7 @@ TEST_F(RunTest, FailingAlertOfAStageIsReportedAt16000AndTheFinishStillRuns) {
   console::NoKeys keys;
   rotation::Services services{console, files, runner_, speaker, clock, keys};
   rotela::rotation::Run state{services, "{*}A|B"};  // the alert of "Logo directory not usable"
-  EXPECT_EQ(runRotation(state, fatal_pipe_[1]), 0);
+  EXPECT_EQ(app::runRotation(state, fatal_pipe_[1]), 0);
   EXPECT_EQ(output_.bytes, " \r\nError =  57   @ Line =  16000 \r\n \r\n");
   EXPECT_FALSE(test::exists(drive_ / "TEMP.$$$"));
 }
@@ -160,7 +160,7 @@ TEST_F(RunTest, FailureWhileTheTrapReportsGivesTheFatalReport) {
     runner_.action = [](std::string_view) { dos::raiseFailure(dos::ErrorCode::out_of_memory); };
     rotation::Services services{console, files, runner_, speaker, clock, keys};
     rotela::rotation::Run state{services, "{*}"};
-    EXPECT_EQ(runRotation(state, fatal_pipe_[1]), kFatalExitStatus);
+    EXPECT_EQ(app::runRotation(state, fatal_pipe_[1]), app::kFatalExitStatus);
     char buffer[256];
     const ssize_t got = read(fatal_pipe_[0], buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), c.report);

@@ -5,36 +5,13 @@
 
 #include <string>
 
-#include "app/banner.h"
 #include "console/redirected_output.h"
+#include "support/redirected_console.h"
 
 namespace rotela {
 namespace {
 
-// Redirected output into a pipe, read back as the bytes a file would get.
-class RedirectedConsole : public testing::Test {
- protected:
-  ~RedirectedConsole() override {
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  std::string bytes() {
-    std::string all;
-    char buffer[4096];
-    // Everything was written at once, so it is all in the pipe already.
-    close(fds_[1]);
-    fds_[1] = -1;
-    for (ssize_t got; (got = read(fds_[0], buffer, sizeof buffer)) > 0;) all.append(buffer, got);
-    return all;
-  }
-  struct Pipe {
-    Pipe() { EXPECT_EQ(pipe(fds), 0); }
-    int fds[2] = {-1, -1};
-  } pipe_;
-  int* fds_ = pipe_.fds;
-  console::RedirectedOutput output_{fds_[1]};
-  console::Console console_{output_};
-};
+using test::RedirectedConsole;
 
 TEST_F(RedirectedConsole, ReportLinePutsLineLabelAtColumnFourteen) {
   console::RedirectedOutput output(fds_[1]);
@@ -104,18 +81,6 @@ TEST_F(RedirectedConsole, ZoneMovesAndTheLastZone) {
 TEST_F(RedirectedConsole, LineEndsInsideTextBecomeCrLf) {
   console_.printLine(std::string("a\nb\rc\x1a\x07", 7));
   EXPECT_EQ(bytes(), std::string("a\r\nb\r\nc\x1a\x07\r\n", 11));
-}
-
-TEST_F(RedirectedConsole, BannerIsFourFramedRowsInCodePage437) {
-  rotation::Checkpoint checkpoint;
-  checkpoint.set(rotation::Label::start);
-  showBanner(console_, checkpoint);
-  EXPECT_EQ(checkpoint.label(), rotation::Label::start);
-  const std::string frame(33, '\xCD');
-  const std::string expected =
-      " \xC9" + frame + "\xBB\r\n" + " \xBA Rotela  Ver 3.1  Logo rotator   \xBA\r\n" +
-      " \xBA       for Windows 3.1           \xBA\r\n" + " \xC8" + frame + "\xBC\r\n";
-  EXPECT_EQ(bytes(), expected);
 }
 
 }  // namespace

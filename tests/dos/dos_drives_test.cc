@@ -11,7 +11,7 @@
 #include "dos/file_system.h"
 #include "dos/host_file.h"
 #include "posix/beneath.h"
-#include "support/fakes.h"
+#include "support/raised_code.h"
 #include "support/replaced_calls.h"
 #include "support/test_support.h"
 

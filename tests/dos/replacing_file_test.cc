@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "dos/dos_error.h"
-#include "support/fakes.h"
+#include "support/raised_code.h"
 #include "support/replaced_calls.h"
 #include "support/test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include "rotation/listing_reader.h"
 #include "rotation/size_field.h"
-#include "support/fakes.h"
+#include "support/raised_code.h"
 
 namespace rotela {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "support/fakes.h"
+#include "console/clock.h"
 #include "support/test_support.h"
 #include "support/wav_analysis.h"
 

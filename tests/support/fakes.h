@@ -7,21 +7,11 @@
 
 #include "console/clock.h"
 #include "console/console_output.h"
-#include "dos/dos_error.h"
 #include "runner/command_runner.h"
 #include "sound/speaker.h"
+#include "support/raised_code.h"
 
 namespace rotela::test {
-
-/// The code that `action` raises, or ErrorCode{} when it raises none.
-inline dos::ErrorCode raisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const dos::Failure& failure) {
-    return failure.code();
-  }
-  return dos::ErrorCode{};
-}
 
 /// Console output kept in a string, as redirected output would write it.
 class StringOutput : public console::ConsoleOutput {
@@ -67,7 +57,7 @@ class MarkingSpeaker final : public sound::Speaker {
 };
 
 /// Records the command lines and runs `action` for each, if set.
-class RecordingRunner final : public CommandRunner {
+class RecordingRunner final : public runner::CommandRunner {
  public:
   void run(std::string_view command_text) override {
     commands.emplace_back(command_text);

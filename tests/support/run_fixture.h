@@ -44,7 +44,7 @@ class RunFixture : public testing::Test {
     console::NoKeys keys;
     rotation::Services services{console, files, runner_, speaker, clock, keys};
     rotela::rotation::Run state{services, tail};
-    return runRotation(state, fatal_pipe_[1]);
+    return app::runRotation(state, fatal_pipe_[1]);
   }
 
   // What the run printed after the banner.

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     console.printText("probe");
     console.printLine("");
     rotation::Checkpoint checkpoint;
-    showBanner(console, checkpoint);
+    app::showBanner(console, checkpoint);
     // What a command line might do: leave the cursor on the last row.
     [[maybe_unused]] const ssize_t put = ::write(STDOUT_FILENO, "\x1b[25;3H", 7);
     console.resync();

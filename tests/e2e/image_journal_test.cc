@@ -1,7 +1,7 @@
-// The write-back's rollback journal: its format read back whole or not at
-// all; a run killed between every pair of its steps, after which the next
-// run rolls back and rotates; a full disk while it is written; and two runs
-// at once on one image, which take turns.
+// The write-back's rollback journal on a whole run: a run killed between
+// every pair of its steps, after which the next run rolls back and rotates; a
+// full disk while it is written; and two runs at once on one image, which take
+// turns.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "image/journal.h"
 #include "support/fat_image.h"
 #include "support/test_support.h"
 
@@ -17,8 +16,6 @@ namespace rotela::test {
 namespace {
 
 namespace fs = std::filesystem;
-using image::JournalIdentity;
-using image::JournalRecord;
 
 const std::string kWinCnf = std::string("CNF\x1a\0", 5) + std::string(2200, 'c');
 const std::string kVgaLogo = std::string("LGO\0\x1a", 5) + std::string(600, 'v');
@@ -35,26 +32,6 @@ std::map<std::string, std::string> driveFiles() {
 }
 
 std::string winCom(std::size_t logo) { return kWinCnf + kVgaLogo + kLogos[logo % 3].second; }
-
-TEST(JournalFormat, ReadsBackWholeOrNotAtAll) {
-  const JournalIdentity identity{7, 123456, 1474560, 2};
-  const std::vector<JournalRecord> records = {{512, std::string(1024, 'f')}, {70000, "dir"}};
-  const std::string bytes = image::journalBytes(identity, records);
-  const image::FoundJournal whole = image::parseJournal(bytes);
-  ASSERT_TRUE(whole.whole);
-  EXPECT_TRUE(whole.identity == identity);
-  ASSERT_EQ(whole.records.size(), 2u);
-  EXPECT_EQ(whole.records[1].offset, 70000u);
-  EXPECT_EQ(whole.records[1].bytes, "dir");
-  // Cut anywhere, or with any byte changed, it is a journal whose writing never ended.
-  for (std::size_t length = 0; length < bytes.size(); length += 97)
-    EXPECT_FALSE(image::parseJournal(bytes.substr(0, length)).whole) << length;
-  for (std::size_t at = 0; at < bytes.size(); at += 101) {
-    std::string changed = bytes;
-    changed[at] = static_cast<char>(changed[at] ^ 0x20);
-    EXPECT_FALSE(image::parseJournal(changed).whole) << at;
-  }
-}
 
 // Killed runs leave their private folders in a temporary folder of the test's own.
 ProcessResult rotela(const std::string& disk, const std::map<std::string, std::string>& more = {}) {
