@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "image/image_error.h"
+#include "image/beside.h"
 #include "image/image_in_use.h"
 #include "image/zip_names.h"
 #include "posix/ending_signals.h"
@@ -20,6 +21,7 @@ namespace rotela::image {
 namespace {
 
 constexpr std::size_t kHeadBytes = 4096;
+constexpr std::string_view kFolderPrefix = "rotela-image-";
 constexpr std::size_t kTailBytes = 512;
 
 // What the file holds there; less where it ends sooner, none where it cannot be read.
@@ -71,6 +73,19 @@ void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::str
   }
 }
 
+// Raises what `check` (when there is one) finds, and else `error`; with `failed` after either.
+[[noreturn]] void refuseCheckedFirst(FatCheck* check, const ImageError& error,
+                                     const std::string& failed) {
+  if (check) {
+    try {
+      check->verdict();
+    } catch (const ImageError& fault) {
+      throw ImageError(fault.what() + failed);
+    }
+  }
+  throw ImageError(error.what() + failed);
+}
+
 }  // namespace
 
 DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
@@ -91,19 +106,48 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
     image_.reset();
   }
   const bool journalled = posix::mayAccess(journal_, F_OK);
-  if (writable) refuseIfInUse(image_.get(), path_);
-  if (use == Use::rotate) {
-    removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
-  }
-
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(image_.get(), 0, kHeadBytes);
   const std::string tail =
       size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
   layout_ = classifyContainer(head, tail, size);
-  if (const std::string why = refusal(layout_.container, path_, writable); !why.empty())
-    throw ImageError(why);
-  folder_.emplace("rotela-image-", program);
+  const std::string why = refusal(layout_.container, path_, writable);
+  // Searching the host for other programs that hold the image takes a while
+  // where many run: meanwhile a raw image's file system is read and its check
+  // begun, which changes nothing. A container's server opens the image
+  // itself, so it waits. What the search finds is raised first, and a
+  // reading that failed is done again in its place, to fail as it would.
+  std::optional<WorkBeside> reading;
+  if (use == Use::rotate && why.empty() && !journalled && isRawKind(layout_.container)) {
+    reading.emplace([&] { openVolume(partition, use, writable, false, program, false); });
+  }
+  try {
+    if (writable) refuseIfInUse(image_.get(), path_);
+    if (use == Use::rotate) removeLeftCopies(real_path_, size, program);
+    if (!why.empty()) throw ImageError(why);
+  } catch (...) {
+    reading.reset();
+    throw;
+  }
+  if (reading) {
+    try {
+      reading->wait();
+      removeLeftFolders(kFolderPrefix, program);
+      return;
+    } catch (...) {
+      check_.reset();
+      volume_.reset();
+      shadow_.reset();
+      disk_.reset();
+      folder_.reset();
+    }
+  }
+  openVolume(partition, use, writable, journalled, program, true);
+}
+
+void DiskImage::openVolume(std::optional<int> partition, Use use, bool writable, bool journalled,
+                           std::string_view program, bool remove_left) {
+  folder_.emplace(kFolderPrefix, program, remove_left);
   if (isRawKind(layout_.container)) {
     disk_ = rawDisk(image_.get(), layout_.data_offset, layout_.disk_bytes, path_);
   } else {
@@ -125,12 +169,15 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
   volume_.emplace(shadow_->fd(), 0, label);
   if (use == Use::read) return;
-  try {
-    volume_->check();
-  } catch (const ImageError& error) {
-    throw ImageError(std::string(error.what()) +
-                     "; repair it first (fsck.fat -a, with the emulator stopped)");
-  }
+  // The shadow is only read from here until the rotation's changes, so
+  // fsck.fat checks it while the files are staged out of it.
+  check_ = volume_->startCheck();
+}
+
+void DiskImage::awaitCheck() {
+  if (!check_) return;
+  const std::unique_ptr<FatCheck> check = std::move(check_);
+  check->verdict("; repair it first (fsck.fat -a, with the emulator stopped)");
 }
 
 void DiskImage::openImage(bool writable, bool journalled) {
@@ -227,6 +274,7 @@ void DiskImage::refuseIfChanged() const {
 void DiskImage::writeBack(const std::vector<Change>& changes) {
   if (changes.empty()) return;
   const std::string failed = "; " + path_ + " is left as it was";
+  std::unique_ptr<FatCheck> check;
   std::vector<Patch> patches;
   try {
     for (const Change& change : changes) {
@@ -237,28 +285,46 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
         volume_->restoreAttributes(change.fat_path, change.was);
       }
     }
-    volume_->check();
+    // The shadow is whole: fsck.fat reads it while the patches are found and
+    // journalled, and nothing reaches the image before its verdict.
+    check = volume_->startCheck();
     patches = shadow_->patches();
     refuseIfChanged();
   } catch (const ImageError& error) {
-    throw ImageError(error.what() + failed);
+    refuseCheckedFirst(check.get(), error, failed);
   }
-  if (!patches.empty()) putInPlace(patches);
+  putInPlace(patches, *check);
 }
 
-void DiskImage::putInPlace(const std::vector<Patch>& patches) {
+void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
   const std::string failed = "; " + path_ + " is left as it was";
   std::vector<JournalRecord> records;
   for (const Patch& patch : patches) {
     if (!patch.old_bytes.empty())
       records.push_back({where_.offset_bytes + patch.offset, patch.old_bytes});
   }
+  const bool writes = !patches.empty();
   try {
-    writeJournal(journal_, identity(), records);
+    if (writes) writeJournal(journal_, identity(), records);
   } catch (const ImageError& error) {
+    refuseCheckedFirst(&check, error, failed);
+  }
+  if (writes) killPoint("journal-written");
+  try {
+    check.verdict();
+    refuseIfChanged();  // an emulator that wrote while the check ran
+  } catch (const ImageError& error) {
+    if (writes) {
+      try {
+        removeJournal(journal_);
+      } catch (const ImageError& again) {
+        // Nothing was written: the journal left puts the same bytes back next time.
+        posix::note("rotela", again.message());
+      }
+    }
     throw ImageError(error.what() + failed);
   }
-  killPoint("journal-written");
+  if (!writes) return;
   try {
     for (std::size_t i = 0; i < patches.size(); ++i) {
       disk_->write(where_.offset_bytes + patches[i].offset, patches[i].bytes);

@@ -52,17 +52,25 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
                     lock_wait, program);
     const std::string path = found->path;
     const RunFiles files = runFiles(logo_dir, found->drive);
-    image.fetch(files);
-    Staging staging(image.volume(), files, path.substr(path.rfind('/') + 1), program);
+    std::optional<Staging> staging;
+    try {
+      image.fetch(files);
+      staging.emplace(image.volume(), files, path.substr(path.rfind('/') + 1), program);
+    } catch (...) {
+      image.awaitCheck();  // an image found not clean is refused first, as ever
+      throw;
+    }
+    image.awaitCheck();
+    Staging::removeLeftFolders(program);
     // Logos on another drive: the run changes a copy, put in place after the image.
     std::optional<OtherDriveArchive> other;
-    if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging.folder());
-    for (const std::string& note : staging.notes()) posix::note(program, note);
-    dos::DriveOverrides drives = {{found->drive, staging.drive()}};
+    if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging->folder());
+    for (const std::string& note : staging->notes()) posix::note(program, note);
+    dos::DriveOverrides drives = {{found->drive, staging->drive()}};
     if (other && other->drive()) drives.push_back(*other->drive());
     const int status = run(drives);
     if (use == DiskImage::Use::rotate) {
-      image.writeBack(staging.changes());
+      image.writeBack(staging->changes());
       other->putBack();
     }
     return status;

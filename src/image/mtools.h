@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/tool_process.h"
+#include "posix/file_descriptor.h"
 
 namespace rotela::image {
 
@@ -42,6 +45,8 @@ struct FatAttributes {
 [[nodiscard]] std::map<std::string, std::vector<FatEntry>> parseListing(
     const std::string& text, const std::vector<std::string>& directories, const std::string& label);
 
+class FatCheck;
+
 /// The FAT file system at `offset_bytes` of the file open as `fd`. Paths are
 /// mtools paths below the root: "" for the root, "WINDOWS/WIN.COM".
 class FatTools {
@@ -68,9 +73,10 @@ class FatTools {
   void remove(const std::string& path) const;
   /// Sets the hidden and system attributes of `path` as `entry` has them.
   void restoreAttributes(const std::string& path, const FatEntry& entry) const;
-  /// Raises ImageError, with what fsck.fat found, unless `fsck.fat -n` finds
-  /// the file system clean. Only for a file system at offset 0.
-  void check() const;
+  /// Starts `fsck.fat -n` on the file system as the file holds it now, beside
+  /// whatever the caller does next; only for a file system at offset 0. The
+  /// file must not be written until its verdict is had. Raises ImageError.
+  [[nodiscard]] std::unique_ptr<FatCheck> startCheck() const;
 
   [[nodiscard]] const std::string& label() const { return label_; }
 
@@ -82,6 +88,25 @@ class FatTools {
   int fd_ = -1;
   std::uint64_t offset_bytes_ = 0;
   std::string label_;
+};
+
+/// A check begun by FatTools::startCheck, on a descriptor of its own (read
+/// only), so that mtools may read the file meanwhile.
+class FatCheck {
+ public:
+  FatCheck(posix::FileDescriptor file, std::string label);
+  FatCheck(const FatCheck&) = delete;
+  FatCheck& operator=(const FatCheck&) = delete;
+
+  /// Waits for fsck.fat; raises ImageError, with what it found and then
+  /// `advice`, unless it finds the file system clean. A check that could not
+  /// run (fsck.fat missing, say) raises with the reason only.
+  void verdict(std::string_view advice = "");
+
+ private:
+  posix::FileDescriptor file_;  // outlives the tool, which is waited for first
+  std::string label_;
+  ToolInBackground fsck_;
 };
 
 }  // namespace rotela::image

@@ -48,9 +48,14 @@ void removeAbandoned(const std::string& parent, std::string_view prefix, std::st
 
 }  // namespace
 
-PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program) {
+void removeLeftFolders(std::string_view prefix, std::string_view program) {
+  removeAbandoned(usableTemporaryFolder(), prefix, program);
+}
+
+PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program,
+                             bool remove_left) {
   const std::string parent = usableTemporaryFolder();
-  removeAbandoned(parent, prefix, program);
+  if (remove_left) removeAbandoned(parent, prefix, program);
   const std::string made =
       posix::makeUniqueFolder(parent + "/" + std::string(kNewPrefix) + "XXXXXX");
   if (made.empty()) {

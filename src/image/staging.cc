@@ -23,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kFolderPrefix = "rotela-drive-";
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The components of a DOS path below its drive's root, "." and ".." applied;
@@ -181,12 +183,16 @@ std::string usableTemporaryFolder() {
 
 Staging::Staging(const FatTools& fat, const RunFiles& files, const std::string& image_name,
                  std::string_view program)
-    : fat_(fat), folder_("rotela-drive-", program), work_(folder_.path()) {
+    : fat_(fat), folder_(kFolderPrefix, program, false), work_(folder_.path()) {
   try {
     fill(files, image_name);
   } catch (const fs::filesystem_error& error) {
     refuseForHostFault(error);
   }
+}
+
+void Staging::removeLeftFolders(std::string_view program) {
+  image::removeLeftFolders(kFolderPrefix, program);
 }
 
 void Staging::fill(const RunFiles& run_files, const std::string& image_name) {

@@ -68,11 +68,16 @@ class Staging {
   /// Folders that are missing in the image are missing here too. The folder is
   /// named `image_name`. Every copy is checked against the size its entry
   /// states; a shortfall is an ImageError that says why.
-  /// `program` names this program in notes on standard error.
+  /// `program` names this program in notes on standard error. The folders
+  /// that killed runs left stay until removeLeftFolders.
   Staging(const FatTools& fat, const RunFiles& files, const std::string& image_name,
           std::string_view program);
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
+
+  /// Removes the folders of stagings that killed runs left, saying so as
+  /// `program`; this staging's own stays.
+  static void removeLeftFolders(std::string_view program);
 
   /// The host folder that plays the drive.
   [[nodiscard]] const std::string& drive() const { return drive_; }

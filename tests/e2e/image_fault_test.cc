@@ -18,6 +18,7 @@
 #include <set>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 #include "support/fat_image.h"
 #include "support/process_group.h"
@@ -176,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "struct.pack('hhqqixxxx', fcntl.F_RDLCK, 0, 100, 1, 0))",
                     "stop the emulator first"},
         RefusedCase{"OpenInAnotherProgram", ImageLayout::floppy, noChange, "pass",
-                    "is open in python3"}),
+                    "is open in python3"},
+        // Its file system is read while the host is searched: what the search finds comes first.
+        RefusedCase{"OpenInAnotherProgramAndNoFat", ImageLayout::floppy,
+                    [](FatImage& image, auto&) { overwrite(image.path(), 0, std::string(512, 0)); },
+                    "pass", "is open in python3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An emulator that writes to the image while the new one is being made (here
@@ -205,6 +210,65 @@ TEST(ImageChanged, WhileTheNewImageIsMade) {
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-not-written\n");
 }
 
+// Each check runs beside other work: the first while the files are staged,
+// the second while the journal is made. One that finds faults, or is killed,
+// after that work is done, still refuses the run with what it says, before
+// the rotation starts (the first: no banner) or before anything is written
+// (the second), and leaves the image as it was and no journal behind.
+struct FailedCheck {
+  const char* name;
+  int call;          ///< which check fails
+  const char* how;   ///< what the fake fsck.fat does instead of checking
+  const char* said;  ///< what the message says it found
+};
+
+void PrintTo(const FailedCheck& c, std::ostream* out) { *out << c.name; }
+
+class CheckFails : public testing::TestWithParam<FailedCheck> {};
+
+TEST_P(CheckFails, TheRunIsRefusedAndTheImageLeftAsItWas) {
+  const FailedCheck& c = GetParam();
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir bin, logs, tmp;
+  writeFile(bin.path() + "/fsck.fat", "#!/bin/sh\necho >> '" + logs.path() +
+                                          "/calls'\n"
+                                          "if [ \"$(wc -l < '" +
+                                          logs.path() + "/calls')\" -eq " +
+                                          std::to_string(c.call) + " ]; then\n  sleep 0.3\n  " +
+                                          c.how + "\nfi\nexec '" +
+                                          hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
+  ASSERT_EQ(chmod((bin.path() + "/fsck.fat").c_str(), 0755), 0);
+  GroupOptions options = runOn(image, tmp.path());
+  options.env["PATH"] = bin.path() + ":" + std::getenv("PATH");
+  options.env["ROTELA_STATUS"] = logs.path() + "/status";
+  const std::string before = image.bytes();
+  const ProcessResult run = runProcess({binaryDir() + "/rotela"}, {".", options.env, ""});
+  EXPECT_EQ(run.exit_status, 1);
+  if (c.call == 1) {
+    EXPECT_EQ(run.output, "") << "the rotation started";
+  }
+  const std::string tail = c.call == 1
+                               ? "; repair it first (fsck.fat -a, with the emulator stopped)"
+                               : "; " + image.path() + " is left as it was";
+  EXPECT_EQ(run.errors, "rotela: fsck.fat -n finds faults in the FAT file system of " +
+                            image.path() + ": " + c.said + tail + "\n");
+  EXPECT_EQ(readFile(logs.path() + "/status"),
+            c.call == 1 ? "image-refused\n" : "image-not-written\n");
+  EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  EXPECT_TRUE(nothingLeft(image, tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CheckFails,
+    testing::Values(
+        FailedCheck{"FirstFindsFaults", 1, "echo fsck.fat 4.2; echo 'FATs differ'; exit 1",
+                    "FATs differ"},
+        FailedCheck{"FirstKilled", 1, "kill -9 $$", "ended by signal 9"},
+        FailedCheck{"SecondFindsFaults", 2, "echo fsck.fat 4.2; echo 'FATs differ'; exit 1",
+                    "FATs differ"},
+        FailedCheck{"SecondKilled", 2, "kill -9 $$", "ended by signal 9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A host fault while the files are staged (here a temporary folder so deep
 // that WINDOWS/SYSTEM in it has too long a path) is a refusal, not a crash.
 TEST(ImageStaging, AHostFaultIsARefusal) {
@@ -232,16 +296,31 @@ TEST(ImageStaging, AHostFaultIsARefusal) {
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
 }
 
-// A host tool that is not installed is named with the Debian package that has it.
+// A host tool that is not installed is named with the Debian package that
+// has it, and nothing more is advised: mtools for rotela-logo (no tool at
+// all on PATH), dosfstools for a rotation (mtools there, fsck.fat not).
 TEST(ImageStaging, AMissingToolNamesItsPackage) {
   FatImage image(ImageLayout::floppy, driveFiles());
-  GroupOptions options = runOn(image);
-  options.env["PATH"] = "/nonexistent";
-  const ProcessResult result =
-      runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_NE(result.errors.find("mdir not found: apt-get install mtools"), std::string::npos)
-      << result.errors;
+  TempDir bin;
+  for (const char* tool : {"mattrib", "mcopy", "mdel", "mdir"}) {
+    fs::create_symlink(hostProgram(tool, "mtools"), bin.path() + "/" + tool);
+  }
+  const std::string before = image.bytes();
+  for (const auto& [program, path, message] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"rotela-logo", "/nonexistent", "mdir not found: apt-get install mtools"},
+           {"rotela", bin.path(),
+            "cannot check " + image.path() + ": fsck.fat not found: apt-get install dosfstools"}}) {
+    SCOPED_TRACE(program);
+    GroupOptions options = runOn(image);
+    options.env["PATH"] = path;
+    const std::vector<std::string> argv = {binaryDir() + "/" + program,
+                                           program == "rotela" ? "{*}" : "current"};
+    const ProcessResult result = runProcess(argv, {".", options.env, ""});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.errors.find(message + "\n"), std::string::npos) << result.errors;
+    EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  }
 }
 
 // A killed run's private folder goes with the next run; a folder that another
