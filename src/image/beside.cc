@@ -1,25 +1,15 @@
 #include "image/beside.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <utility>
+
+#include "posix/ending_signals.h"
 
 namespace rotela::image {
 
 std::thread quietThread(std::function<void()> work) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  std::thread thread;
-  try {
-    thread = std::thread(std::move(work));
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
+  // The new thread takes the mask of the one that starts it.
+  const posix::AllSignalsBlocked blocked;
+  return std::thread(std::move(work));
 }
 
 WorkBeside::WorkBeside(std::function<void()> work) : work_(std::move(work)) {

@@ -14,6 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
+#include <set>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -496,12 +499,15 @@ TEST_P(ImageKilled, AtRandomMoments) {
       (void)group.wait();
     }
     // A run killed while it wrote left its journal: the next one, even
-    // rotela-logo's, puts the old state back first.
+    // rotela-logo's, puts the old state back first; one killed while it
+    // wrote the journal itself had written nothing else, and its journal goes.
     if (exists(image.path() + ".rotela-journal")) {
       const ProcessResult current =
           runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
       ASSERT_EQ(current.exit_status, 0) << current.errors;
-      ASSERT_NE(current.errors.find("rolled "), std::string::npos) << current.errors;
+      ASSERT_TRUE(current.errors.find("rolled ") != std::string::npos ||
+                  current.errors.find("removed the unfinished journal") != std::string::npos)
+          << current.errors;
       ASSERT_EQ(image.file("WINDOWS/WIN.COM"), before) << "not rolled back";
       ++rolled_back;
     }
@@ -532,6 +538,89 @@ TEST_P(ImageKilled, AtRandomMoments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImageKilled, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Qcow2" : "Raw"; });
+
+// ------------------------------------------------------------------ failed calls
+
+class ImageFailedCall : public testing::TestWithParam<bool> {};
+
+// Each host call of the table made to fail in a run on an image drive, by the
+// build's rotela_failing_call (tests/support/failing_call.cc): the run rotates,
+// reports a DOS failure (exit status 0) or refuses the image (1), and the image
+// then checks clean with a whole WIN.COM, once a journal left beside it is
+// rolled back, with nothing else beside it. The suite fails each call of a run
+// on a floppy image at its first time, and on a qcow2 of it its server's
+// calls; scripts/fault-soak.sh (ROTELA_IMAGE_EACH_CALL=all) fails every call
+// at its first, middle and last time on both.
+TEST_P(ImageFailedCall, TheRunRotatesOrRefusesAndTheImageIsWhole) {
+  const char* each = std::getenv("ROTELA_IMAGE_EACH_CALL");
+  const bool all = each && std::string_view(each) == "all";
+  KilledImage image(GetParam());
+  TempDir tmp;
+  const GroupOptions options = image.options(tmp.path());
+  const auto run = [&](const std::string& setting) {
+    std::map<std::string, std::string> env = options.env;
+    env["ROTELA_TEST_FAIL_CALL"] = setting;
+    return runProcess({binaryDir() + "/rotela_failing_call", "{*}"}, {".", env, ""});
+  };
+  // Which logo WIN.COM is made with: -1 for none (the first WIN.COM, or damaged).
+  const auto installedLogo = [&] {
+    const std::optional<std::string> win_com = image.file("WINDOWS/WIN.COM");
+    for (int logo = 0; logo < 3; ++logo) {
+      if (win_com == kWinCnf + kVgaLogo + kLogos[logo].second) return logo;
+    }
+    return -1;
+  };
+  // The counting run is the first whole one: it installs the first logo.
+  const ProcessResult counted = run("count");
+  ASSERT_EQ(counted.exit_status, 0) << counted.errors;
+  ASSERT_EQ(installedLogo(), 0);
+  std::map<std::string, int> calls;
+  const std::regex line("calls: ([a-z_0-9]+) ([0-9]+)");
+  for (auto it = std::sregex_iterator(counted.errors.begin(), counted.errors.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    calls[(*it)[1]] = std::stoi((*it)[2]);
+  }
+  const std::set<std::string> server_calls = {"fork", "socket", "bind", "listen"};
+  if (GetParam()) {
+    for (const std::string& call : server_calls) EXPECT_TRUE(calls.count(call)) << call;
+  }
+  for (const auto& [call, count] : calls) {
+    if (!all && GetParam() && !server_calls.count(call)) continue;
+    const std::set<int> times = all ? std::set<int>{1, (count + 1) / 2, count} : std::set<int>{1};
+    for (const int nth : times) {
+      SCOPED_TRACE(testing::Message() << call << " #" << nth);
+      const int before = installedLogo();
+      const ProcessResult result = run(call + ":" + std::to_string(nth) + ":5");
+      ASSERT_TRUE(result.exit_status == 0 || result.exit_status == 1)
+          << result.exit_status << "\n"
+          << result.output << result.errors;
+      if (exists(image.path() + ".rotela-journal")) {
+        const ProcessResult current =
+            runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
+        ASSERT_EQ(current.exit_status, 0) << current.errors;
+        ASSERT_EQ(installedLogo(), before) << "not rolled back";
+      }
+      ASSERT_TRUE(image.clean());
+      // A run that fails after the archive's comment has moved on leaves the
+      // old WIN.COM, and the next one installs the logo after the comment's.
+      ASSERT_NE(installedLogo(), -1) << "WIN.COM is damaged";
+      ASSERT_TRUE(image.alone());
+    }
+  }
+  // A whole run goes on from there, and clears what the failed ones left.
+  const int before = installedLogo();
+  ASSERT_EQ(runGroup(rotelaQuiet(), options).exit_status, 0);
+  EXPECT_NE(installedLogo(), before);
+  EXPECT_TRUE(image.clean());
+  EXPECT_TRUE(image.alone());
+  for (const auto& entry : fs::directory_iterator(tmp.path())) {
+    if (!entry.path().filename().string().starts_with("rotela-new-"))
+      ADD_FAILURE() << "left: " << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ImageFailedCall, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Qcow2" : "Raw"; });
 
 }  // namespace
