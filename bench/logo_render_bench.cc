@@ -63,6 +63,14 @@ int main(int argc, char** argv) {
     std::printf("render %-44s %7.2f ms  %016llx\n", r.describe().c_str(), ms,
                 static_cast<unsigned long long>(checksum(bitmap)));
   }
+  const RgbImage whole = fitted.whole();
+  RgbImage blurred;
+  const double blur_ms = medianMs(runs, [&] { blurred = gaussianBlur(whole, kEyeBlurSigma); });
+  std::printf("blur of the picture %43.2f ms\n", blur_ms);
+  std::size_t estimate = 0;
+  const double estimate_ms = medianMs(
+      runs, [&] { estimate = estimateRle4Size(fitted.pixels, colours, {1.0, 20000}); });
+  std::printf("estimate at 100%%, run weight 20,000 %26.2f ms  %zu bytes\n", estimate_ms, estimate);
   FitResult fit;
   const double ms =
       medianMs(runs, [&] { fit = searchFit(fitted, standardPalette(), kMaxLogoBytes); });

@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -18,6 +17,7 @@
 #include "dos/drive_lock.h"
 #include "dos/file_system.h"
 #include "image/image_drive.h"
+#include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/standard_descriptors.h"
 #include "rotation/command_line.h"
@@ -116,7 +116,7 @@ int runProgram(int argc, char** argv) {
   // Under a file-size limit (ulimit -f) a write past it fails as on a full
   // disk, and the run says so, instead of dying without a word; the
   // interpreter, the tools and mtools inherit the ignore.
-  std::signal(SIGXFSZ, SIG_IGN);
+  const posix::FileSizeSignalIgnored file_size_signal;
   // The failure trap is armed before anything else: memory that runs out
   // outside the stage table (the drive, the helpers, the status line) ends in
   // the fatal report as it would inside, never in an abort.

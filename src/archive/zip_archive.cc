@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "dos/replacing_file.h"
 #include "posix/files.h"
 #include "posix/io.h"
+#include "posix/local_time.h"
 
 namespace rotela::archive {
 namespace {
@@ -35,18 +35,10 @@ unzFile handle(void* unzip) { return static_cast<unzFile>(unzip); }
 // minizip opens a member's data only in the methods it decodes itself.
 bool readByMinizip(std::uint16_t method) { return method == 0 || method == Z_DEFLATED; }
 
-DosTime localTime(std::time_t when) {
-  std::tm parts{};
-  if (!localtime_r(&when, &parts)) return {};
-  return DosTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                 parts.tm_min};
-}
-
 // A DOS date and time as the local time they name, out-of-range fields
 // carried over as mktime carries them (31 February is 3 March).
 DosTime fromDos(std::uint32_t dos) {
   std::tm parts{};
-  parts.tm_isdst = -1;
   const std::uint32_t date = dos >> 16;
   const std::uint32_t time = dos & 0xFFFF;
   parts.tm_year = static_cast<int>((date >> 9) & 127) + 80;
@@ -55,13 +47,9 @@ DosTime fromDos(std::uint32_t dos) {
   parts.tm_hour = static_cast<int>((time >> 11) & 31);
   parts.tm_min = static_cast<int>((time >> 5) & 63);
   parts.tm_sec = static_cast<int>((time << 1) & 62);
-  return localTime(std::mktime(&parts));
-}
-
-// glibc, with TZ unset, checks /etc/localtime again on every mktime (three
-// system calls a member). The same zone named once is read once.
-void nameTheLocalZone() {
-  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+  const std::tm local = posix::localTimeOf(parts);
+  return DosTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                 local.tm_min};
 }
 
 // The message for a member whose data does not have the size that the
@@ -85,7 +73,6 @@ dos::Text refusalToExtract(const MemberRecord& member) {
 
 ZipArchive::ZipArchive(const dos::HostName& host, dos::Text shown_name)
     : host_(host), shown_name_(std::move(shown_name)) {
-  nameTheLocalZone();
   try {
     fd_ = dos::openExisting(host_, O_RDONLY);
   } catch (const dos::Failure& failure) {

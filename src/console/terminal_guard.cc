@@ -2,10 +2,10 @@
 
 #include <array>
 #include <atomic>
-#include <csignal>
 
 #include "posix/ending_signals.h"
 #include "posix/io.h"
+#include "posix/stop_signal.h"
 
 namespace rotela::console::terminal_guard {
 namespace {
@@ -38,17 +38,9 @@ void undoAll() {
   }
 }
 
-void onStop(int) {
-  undoAll();
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(SIGTSTP);
-  // Going on: the pause of the alert needs its modes again, where the program
-  // still has the terminal; the screen is taken up by its next output.
-  std::signal(SIGTSTP, onStop);
+// Going on after a stop: the pause of the alert needs its modes again, where
+// the program still has the terminal; the screen is taken up by its next output.
+void onContinue() {
   if (const int fd = modes_fd.load(); fd >= 0 && posix::inForeground(fd, true)) {
     posix::setTerminalModes(fd, changed_modes);
     modes_applied = true;
@@ -59,8 +51,7 @@ void onStop(int) {
 void install() {
   static const bool installed = [] {
     posix::onEndingSignal(undoAll);
-    // A signal that the program was started to ignore stays ignored.
-    if (std::signal(SIGTSTP, onStop) == SIG_IGN) std::signal(SIGTSTP, SIG_IGN);
+    posix::onStopSignal(undoAll, onContinue);
     return true;
   }();
   (void)installed;

@@ -39,7 +39,7 @@ posix::FileDescriptor openExisting(const HostName& name, int flags) {
   const int fd = posix::openBeneath(name.root->get(), name.relative, flags);
   if (fd >= 0) return posix::FileDescriptor(fd);
   if (errno == EXDEV) raiseFailure(ErrorCode::path_file_access_error);
-  raiseHostFailure("openBeneath", name.root->get(), name.relative);
+  raiseHostFailure(posix::openBeneathCall(), name.root->get(), name.relative);
 }
 
 bool isReadOnly(const HostName& name, const struct stat& st) {

@@ -146,10 +146,14 @@ std::optional<std::string> PathWalk::lookUp(const std::string& wanted) {
   struct stat st {};
   if (posix::statAt(folder, wanted.c_str(), st)) return wanted;
   if (!isAbsence(errno)) raiseHostFailure("fstatat", folder, wanted);
-  std::optional<std::vector<std::string>> entries = posix::folderEntries(folder);
-  if (!entries) raiseHostFailure("openat", folder, ".", ErrorCode::path_not_found);
+  std::vector<std::string> entries;
+  try {
+    entries = posix::listFolder(folder);
+  } catch (const posix::SystemError& error) {
+    raiseHostFailure(error, ErrorCode::path_not_found);
+  }
   std::vector<std::string>& listing = drives_.listings_[folderKey()];
-  listing = std::move(*entries);
+  listing = std::move(entries);
   return matchIn(listing, wanted);
 }
 

@@ -16,49 +16,94 @@ namespace rotela::logo {
 
 namespace {
 
-// One pass of a box of `width` (odd) pixels along a row of `count` pixels of
-// three channels, edges repeated, from `from` into `to`. The channels are
-// summed side by side: each sum waits on its last addition, three do not.
-void boxAcross(const float* from, float* to, int count, int width) {
-  const int r = width / 2;
-  auto at = [&](int i) { return from + static_cast<std::size_t>(std::clamp(i, 0, count - 1)) * 3; };
-  float sum[3] = {0, 0, 0};
-  for (int d = -r; d <= r; ++d) {
-    for (int k = 0; k < 3; ++k) sum[k] += at(d)[k];
+// The blur's passes sum boxes of pixels in whole numbers, exactly, in sums of
+// type T; the one division, by the boxes' product, comes at the end. Each
+// pass is a plain loop along a row of values, which the compiler turns into
+// vector code.
+
+// to[i] += from[i] for the first `n`, in blocks of a fixed length, which the
+// compiler makes vector code of at -O2 (a loop of unknown length it leaves as it is).
+template <typename In, typename T>
+void addInto(T* __restrict to, const In* __restrict from, std::size_t n) {
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t j = 0; j < kBlock; ++j) to[i + j] += from[i + j];
   }
-  const float scale = 1.0f / static_cast<float>(width);
-  for (int i = 0; i < count; ++i) {
-    const float* in = at(i + r + 1);
-    const float* gone = at(i - r);
-    for (int k = 0; k < 3; ++k) {
-      to[i * 3 + k] = sum[k] * scale;
-      sum[k] += in[k] - gone[k];
+  for (; i < n; ++i) to[i] += from[i];
+}
+
+// One pass along the rows of three channels: each value the sum of the box of
+// `width` (odd) pixels around it, edges repeated.
+template <typename In, typename T>
+void boxAcross(const In* from, T* to, int w, int h, int width) {
+  const int r = width / 2;
+  const std::size_t n = static_cast<std::size_t>(w) * 3;
+  for (int y = 0; y < h; ++y) {
+    const In* in = from + y * n;
+    T* out = to + y * n;
+    std::fill(out, out + n, T{0});
+    for (int d = -r; d <= r; ++d) {
+      // The pixels whose neighbour d along lies in the row, and those beyond its ends.
+      const int lo = std::max(0, -d), hi = std::min(w, w - d);
+      addInto(out + lo * 3, in + (lo + d) * 3, static_cast<std::size_t>(hi - lo) * 3);
+      for (int x = 0; x < lo; ++x) {
+        for (int k = 0; k < 3; ++k) out[x * 3 + k] += in[k];
+      }
+      for (int x = hi; x < w; ++x) {
+        for (int k = 0; k < 3; ++k) out[x * 3 + k] += in[(w - 1) * 3 + k];
+      }
     }
   }
 }
 
-// The same down the columns of `rows` rows of `stride` values, a whole row at
-// a time, so that memory is read in order.
-void boxDown(const float* from, float* to, std::size_t stride, int rows, int width) {
-  const int r = width / 2;
-  auto row = [&](int y) {
-    return from + static_cast<std::size_t>(std::clamp(y, 0, rows - 1)) * stride;
-  };
-  std::vector<float> sums(stride, 0.0f);
-  for (int d = -r; d <= r; ++d) {
-    const float* in = row(d);
-    for (std::size_t i = 0; i < stride; ++i) sums[i] += in[i];
+// The same down the columns: row `y` of `to` the sum of the rows of the box around it.
+template <typename In, typename T>
+void boxDownRow(const In* from, T* to, int w, int h, int width, int y) {
+  const std::size_t n = static_cast<std::size_t>(w) * 3;
+  std::fill(to, to + n, T{0});
+  for (int d = -(width / 2); d <= width / 2; ++d) {
+    const In* in = from + static_cast<std::size_t>(std::clamp(y + d, 0, h - 1)) * n;
+    addInto(to, in, n);
   }
-  const float scale = 1.0f / static_cast<float>(width);
-  for (int y = 0; y < rows; ++y) {
-    float* out = to + static_cast<std::size_t>(y) * stride;
-    const float* in = row(y + r + 1);
-    const float* gone = row(y - r);
-    for (std::size_t i = 0; i < stride; ++i) {
-      out[i] = sums[i] * scale;
-      sums[i] += in[i] - gone[i];
+}
+
+template <typename In, typename T>
+void boxDown(const In* from, T* to, int w, int h, int width) {
+  for (int y = 0; y < h; ++y) {
+    boxDownRow(from, to + static_cast<std::size_t>(y) * w * 3, w, h, width, y);
+  }
+}
+
+// Three boxes across and three down, of `widths`, summed in T; the sums of
+// the last pass, which need not fit T, are divided a row at a time.
+template <typename T>
+RgbImage blurByBoxes(const RgbImage& picture, const int (&widths)[3]) {
+  const int w = picture.width, h = picture.height;
+  std::vector<T> a(picture.rgb.size()), b(picture.rgb.size());
+  boxAcross(picture.rgb.data(), a.data(), w, h, widths[0]);
+  boxAcross(a.data(), b.data(), w, h, widths[1]);
+  boxAcross(b.data(), a.data(), w, h, widths[2]);
+  boxDown(a.data(), b.data(), w, h, widths[0]);
+  boxDown(b.data(), a.data(), w, h, widths[1]);
+  std::uint32_t total = 1;
+  for (const int width : widths) total *= static_cast<std::uint32_t>(width * width);
+  RgbImage out(w, h);
+  const std::size_t n = static_cast<std::size_t>(w) * 3;
+  std::vector<std::uint32_t> sums(n);
+  const double inverse = 1.0 / (2.0 * total);
+  for (int y = 0; y < h; ++y) {
+    boxDownRow(a.data(), sums.data(), w, h, widths[2], y);
+    std::uint8_t* row = &out.rgb[static_cast<std::size_t>(y) * n];
+    // Rounded to the nearest, as sum / total + 0.5 would be, by a product
+    // (a division takes many times as long). The nudge up undoes the
+    // product's own error where the quotient is whole; where it is not, it
+    // lies at least 1 / (2 * total) above a whole number, far beyond the nudge.
+    for (std::size_t i = 0; i < n; ++i) {
+      row[i] = static_cast<std::uint8_t>(static_cast<double>(2 * sums[i] + total) * inverse + 1e-9);
     }
   }
+  return out;
 }
 
 }  // namespace
@@ -72,21 +117,12 @@ RgbImage gaussianBlur(const RgbImage& picture, double sigma) {
       std::clamp(static_cast<int>(std::lround((12 * sigma * sigma - 3 * (large * large - 1.0)) /
                                               ((small * small - 1.0) - (large * large - 1.0)))),
                  0, 3);
-  const int w = picture.width, h = picture.height;
-  const std::size_t n = picture.rgb.size();
-  std::vector<float> a(picture.rgb.begin(), picture.rgb.end()), b(n);
-  for (int pass = 0; pass < 3; ++pass) {
-    const int width = pass < smalls ? small : large;
-    for (int y = 0; y < h; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * w * 3;
-      boxAcross(&a[at], &b[at], w, width);
-    }
-    boxDown(b.data(), a.data(), static_cast<std::size_t>(w) * 3, h, width);
-  }
-  RgbImage out(w, h);
-  for (std::size_t i = 0; i < n; ++i)
-    out.rgb[i] = static_cast<std::uint8_t>(std::clamp(a[i] + 0.5f, 0.0f, 255.0f));
-  return out;
+  int widths[3];
+  for (int pass = 0; pass < 3; ++pass) widths[pass] = pass < smalls ? small : large;
+  // 16 bits hold the sums of all passes but the last for the eye's blur (boxes of 3).
+  const std::uint64_t largest = 255ull * widths[0] * widths[1] * widths[2] * widths[0] * widths[1];
+  return largest <= 0xFFFF ? blurByBoxes<std::uint16_t>(picture, widths)
+                           : blurByBoxes<std::uint32_t>(picture, widths);
 }
 
 namespace {
@@ -177,13 +213,67 @@ constexpr double kDiffusions[] = {1.0, 0.75, 0.5, 0.0};
 // The run weight that no picture needs more than: a break in a run then costs
 // more than the distance between any two colours.
 constexpr double kHeaviestRunWeight = 3 * 255.0 * 255.0 * 4;
-// The first weight tried at full diffusion: most photographs fit near it.
+// Where the search of the weight starts at full diffusion: most photographs fit near it.
 constexpr double kFirstRunWeight = 20000;
-// The search stops once the logo is this close below the limit, or after so many steps.
-constexpr double kCloseEnough = 0.96;
+// A rendering that fits and is this close below the limit ends the search;
+// the weights are aimed a little closer, since their sizes are estimated.
+constexpr double kCloseEnough = 0.93;
+constexpr double kAim = 0.96;
+// The most renderings of a strength, and the most estimates for one weight.
 constexpr int kMostSteps = 8;
-// How fast the size falls with the weight, about: size ~ weight ^ -kUsualPower.
+constexpr int kMostEstimates = 6;
+// An estimate this near the size aimed at (in the logarithm of the size) is
+// near enough; for the first rendering, whose estimate may be off by more, nearer is no use.
+constexpr double kNearEnough = 0.015, kNearEnoughAtFirst = 0.03;
+// How fast the size falls with the weight, about: size ~ weight ^ -kUsualPower;
+// an estimate on one side only moves the weight by at least this factor (where
+// the size hardly changes with the weight, the power would creep).
 constexpr double kUsualPower = 0.8;
+constexpr double kLeastStep = 1.4;
+
+// The weight at which `logSize` (the logarithm of a size, which falls with
+// the weight) is about `aim`: from the weights `known` already (whose sizes
+// cost nothing), or else from `start`, by the secant on the logarithms of
+// both between the nearest each side.
+template <typename LogSize>
+double weightFor(double aim, double near_enough, double start, const std::vector<double>& known,
+                 LogSize logSize) {
+  double light = 0, light_size = 0, heavy = 0, heavy_size = 0;
+  double nearest = 0, nearest_off = std::numeric_limits<double>::max();
+  // Heavy: the lightest weight small enough; light: the heaviest below it too large.
+  auto learn = [&](double weight, double size) {
+    if (std::abs(size - aim) < nearest_off) {
+      nearest = weight;
+      nearest_off = std::abs(size - aim);
+    }
+    if (size <= aim && (heavy == 0 || weight < heavy)) {
+      heavy = weight;
+      heavy_size = size;
+      if (light >= heavy) light = 0;
+    } else if (size > aim && weight > light && (heavy == 0 || weight < heavy)) {
+      light = weight;
+      light_size = size;
+    }
+  };
+  for (const double weight : known) learn(weight, logSize(weight));
+  double weight = start;
+  for (int i = 0; i <= kMostEstimates; ++i) {
+    if (nearest_off < near_enough) return nearest;
+    if (light > 0 && heavy > 0) {
+      const double t = std::clamp((light_size - aim) / (light_size - heavy_size), 0.1, 0.9);
+      weight = std::exp(std::log(light) + t * (std::log(heavy) - std::log(light)));
+    } else if (light > 0) {
+      if (light >= kHeaviestRunWeight) return light;
+      weight = std::min(kHeaviestRunWeight,
+                        light * std::max(kLeastStep, std::exp((light_size - aim) / kUsualPower)));
+    } else if (heavy > 0) {
+      weight = heavy / std::max(kLeastStep, std::exp((aim - heavy_size) / kUsualPower));
+    }
+    if (i == kMostEstimates) break;
+    learn(weight, logSize(weight));
+  }
+  return weight;
+}
 
 // The renderings tried at one strength of diffusion, and the bitmap of the
 // best that fits, else of the smallest.
@@ -201,6 +291,8 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
     IndexedImage bitmap;
     std::size_t file_bytes = 0;
   };
+  const bool whole = picture.scale == 1 && picture.pixels.width == kLogoWidth &&
+                     picture.pixels.height == kLogoHeight;
   auto renderAt = [&](double weight) {
     Rendered r;
     r.bitmap = placed(render(picture.pixels, colours, {diffusion, weight}), picture, background);
@@ -225,26 +317,67 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
     }
     return fits;
   };
-  auto attempt = [&](double weight) { return take(weight, renderAt(weight)); };
-  // No weight at all, and the first guess, side by side: a photograph needs
-  // the guess, a drawing often fits without.
-  double heavy = kFirstRunWeight * std::max(0.2, diffusion * diffusion);
-  Rendered guessed;
+  // The weights are searched on estimates of the size, from a sample of the
+  // rows (a picture in blocks is small, and rendered whole); the renderings
+  // tell how far off the estimates are, which changes slowly with the weight.
+  std::vector<double> weights;  // those estimated, and their logarithms of the size
+  std::vector<double> estimates;
+  std::vector<std::pair<double, double>> errors;  // a rendering's weight, log(size / estimate)
+  auto estimate = [&](double weight) {
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+      if (weights[i] == weight) return estimates[i];
+    }
+    const double size = std::log(static_cast<double>(
+        whole ? rle4BmpSize(estimateRle4Size(picture.pixels, colours, {diffusion, weight}))
+              : renderAt(weight).file_bytes));
+    weights.push_back(weight);
+    estimates.push_back(size);
+    return size;
+  };
+  // How far off an estimate is: as the renderings nearest each side say, in
+  // proportion to the logarithms of the weights between them.
+  auto errorAt = [&](double weight) {
+    const std::pair<double, double>*below = nullptr, *above = nullptr;
+    for (const auto& e : errors) {
+      if (e.first <= weight && (!below || e.first > below->first)) below = &e;
+      if (e.first >= weight && (!above || e.first < above->first)) above = &e;
+    }
+    if (!below || !above) return below ? below->second : above ? above->second : 0.0;
+    if (below->first == above->first) return below->second;
+    const double t = std::log(weight / below->first) / std::log(above->first / below->first);
+    return below->second + t * (above->second - below->second);
+  };
+  const double aim = std::log(kAim * static_cast<double>(limit_bytes));
+  auto nextWeight = [&](double from) {
+    return weightFor(aim, errors.empty() ? kNearEnoughAtFirst : kNearEnough, from, weights,
+                     [&](double weight) { return estimate(weight) + errorAt(weight); });
+  };
+  // No weight at all beside the first weight searched and rendered: a
+  // photograph needs the weight, a drawing often fits without, and then the
+  // weight's search is given up.
+  double weight = 0;
+  Rendered first;
   std::exception_ptr failure;
+  std::atomic<bool> settled{false};
   {
     std::jthread beside([&] {
       try {
-        guessed = renderAt(heavy);
+        weight = weightFor(aim, kNearEnoughAtFirst,
+                           kFirstRunWeight * std::max(0.2, diffusion * diffusion), {},
+                           [&](double w) { return settled ? aim : estimate(w); });
+        if (!settled) first = renderAt(weight);
       } catch (...) {
         failure = std::current_exception();
       }
     });
-    if (picture.scale != 1 || picture.pixels.width != kLogoWidth || picture.pixels.height != kLogoHeight) {
+    if (!whole) {
       if (take(0, renderAt(0))) return search;
-    } else if (auto whole = renderWithoutRuns(picture.pixels, colours, diffusion,
-                                              limit_bytes - std::min(limit_bytes, rle4BmpSize(0)))) {
-      const std::size_t file_bytes = rle4BmpSize(rle4Size(*whole));
-      if (take(0, {std::move(*whole), file_bytes})) return search;
+    } else if (auto without =
+                   renderWithoutRuns(picture.pixels, colours, diffusion,
+                                     limit_bytes - std::min(limit_bytes, rle4BmpSize(0)))) {
+      const std::size_t file_bytes = rle4BmpSize(rle4Size(*without));
+      settled = file_bytes <= limit_bytes;
+      if (take(0, {std::move(*without), file_bytes})) return search;
     } else {
       // Too large already: its size is wanted only if nothing fits (below).
       Candidate c;
@@ -255,44 +388,30 @@ Search searchWeight(const FittedPicture& picture, const ColourMap& colours, doub
     }
   }
   if (failure) std::rethrow_exception(failure);
-  // The size falls about as a power of the weight: the weight is searched by
-  // the secant on the logarithms of both, kept between one too light and one
-  // that fits; the first step assumes the usual power.
-  const double target = std::log(kCloseEnough * static_cast<double>(limit_bytes));
-  auto logSize = [&] { return std::log(static_cast<double>(search.tried.back().file_bytes)); };
-  double light = 0, light_size = logSize();
-  bool fits = take(heavy, std::move(guessed));
-  double heavy_size = logSize();
+  // The renderings keep the weight between the heaviest too large and the
+  // lightest that fits, which the estimates may miss.
+  double light = 0, heavy = 0;
   for (int step = 0; step < kMostSteps; ++step) {
-    if (fitted &&
-        search.tried[search.kept].file_bytes >= kCloseEnough * static_cast<double>(limit_bytes))
-      break;
-    double next;
-    if (!fits) {
-      // Too light still: on by the usual power, at least doubled.
-      if (heavy >= kHeaviestRunWeight) break;
-      next = std::min(kHeaviestRunWeight,
-                      heavy * std::max(2.0, std::exp((heavy_size - target) / kUsualPower)));
-      light = heavy;
-      light_size = heavy_size;
-    } else if (light == 0) {
-      next = heavy / std::max(1.25, std::exp((target - heavy_size) / kUsualPower));
+    Rendered r;
+    if (step == 0) {
+      r = std::move(first);
     } else {
-      const double t = std::clamp((light_size - target) / (light_size - heavy_size), 0.1, 0.9);
-      next = std::exp(std::log(light) + t * (std::log(heavy) - std::log(light)));
+      weight = nextWeight(weight);
+      if (weight <= light || (heavy > 0 && weight >= heavy)) {
+        weight = heavy == 0   ? std::min(kHeaviestRunWeight, light * 2)
+                 : light == 0 ? heavy / 1.25
+                              : std::sqrt(light * heavy);
+      }
+      r = renderAt(weight);
     }
-    const bool next_fits = attempt(next);
-    const double next_size = logSize();
-    if (!fits) {
-      heavy = next;
-      heavy_size = next_size;
-      fits = next_fits;
-    } else if (next_fits) {
-      heavy = next;
-      heavy_size = next_size;
+    errors.emplace_back(weight, std::log(static_cast<double>(r.file_bytes)) - estimate(weight));
+    const std::size_t file_bytes = r.file_bytes;
+    if (take(weight, std::move(r))) {
+      if (file_bytes >= kCloseEnough * static_cast<double>(limit_bytes)) break;
+      heavy = weight;
     } else {
-      light = next;
-      light_size = next_size;
+      if (weight >= kHeaviestRunWeight) break;
+      light = weight;
     }
   }
   if (!fitted && search.tried.front().cut_short) {

@@ -1,5 +1,5 @@
 // The rendering search: the most faithful rendering of a picture whose logo
-// fits the size limit, found by bisecting the run weight at each of a few
+// fits the size limit, found by searching the run weight at each of a few
 // strengths of diffusion.
 #pragma once
 
@@ -54,7 +54,8 @@ struct FitResult {
 
 /// Searches renderings of `picture` with `palette` for the most faithful (the
 /// highest blurred PSNR) of at most `limit_bytes`. At each strength of
-/// diffusion the run weight is bisected to the smallest that fits, so the
+/// diffusion the run weight is searched, on estimates of the size from a
+/// sample of rows, to one whose logo fits close below the limit, so the
 /// budget is spent; the strengths are searched on at most `threads` threads
 /// (0: one a core), and the answer does not depend on their number.
 [[nodiscard]] FitResult searchFit(const FittedPicture& picture, const Palette& palette,

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "logo/bmp.h"
+#include "posix/environment.h"
 
 namespace rotela::logo {
 
@@ -225,22 +226,15 @@ RgbImage smoothFit(const Picture& picture, Fit fit) {
 void startVips() {
   static std::once_flag once;
   std::call_once(once, [] {
+    const int status = [] {
 #ifdef ROTELA_VIPS_MODULES
-    // libvips would load all its modules at start, the PDF and slide readers
-    // with their libraries among them; with no home to find them in, it loads
-    // none, and a picture loads the one it needs (loadModuleFor).
-    const char* home = std::getenv("VIPSHOME");
-    const std::string saved = home ? home : "";
-    setenv("VIPSHOME", "/nonexistent", 1);
+      // libvips would load all its modules at start, the PDF and slide readers
+      // with their libraries among them; with no home to find them in, it loads
+      // none, and a picture loads the one it needs (loadModuleFor).
+      const posix::ScopedEnvironmentEntry no_home("VIPSHOME", "/nonexistent");
 #endif
-    const int status = VIPS_INIT("rotela-logo");
-#ifdef ROTELA_VIPS_MODULES
-    if (home) {
-      setenv("VIPSHOME", saved.c_str(), 1);
-    } else {
-      unsetenv("VIPSHOME");
-    }
-#endif
+      return VIPS_INIT("rotela-logo");
+    }();
     if (status != 0) throw posix::Refusal("cannot start libvips");
     // One pass over each picture: nothing is worth keeping for a second.
     vips_cache_set_max(0);

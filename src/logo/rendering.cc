@@ -18,6 +18,10 @@ namespace {
 constexpr float kSlack = 48;
 // How many rows a rendering that may be cut short renders between looks at its size.
 constexpr int kRowsBetweenChecks = 32;
+// The sample of rows whose size estimates a rendering's: so many bands of so
+// many rows spread over the picture, each rendered after a few more rows above
+// it, by which its error and runs have become what the whole rendering has there.
+constexpr int kSampleBands = 10, kSampleRows = 8, kLeadRows = 4;
 
 // Without a branch, which dithering would mispredict at random.
 float clampFloat(float value, float lo, float hi) {
@@ -67,9 +71,9 @@ struct PaletteFloats {
 // passed on to the next pixel stays in registers: it is the chain that each
 // pixel waits on.
 template <bool kRuns, int kDir>
-void renderRow(const std::uint8_t* picture_row, const std::uint8_t* above_row, std::uint8_t* row,
-               int w, const float* here, float* next, const ColourMap::Lookup colours,
-               const PaletteFloats& palette, float amount, float weight) {
+void renderRow(const std::uint8_t* picture_row, std::uint8_t* row, int w, const float* here,
+               float* next, const ColourMap::Lookup colours, const PaletteFloats& palette,
+               float amount, float weight) {
   float ahead[3] = {0, 0, 0};
   for (int step = 0; step < w; ++step) {
     const int x = kDir > 0 ? step : w - 1 - step;
@@ -84,17 +88,15 @@ void renderRow(const std::uint8_t* picture_row, const std::uint8_t* above_row, s
     std::uint8_t index = nearest;
     if constexpr (kRuns) {
       // The run goes on when this pixel repeats the one two back (a row's
-      // runs read the same both ways); a break costs `weight`. A pixel that
-      // breaks its run anyway takes the colour above it when that is nearly
-      // as close: the runs of neighbouring rows then end together, and do not
-      // lie as streaks. Both are weighed without a branch: which wins is
-      // as good as random in a dithered area.
+      // runs read the same both ways); a break costs `weight`. Weighed
+      // without a branch: which wins is as good as random in a dithered area.
+      // (A pixel is not given the colour above it: that copies a pattern down
+      // row after row, into a letterbox's black too, and a small change of
+      // the weight turns such a copy on or off.)
       const float bound = palette.distance2(want, nearest) + weight;
       const std::uint8_t run = step >= 2 ? row[x - 2 * kDir] : nearest;
-      const std::uint8_t above = above_row ? above_row[x] : nearest;
       const bool runs_on = step >= 2 && palette.distance2(want, run) <= bound;
-      const bool as_above = above_row && palette.distance2(want, above) <= bound;
-      index = runs_on ? run : as_above ? above : nearest;
+      index = runs_on ? run : nearest;
     }
     row[x] = index;
     const float got[3] = {palette.r[index], palette.g[index], palette.b[index]};
@@ -109,34 +111,46 @@ void renderRow(const std::uint8_t* picture_row, const std::uint8_t* above_row, s
   }
 }
 
-// Renders the rows of `picture` into `out`; after every few rows asks
-// go_on(rows done), and stops (false) when it says no.
+// Renders rows `first` to `end` - 1 of `picture` into `out`, whose first row
+// is `first`; after every few rows asks go_on(rows done), and stops (false)
+// when it says no.
 template <bool kRuns, typename GoOn>
-bool renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& colours, float amount,
-                float weight, GoOn go_on) {
-  const int w = picture.width, h = picture.height;
+bool renderRows(const RgbImage& picture, int first, int end, std::uint8_t* out,
+                const ColourMap& colours, float amount, float weight, GoOn go_on) {
+  const int w = picture.width;
   const PaletteFloats palette(colours.palette());
   // The error carried to this row and the next, three channels a pixel, with a
   // pixel of margin each side.
   std::vector<float> here((w + 2) * 3, 0), next((w + 2) * 3, 0);
-  for (int y = 0; y < h; ++y) {
+  for (int y = first; y < end; ++y) {
     std::fill(next.begin(), next.end(), 0.0f);
-    const std::size_t at = static_cast<std::size_t>(y) * w;
-    const std::uint8_t* picture_row = &picture.rgb[at * 3];
-    std::uint8_t* row = &out.pixels[at];
-    const std::uint8_t* above_row = y > 0 ? row - w : nullptr;
+    const std::uint8_t* picture_row = &picture.rgb[static_cast<std::size_t>(y) * w * 3];
+    std::uint8_t* row = out + static_cast<std::size_t>(y - first) * w;
     // Serpentine, so no drift to one side.
     if (y % 2 == 0) {
-      renderRow<kRuns, 1>(picture_row, above_row, row, w, here.data(), next.data(),
-                          colours.lookup(), palette, amount, weight);
+      renderRow<kRuns, 1>(picture_row, row, w, here.data(), next.data(), colours.lookup(), palette,
+                          amount, weight);
     } else {
-      renderRow<kRuns, -1>(picture_row, above_row, row, w, here.data(), next.data(),
-                           colours.lookup(), palette, amount, weight);
+      renderRow<kRuns, -1>(picture_row, row, w, here.data(), next.data(), colours.lookup(), palette,
+                           amount, weight);
     }
     std::swap(here, next);
-    if ((y + 1) % kRowsBetweenChecks == 0 && !go_on(y + 1)) return false;
+    if ((y - first + 1) % kRowsBetweenChecks == 0 && !go_on(y - first + 1)) return false;
   }
   return true;
+}
+
+// Renders rows `first` to `end` - 1 of `picture` into `out` by `rendering`.
+void renderBand(const RgbImage& picture, int first, int end, std::uint8_t* out,
+                const ColourMap& colours, const Rendering& rendering) {
+  const float amount = static_cast<float>(rendering.diffusion);
+  const float weight = static_cast<float>(rendering.run_weight);
+  auto always = [](int) { return true; };
+  if (weight > 0) {
+    (void)renderRows<true>(picture, first, end, out, colours, amount, weight, always);
+  } else {
+    (void)renderRows<false>(picture, first, end, out, colours, amount, weight, always);
+  }
 }
 
 }  // namespace
@@ -144,15 +158,26 @@ bool renderRows(const RgbImage& picture, IndexedImage& out, const ColourMap& col
 IndexedImage render(const RgbImage& picture, const ColourMap& colours, const Rendering& rendering) {
   IndexedImage out(picture.width, picture.height);
   out.palette = colours.palette();
-  const float amount = static_cast<float>(rendering.diffusion);
-  const float weight = static_cast<float>(rendering.run_weight);
-  auto always = [](int) { return true; };
-  if (weight > 0) {
-    (void)renderRows<true>(picture, out, colours, amount, weight, always);
-  } else {
-    (void)renderRows<false>(picture, out, colours, amount, weight, always);
-  }
+  renderBand(picture, 0, picture.height, out.pixels.data(), colours, rendering);
   return out;
+}
+
+std::size_t estimateRle4Size(const RgbImage& picture, const ColourMap& colours,
+                             const Rendering& rendering) {
+  const int w = picture.width, h = picture.height;
+  if (h < 2 * kSampleBands * (kLeadRows + kSampleRows)) {
+    return rle4Size(render(picture, colours, rendering));
+  }
+  IndexedImage band(w, kLeadRows + kSampleRows), counted(w, kSampleRows);
+  std::size_t bytes = 0;
+  for (int b = 0; b < kSampleBands; ++b) {
+    const int first = (h - kLeadRows - kSampleRows) * b / (kSampleBands - 1);
+    renderBand(picture, first, first + band.height, band.pixels.data(), colours, rendering);
+    std::copy(band.pixels.end() - static_cast<std::ptrdiff_t>(counted.pixels.size()),
+              band.pixels.end(), counted.pixels.begin());
+    bytes += rle4Size(counted);
+  }
+  return bytes * static_cast<std::size_t>(h) / (kSampleBands * kSampleRows);
 }
 
 std::optional<IndexedImage> renderWithoutRuns(const RgbImage& picture, const ColourMap& colours,
@@ -171,7 +196,10 @@ std::optional<IndexedImage> renderWithoutRuns(const RgbImage& picture, const Col
     counted = rows;
     return stream_bytes <= most_stream_bytes;
   };
-  if (!renderRows<false>(picture, out, colours, static_cast<float>(diffusion), 0, fits)) return std::nullopt;
+  if (!renderRows<false>(picture, 0, picture.height, out.pixels.data(), colours,
+                         static_cast<float>(diffusion), 0, fits)) {
+    return std::nullopt;
+  }
   if (counted < picture.height && !fits(picture.height)) return std::nullopt;
   return out;
 }

@@ -29,6 +29,13 @@ struct Rendering {
 [[nodiscard]] IndexedImage render(const RgbImage& picture, const ColourMap& colours,
                                   const Rendering& rendering);
 
+/// About the size `rle4Size` gives `render(picture, colours, rendering)`,
+/// from a sample of bands of rows rendered on their own: a quarter of the work
+/// for a picture of the logo's size, within a few percent and off the same
+/// way for renderings of one strength.
+[[nodiscard]] std::size_t estimateRle4Size(const RgbImage& picture, const ColourMap& colours,
+                                           const Rendering& rendering);
+
 /// `render` with no run weight, given up (none) as soon as the rows rendered
 /// so far would take more than `most_stream_bytes` in BI_RLE4: the picture
 /// that cannot fit without runs is found at a fraction of the work.

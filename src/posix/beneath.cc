@@ -18,6 +18,7 @@
 
 #include "posix/file_descriptor.h"
 #include "posix/io.h"
+#include "posix/system_calls.h"
 
 namespace rotela::posix {
 namespace {
@@ -37,14 +38,27 @@ void pushNames(std::deque<std::string>& names, std::string_view path) {
 }
 
 int retryOpenat(int folder, const char* name, int flags, mode_t mode) {
-  return posix::retryOnInterrupt([&] { return ::openat(folder, name, flags | O_CLOEXEC, mode); });
+  return retryOnInterrupt(
+      [&] { return systemCalls().openat(folder, name, flags | O_CLOEXEC, mode); });
 }
 
-#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
 std::atomic<bool> kernel_lacks_openat2{false};
-#endif
 
 }  // namespace
+
+int hostOpenat2(int root, const char* path, int flags, mode_t mode) {
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.mode = (flags & O_CREAT) == O_CREAT || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, root, path, &how, sizeof how));
+#else
+  (void)root, (void)path, (void)flags, (void)mode;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 
 int openByWalk(int root, std::string_view relative, int flags, mode_t mode) {
   std::deque<std::string> todo;
@@ -65,9 +79,11 @@ int openByWalk(int root, std::string_view relative, int flags, mode_t mode) {
       continue;
     }
     struct stat st {};
-    if (::fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    if (systemCalls().fstatat(current(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
       char target[PATH_MAX];
-      const ssize_t length = ::readlinkat(current(), name.c_str(), target, sizeof target);
+      const ssize_t length =
+          systemCalls().readlinkat(current(), name.c_str(), target, sizeof target);
       if (length < 0) return -1;
       if (++links > kMaxLinks) {
         errno = ELOOP;
@@ -89,16 +105,11 @@ int openByWalk(int root, std::string_view relative, int flags, mode_t mode) {
 }
 
 int openBeneath(int root, std::string_view relative, int flags, mode_t mode) {
-#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
   if (!kernel_lacks_openat2.load(std::memory_order_relaxed)) {
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) == O_CREAT || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     for (;;) {
-      const long fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
-      if (fd >= 0) return static_cast<int>(fd);
+      const int fd = systemCalls().openat2(root, path.c_str(), flags | O_CLOEXEC, mode);
+      if (fd >= 0) return fd;
       // EAGAIN: a rename raced the walk, which the kernel will not vouch for.
       if (errno == EINTR || errno == EAGAIN) continue;
       if (errno != ENOSYS && errno != EPERM) return -1;
@@ -106,8 +117,11 @@ int openBeneath(int root, std::string_view relative, int flags, mode_t mode) {
     }
     kernel_lacks_openat2.store(true, std::memory_order_relaxed);
   }
-#endif
   return openByWalk(root, relative, flags, mode);
+}
+
+const char* openBeneathCall() {
+  return kernel_lacks_openat2.load(std::memory_order_relaxed) ? "openat" : "openat2";
 }
 
 }  // namespace rotela::posix

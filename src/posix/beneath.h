@@ -15,6 +15,10 @@ namespace rotela::posix {
 /// it, else `openByWalk`. Gives the new descriptor (close-on-exec), or -1 with errno.
 [[nodiscard]] int openBeneath(int root, std::string_view relative, int flags, mode_t mode = 0);
 
+/// The call that a failure of `openBeneath` is reported as: "openat2", or
+/// "openat" where the walk stands in for it.
+[[nodiscard]] const char* openBeneathCall();
+
 /// The same without openat2: a walk one name at a time with O_NOFOLLOW, where a
 /// link's text is applied in place of its name.
 [[nodiscard]] int openByWalk(int root, std::string_view relative, int flags, mode_t mode = 0);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -79,6 +80,19 @@ EndingSignalsHeld::EndingSignalsHeld() {
 void EndingSignalsHeld::release() const {
   if (held_) sigprocmask(SIG_SETMASK, &previous_, nullptr);
   held_ = false;
+}
+
+AllSignalsBlocked::AllSignalsBlocked() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous_);
+}
+
+AllSignalsBlocked::~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+void killThisProcess() {
+  ::raise(SIGKILL);
+  ::_exit(128 + SIGKILL);  // never reached: SIGKILL cannot be caught
 }
 
 void setWaitedChild(pid_t child) {

@@ -37,4 +37,21 @@ class EndingSignalsHeld {
   mutable bool held_ = false;
 };
 
+/// Blocks every signal in the calling thread while it lives, so that a thread
+/// started meanwhile, which takes the mask of the one that starts it, gets none.
+class AllSignalsBlocked {
+ public:
+  AllSignalsBlocked();
+  ~AllSignalsBlocked();
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+/// Ends the program at once by SIGKILL, as a kill from outside would: no
+/// handler and no clean-up run (for the tests of a death between two steps).
+[[noreturn]] void killThisProcess();
+
 }  // namespace rotela::posix

@@ -10,6 +10,7 @@
 
 #include "posix/extended_attributes.h"
 #include "posix/file_descriptor.h"
+#include "posix/system_calls.h"
 
 namespace rotela::posix {
 namespace {
@@ -37,17 +38,31 @@ bool readSized(Call call, std::string& bytes) {
 
 }  // namespace
 
+ssize_t hostListxattr(const char* path, char* names, size_t size) {
+  return ::listxattr(path, names, size);
+}
+
+ssize_t hostGetxattr(const char* path, const char* name, void* value, size_t size) {
+  return ::getxattr(path, name, value, size);
+}
+
+int hostFsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
+}
+
 std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, int to) {
   std::vector<std::string> lost;
-  const FileDescriptor source(::openat(folder, entry, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor source(
+      systemCalls().openat(folder, entry, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!source.valid()) return {failed("the attributes", errno)};
   struct stat st {};
   // A link has no attributes a user can set, and it is replaced, not kept.
-  if (::fstat(source.get(), &st) != 0 || S_ISLNK(st.st_mode)) return lost;
+  if (systemCalls().fstat(source.get(), &st) != 0 || S_ISLNK(st.st_mode)) return lost;
   const std::string path = "/proc/self/fd/" + std::to_string(source.get());
   std::string names;
-  if (!readSized([&](char* out, size_t size) { return ::listxattr(path.c_str(), out, size); },
-                 names)) {
+  if (!readSized(
+          [&](char* out, size_t size) { return systemCalls().listxattr(path.c_str(), out, size); },
+          names)) {
     // A host without /proc, or a file system without attributes: nothing to keep.
     if (errno == ENOTSUP || errno == ENOENT) return lost;
     return {failed("the attributes", errno)};
@@ -57,13 +72,15 @@ std::vector<std::string> copyExtendedAttributes(int folder, const char* entry, i
     at += name.size() + 1;
     if (name.empty()) continue;
     std::string value;
-    if (!readSized([&](char* out,
-                       size_t size) { return ::getxattr(path.c_str(), name.c_str(), out, size); },
-                   value)) {
+    if (!readSized(
+            [&](char* out, size_t size) {
+              return systemCalls().getxattr(path.c_str(), name.c_str(), out, size);
+            },
+            value)) {
       lost.push_back(failed(name, errno));
       continue;
     }
-    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+    if (systemCalls().fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
       lost.push_back(failed(name, errno));
     }
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "posix/io.h"
@@ -74,27 +75,42 @@ int openFolderHandle(int folder, const char* path) {
 #endif
 }
 
-std::optional<std::vector<std::string>> folderEntries(int folder, const char* path) {
-  std::vector<std::string> entries;
+std::vector<std::string> listFolder(int folder, const char* path) {
   const int listing = openAt(folder, path, O_RDONLY | O_DIRECTORY);
-  if (listing < 0) return std::nullopt;
-  DIR* dir = ::fdopendir(listing);
+  if (listing < 0) raiseSystemErrorAt("openat", folder, path);
+  DIR* dir = systemCalls().fdopendir(listing);
   if (!dir) {
     const int error = errno;
-    ::close(listing);
+    systemCalls().close(listing);
     errno = error;
-    return std::nullopt;
+    raiseSystemErrorAt("fdopendir", folder, path);
   }
-  while (const dirent* entry = ::readdir(dir)) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> closed(dir, ::closedir);
+  std::vector<std::string> entries;
+  for (;;) {
+    // Only errno tells the end of the folder from a failed read.
+    errno = 0;
+    const dirent* entry = systemCalls().readdir(dir);
+    if (!entry) {
+      if (errno != 0) raiseSystemErrorAt("readdir", folder, path);
+      return entries;
+    }
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") entries.emplace_back(name);
   }
-  ::closedir(dir);
-  return entries;
+}
+
+std::optional<std::vector<std::string>> folderEntries(int folder, const char* path) {
+  try {
+    return listFolder(folder, path);
+  } catch (const SystemError& error) {
+    errno = error.errorNumber();
+    return std::nullopt;
+  }
 }
 
 std::string realPath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
+  char* real = systemCalls().realpath(path.c_str(), nullptr);
   if (!real) return "";
   std::string result = real;
   std::free(real);
@@ -103,12 +119,12 @@ std::string realPath(const std::string& path) {
 
 std::string workingDirectory() {
   char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+  return systemCalls().getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
 std::optional<std::string> readLink(const std::string& path) {
   char target[PATH_MAX];
-  const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+  const ssize_t size = systemCalls().readlinkat(AT_FDCWD, path.c_str(), target, sizeof target);
   if (size < 0) return std::nullopt;
   if (static_cast<std::size_t>(size) == sizeof target) {
     errno = ENAMETOOLONG;
@@ -117,11 +133,11 @@ std::optional<std::string> readLink(const std::string& path) {
   return std::string(target, static_cast<std::size_t>(size));
 }
 
-int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+int duplicate(int fd) { return systemCalls().fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 void setBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int flags = systemCalls().fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) (void)systemCalls().fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 long processId() { return static_cast<long>(::getpid()); }
@@ -129,10 +145,10 @@ long processId() { return static_cast<long>(::getpid()); }
 bool isRunnable(const std::string& path) {
   struct stat st {};
   return statAt(AT_FDCWD, path.c_str(), st, true) && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+         systemCalls().faccessat(AT_FDCWD, path.c_str(), X_OK, 0) == 0;
 }
 
-bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+bool isTerminal(int fd) { return systemCalls().isatty(fd) == 1; }
 
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);

@@ -52,8 +52,10 @@ void makeFolder(int folder, const char* path);
 /// Opens the folder `path` below `folder` as a handle for the *at calls, not
 /// for reading (O_PATH where the host has it); -1 with errno.
 [[nodiscard]] int openFolderHandle(int folder, const char* path);
-/// The names in the folder `path` below `folder`, without "." and ".."; none,
-/// with errno, when it cannot be listed.
+/// The names in the folder `path` below `folder`, without "." and "..";
+/// raises SystemError("openat", "fdopendir" or "readdir") with the folder's path.
+[[nodiscard]] std::vector<std::string> listFolder(int folder, const char* path = ".");
+/// The same, none with errno when it cannot be listed whole.
 [[nodiscard]] std::optional<std::vector<std::string>> folderEntries(int folder,
                                                                     const char* path = ".");
 /// The absolute path of `path` with every link resolved; "" when it cannot be had.

@@ -17,7 +17,7 @@ std::string makeUniqueFolder(const std::string& pattern) {
 
 std::optional<std::uint64_t> freeBytes(const std::string& folder) {
   struct statvfs room {};
-  if (::statvfs(folder.c_str(), &room) != 0) return std::nullopt;
+  if (systemCalls().statvfs(folder.c_str(), &room) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
 }
 

@@ -18,6 +18,8 @@ PipeEnds makePipe() {
   return pipe;
 }
 
-bool keepAcrossExec(int fd, bool keep) { return ::fcntl(fd, F_SETFD, keep ? 0 : FD_CLOEXEC) == 0; }
+bool keepAcrossExec(int fd, bool keep) {
+  return systemCalls().fcntl(fd, F_SETFD, keep ? 0 : FD_CLOEXEC) == 0;
+}
 
 }  // namespace rotela::posix

@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "posix/system_calls.h"
+
 namespace rotela::posix {
 
 void keepStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (systemCalls().fcntl(fd, F_GETFD, 0) != -1) continue;
     // The lowest free number: this one, as every lower one is open.
-    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) close(null);
+    const int null = systemCalls().openat(AT_FDCWD, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    if (null >= 0 && null != fd) systemCalls().close(null);
   }
 }
 

@@ -1,12 +1,15 @@
 #include "posix/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +65,22 @@ SystemCalls& systemCalls() {
       hostIoctl,
       ::poll,
       hostCopyFileRange,
+      hostOpenat2,
+      ::readlinkat,
+      ::fdopendir,
+      ::readdir,
+      ::realpath,
+      ::getcwd,
+      [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
+      [](const char* path, struct statvfs* room) { return ::statvfs(path, room); },
+      ::isatty,
+      ::tcgetpgrp,
+      ::ttyname,
+      ::socket,
+      ::listen,
+      hostListxattr,
+      hostGetxattr,
+      hostFsetxattr,
   };
   return calls;
 }

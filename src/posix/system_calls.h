@@ -2,11 +2,13 @@
 // test can make any of them fail as a real host sometimes does.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -56,6 +58,29 @@ struct SystemCalls {
   int (*poll)(pollfd* watched, nfds_t count, int wait_ms);
   ssize_t (*copy_file_range)(int from, off_t* from_at, int to, off_t* to_at, size_t size,
                              unsigned flags);
+  /// Linux's openat2 with RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS (beneath.cc);
+  /// one that fails with ENOSYS where there is none, and the walk stands in.
+  int (*openat2)(int root, const char* path, int flags, mode_t mode);
+  ssize_t (*readlinkat)(int folder, const char* path, char* target, size_t size);
+  DIR* (*fdopendir)(int fd);
+  /// readdir: nullptr at the end, and with errno changed when it failed.
+  dirent* (*readdir)(DIR* listing);
+  /// realpath; `resolved` nullptr: a new buffer, to be freed.
+  char* (*realpath)(const char* path, char* resolved);
+  char* (*getcwd)(char* buffer, size_t size);
+  /// fcntl with a number: F_DUPFD_CLOEXEC, F_GETFD, F_SETFD, F_GETFL, F_SETFL.
+  int (*fcntl)(int fd, int command, int argument);
+  int (*statvfs)(const char* path, struct statvfs* room);
+  int (*isatty)(int fd);
+  pid_t (*tcgetpgrp)(int fd);
+  char* (*ttyname)(int fd);
+  int (*socket)(int domain, int type, int protocol);
+  int (*listen)(int fd, int backlog);
+  /// Linux's attribute calls (extended_attributes_linux.cc); ones that fail
+  /// with ENOTSUP where there are none.
+  ssize_t (*listxattr)(const char* path, char* names, size_t size);
+  ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
 };
 
 /// The host's ioctl, for a replacement that passes some requests on.
@@ -64,6 +89,16 @@ int hostIoctl(int fd, unsigned long request, void* argument);
 /// call that fails with ENOSYS (file_copy_portable.cc).
 ssize_t hostCopyFileRange(int from, off_t* from_at, int to, off_t* to_at, std::size_t size,
                           unsigned flags);
+
+/// The host's openat2 resolving beneath `root` where it has one, else a call
+/// that fails with ENOSYS (beneath.cc).
+int hostOpenat2(int root, const char* path, int flags, mode_t mode);
+
+/// The host's attribute calls where it has Linux's, else calls that fail with
+/// ENOTSUP (extended_attributes_*.cc).
+ssize_t hostListxattr(const char* path, char* names, size_t size);
+ssize_t hostGetxattr(const char* path, const char* name, void* value, size_t size);
+int hostFsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
 
 /// The table in use: the host's own calls unless a test has replaced some.
 [[nodiscard]] SystemCalls& systemCalls();

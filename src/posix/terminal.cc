@@ -19,7 +19,7 @@ bool setTerminalModes(int fd, const termios& modes) {
 }
 
 bool inForeground(int fd, bool strict) {
-  const pid_t foreground = ::tcgetpgrp(fd);
+  const pid_t foreground = systemCalls().tcgetpgrp(fd);
   if (foreground < 0) return !strict;
   return foreground == ::getpgrp();
 }
@@ -55,7 +55,7 @@ Readiness waitForInput(int fd, int wait_ms) {
 }
 
 int openTerminalOf(int fd) {
-  const char* name = ::ttyname(fd);
+  const char* name = systemCalls().ttyname(fd);
   if (!name) return -1;
   return openAt(AT_FDCWD, name, O_RDWR | O_NOCTTY);
 }

@@ -16,13 +16,13 @@ FileDescriptor listenOnUnixSocket(const std::string& path) {
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) throw SystemError("bind", ENAMETOOLONG, path);
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  FileDescriptor listener(systemCalls().socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listener.valid()) raiseSystemError("socket");
   if (systemCalls().bind(listener.get(), reinterpret_cast<const sockaddr*>(&address),
                          sizeof address) != 0) {
     throw SystemError("bind", errno, path);
   }
-  if (::listen(listener.get(), 1) != 0) throw SystemError("listen", errno, path);
+  if (systemCalls().listen(listener.get(), 1) != 0) throw SystemError("listen", errno, path);
   return listener;
 }
 

@@ -24,6 +24,8 @@ ProcessResult runFailing(const FaultDrive& drive, const std::string& setting) {
   options.env = drive.runOptions().env;
   options.env["ROTELA_TEST_FAIL_CALL"] = setting;
   options.env["ROTELA_DEBUG"] = "1";
+  // The alert after a failure report keeps its timeline on a clock that takes no time.
+  options.env["ROTELA_TEST_CLOCK"] = "instant";
   return runProcess(drive.rotelaCommand(failingRotela()), options);
 }
 
@@ -44,7 +46,9 @@ TEST(FailedHostCalls, EachCallAtEachTimeEndsInItsCodeNamedWithItsPath) {
   const std::map<std::string, int> calls = callsOfARun(drive);
   // A rotation opens, reads, writes, looks at and removes files, and runs its
   // command lines: each of those goes through the table.
-  for (const char* used : {"openat", "read", "unlinkat", "posix_spawn", "waitpid", "fstatat"}) {
+  // The drive's names are in lower case, so its folders are listed too.
+  for (const char* used :
+       {"openat", "openat2", "read", "readdir", "unlinkat", "posix_spawn", "waitpid", "fstatat"}) {
     EXPECT_TRUE(calls.count(used)) << used << " is not made through the table";
   }
   const std::regex reported("Error = +([0-9]+) +@ Line");

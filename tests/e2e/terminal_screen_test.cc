@@ -266,5 +266,37 @@ TEST(TerminalScreen, SignalInAPausePutsTheTerminalBack) {
   expectWholeScreenScrolls(window);
 }
 
+// Ctrl-Z in a pause: while the program is stopped the terminal is the shell's
+// (its modes as they were), and once it goes on in the foreground the pause
+// has its modes again. The script plays an interactive shell's job control.
+TEST(TerminalScreen, StopInAPauseGivesTheTerminalBackUntilItGoesOn) {
+  TempDir dir;
+  TmuxWindow window(
+      80, kRows,
+      writeScript(dir,
+                  "set -m\nsh -c 'echo $$ > pid; exec \"$0\" pause' " +
+                      quoted(test::binaryDir() + "/screen_probe") +
+                      "\n"
+                      "{ echo \"stop $?\"; [ \"$modes\" = \"$(stty -g)\" ] && echo 'modes kept'; }"
+                      " > stopped.part; mv stopped.part stopped\nfg",
+                  "mv result.part result"));
+  ASSERT_TRUE(test::waitUntil([&] {
+    const std::vector<std::string> rows = window.rows();
+    return test::exists(dir / "pid") && rows.size() == kRows && rows[23] == "    waiting" &&
+           window.lineEditingOff();
+  }));
+  const pid_t pid = std::stoi(test::readFile(dir / "pid").value_or("0"));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(test::waitUntil([&] { return test::exists(dir / "stopped"); }));
+  const std::string stopped = test::readFile(dir / "stopped").value_or("");
+  EXPECT_EQ(stopped, "stop " + std::to_string(128 + SIGTSTP) + "\nmodes kept\n");
+  EXPECT_TRUE(test::waitUntil([&] { return window.lineEditingOff(); }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  Result result = waitForResult(dir);
+  EXPECT_EQ(result["status"], std::to_string(128 + SIGTERM));
+  EXPECT_EQ(result.count("modes"), 1u);
+}
+
 }  // namespace
 }  // namespace rotela

@@ -204,19 +204,29 @@ TEST(LogoCheck, NamesEachFaultOfABrokenLogo) {
 }
 
 TEST(LogoSearch, ChoosesTheSameLogoOnOneThreadAsOnAll) {
-  // A small noisy gradient on black (cheap to render), at limits that take a
-  // run weight at every strength.
+  // Noisy gradients on black at limits that take a run weight at every
+  // strength: a small picture in blocks (rendered whole, cheap), and one of
+  // the logo's size (its weights searched on estimates).
   std::mt19937 random(20261221);
-  FittedPicture picture{RgbImage(kLogoWidth / 4, kLogoHeight / 4), 1, 240, 180};
-  for (std::size_t i = 0; i < picture.pixels.rgb.size(); ++i) {
-    const int gradient = static_cast<int>(i / 3 % 160 + i % 3 * 40);
-    picture.pixels.rgb[i] = static_cast<std::uint8_t>(
-        std::clamp(gradient + static_cast<int>(random() % 61) - 30, 0, 255));
-  }
-  for (const std::size_t limit : {std::size_t{8000}, std::size_t{4000}}) {
-    SCOPED_TRACE(limit);
-    const FitResult all = searchFit(picture, standardPalette(), limit);
-    const FitResult one = searchFit(picture, standardPalette(), limit, 1);
+  auto noisyGradient = [&](FittedPicture picture) {
+    for (std::size_t i = 0; i < picture.pixels.rgb.size(); ++i) {
+      const int gradient = static_cast<int>(i / 3 % 160 + i % 3 * 40);
+      picture.pixels.rgb[i] = static_cast<std::uint8_t>(
+          std::clamp(gradient + static_cast<int>(random() % 61) - 30, 0, 255));
+    }
+    return picture;
+  };
+  const FittedPicture small =
+      noisyGradient({RgbImage(kLogoWidth / 4, kLogoHeight / 4), 1, 240, 180});
+  const FittedPicture whole = noisyGradient({RgbImage(kLogoWidth, kLogoHeight), 1, 0, 0});
+  const struct {
+    const FittedPicture& picture;
+    std::size_t limit;
+  } cases[] = {{small, 8000}, {small, 4000}, {whole, kMaxLogoBytes}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture.pixels.width << " wide, limit " << c.limit);
+    const FitResult all = searchFit(c.picture, standardPalette(), c.limit);
+    const FitResult one = searchFit(c.picture, standardPalette(), c.limit, 1);
     ASSERT_TRUE(all.chosen.has_value());
     EXPECT_GT(all.tried[*all.chosen].rendering.run_weight, 0);
     EXPECT_EQ(one.chosen, all.chosen);

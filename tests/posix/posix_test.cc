@@ -6,13 +6,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "posix/background_child.h"
+#include "posix/ending_signals.h"
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/folders.h"
 #include "posix/io.h"
+#include "posix/local_time.h"
 #include "posix/pipes.h"
 #include "posix/spawn.h"
 #include "posix/system_error.h"
@@ -122,6 +130,35 @@ TEST(PosixFolders, ARenameNeverReplacesWhatIsThere) {
   EXPECT_FALSE(std::filesystem::exists(from));
 }
 
+// A folder whose reading fails half-way is no listing, never the names read
+// before the failure: a case-blind match would miss the rest.
+TEST(PosixFolders, AListingCutShortIsAFailureThatNamesTheFolder) {
+  const TempDir folder;
+  for (const char* name : {"a", "b", "c"}) writeFile(folder / name, "");
+  EXPECT_EQ(posix::listFolder(AT_FDCWD, folder.path().c_str()).size(), 3u);
+  static int entries = 0;
+  entries = 0;
+  ReplacedCalls replaced;
+  replaced->readdir = [](DIR* listing) -> dirent* {
+    if (++entries == 3) {
+      errno = EIO;
+      return nullptr;
+    }
+    return ReplacedCalls::host().readdir(listing);
+  };
+  try {
+    (void)posix::listFolder(AT_FDCWD, folder.path().c_str());
+    ADD_FAILURE() << "a listing cut short was taken";
+  } catch (const posix::SystemError& error) {
+    EXPECT_STREQ(error.call(), "readdir");
+    EXPECT_EQ(error.errorNumber(), EIO);
+    EXPECT_EQ(error.path(), folder.path());
+  }
+  entries = 0;
+  EXPECT_FALSE(posix::folderEntries(AT_FDCWD, folder.path().c_str()));
+  EXPECT_EQ(errno, EIO);
+}
+
 // As socket activation hands a server its socket: the descriptor as 3, its own
 // process id in an entry, and none of the settings of that name that we had.
 TEST(PosixBackgroundChild, GetsItsDescriptorItsOwnIdAndNoneOfTheDroppedEntries) {
@@ -197,6 +234,77 @@ TEST(PosixSpawn, GivesTheChildItsOwnEntriesAndItsOwnGroupWhenAsked) {
   EXPECT_EQ(getenv("ROTELA_SPAWN_NEW"), nullptr);
 }
 
+// TZ as given (nullptr: unset, the host's /etc/localtime) for one scope.
+class ZoneSetting {
+ public:
+  explicit ZoneSetting(const char* zone) {
+    if (const char* was = std::getenv("TZ")) saved_ = was;
+    zone ? setenv("TZ", zone, 1) : unsetenv("TZ");
+    tzset();
+  }
+  ~ZoneSetting() {
+    saved_ ? setenv("TZ", saved_->c_str(), 1) : unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string wallTime(const std::tm& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+// The time that a member's DOS fields name is the one mktime gives, in every
+// zone, without TZ as with it: fields out of range carry over, a skipped hour
+// moves, and the local time of any instant comes back as itself.
+TEST(PosixLocalTime, FieldsNameTheTimeThatMktimeGives) {
+  struct Fields {
+    int year, month, day, hour, minute, second;
+  };
+  const Fields cases[] = {
+      {1993, 3, 5, 9, 7, 0},       // an ordinary day
+      {1993, 2, 31, 12, 0, 0},     // 31 February
+      {2107, 12, 31, 31, 63, 62},  // DOS's largest fields
+      {1980, 0, 0, 0, 0, 0},       // month and day 0
+      {2024, 3, 31, 2, 30, 0},     // skipped in CET
+      {2024, 10, 27, 2, 30, 0},    // twice in CET
+      {2024, 3, 10, 2, 30, 0},     // skipped in New York
+      {2024, 10, 6, 2, 15, 0},     // in Lord Howe's skipped half hour
+  };
+  // Around the changes of CET's and Lord Howe's clocks, and the last second DOS names.
+  const std::time_t instants[] = {728000000,  1711846800 - 1, 1711846800, 1729990800 - 1,
+                                  1729990800, 1728142200,     4354819198};
+  for (const char* zone : {static_cast<const char*>(nullptr), "UTC0", "CET-1CEST,M3.5.0,M10.5.0/3",
+                           "EST5EDT,M3.2.0,M11.1.0", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"}) {
+    SCOPED_TRACE(zone ? zone : "TZ unset");
+    const ZoneSetting setting(zone);
+    for (const Fields& f : cases) {
+      std::tm fields{};
+      fields.tm_year = f.year - 1900;
+      fields.tm_mon = f.month - 1;
+      fields.tm_mday = f.day;
+      fields.tm_hour = f.hour;
+      fields.tm_min = f.minute;
+      fields.tm_sec = f.second;
+      std::tm asked = fields;
+      asked.tm_isdst = -1;
+      const std::time_t when = std::mktime(&asked);
+      std::tm expected{};
+      ASSERT_TRUE(localtime_r(&when, &expected));
+      EXPECT_EQ(wallTime(posix::localTimeOf(fields)), wallTime(expected)) << wallTime(fields);
+    }
+    for (const std::time_t when : instants) {
+      std::tm local{};
+      ASSERT_TRUE(localtime_r(&when, &local));
+      EXPECT_EQ(wallTime(posix::localTimeOf(local)), wallTime(local)) << when;
+    }
+  }
+}
+
 TEST(PosixPath, EmptyEntriesFollowTheShellOrAreSkipped) {
   using posix::EmptyPathEntry;
   const struct {
@@ -221,6 +329,26 @@ TEST(PosixPath, EmptyEntriesFollowTheShellOrAreSkipped) {
   EXPECT_EQ(posix::findOnPath("tool", {"/no/such", folder.path()}), folder / "tool");
   EXPECT_EQ(posix::findOnPath("plain", {folder.path()}), "");
   EXPECT_EQ(posix::findOnPath("missing", {folder.path()}), "");
+}
+
+// A thread started while every signal is blocked handles none, and the
+// starter gets its own mask back: a SIGINT it held would be lost on Ctrl-C.
+TEST(PosixSignals, AThreadStartedWhileAllAreBlockedTakesNone) {
+  sigset_t before, inside, after;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  ASSERT_EQ(sigismember(&before, SIGINT), 0);
+  std::thread thread;
+  {
+    const posix::AllSignalsBlocked blocked;
+    thread = std::thread([&] { pthread_sigmask(SIG_SETMASK, nullptr, &inside); });
+  }
+  thread.join();
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP}) {
+    EXPECT_EQ(sigismember(&inside, signal_number), 1) << signal_number;
+    EXPECT_EQ(sigismember(&after, signal_number), sigismember(&before, signal_number))
+        << signal_number;
+  }
 }
 
 TEST(PosixSpawn, AnIgnoredSigchldDoesNotHideTheStatus) {

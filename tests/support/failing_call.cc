@@ -23,7 +23,8 @@ struct Setting {
 } setting;
 
 // One replacement for each entry: counts its calls and fails the chosen one.
-// The spawn calls give their error as the result; the others -1 and errno.
+// The spawn calls give their error as the result; the others -1 (or nullptr)
+// and errno.
 template <auto Entry, typename Call>
 struct Failing;
 
@@ -41,7 +42,11 @@ struct Failing<Entry, R (*)(A...)> {
         }
       }
       errno = setting.error;
-      return static_cast<R>(-1);
+      if constexpr (std::is_pointer_v<R>) {
+        return nullptr;
+      } else {
+        return static_cast<R>(-1);
+      }
     }
     return original(arguments...);
   }
@@ -63,7 +68,10 @@ struct Failing<Entry, R (*)(A...)> {
   X(write) X(fchmod) X(unlinkat) X(posix_spawn) X(adddup2) X(waitpid) X(lseek) X(fstatat) X(fstat) \
       X(faccessat) X(ftruncate) X(fsync) X(fchown) X(linkat) X(renameat) X(flock) X(mkdirat)       \
           X(pread) X(pwrite) X(fcntl_lock) X(mkdtemp) X(fork) X(bind) X(pipe) X(renameat2)         \
-              X(tcgetattr) X(tcsetattr) X(ioctl) X(poll) X(copy_file_range)
+              X(tcgetattr) X(tcsetattr) X(ioctl) X(poll) X(copy_file_range) X(openat2)             \
+                  X(readlinkat) X(fdopendir) X(readdir) X(realpath) X(getcwd) X(fcntl) X(statvfs)  \
+                      X(isatty) X(tcgetpgrp) X(ttyname) X(socket) X(listen) X(listxattr)        \
+                          X(getxattr) X(fsetxattr)
 
 #define ROTELA_FAILING(entry) \
   Failing<&rotela::posix::SystemCalls::entry, decltype(rotela::posix::SystemCalls::entry)>
