@@ -112,7 +112,7 @@ std::string shown(const std::string& directory) { return "::/" + directory; }
 // fsck.fat holds the FAT twice and a table of each cluster's owner: on a 2 GB
 // FAT32, 8 MB that it fills once. Taken from the heap in huge pages, where the
 // host offers them, that costs hundreds of page faults instead of thousands,
-// a sixth of the check's time; the check itself is the same.
+// about a tenth of the check's time; the check itself is the same.
 std::string fsckTunables() {
   const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
   const char* set = std::getenv("GLIBC_TUNABLES");
