@@ -7,7 +7,8 @@
 # floppy image and as many on a qcow2 of it (each killed write-back rolled back
 # by the next run), a tmpfs
 # with room for the image and little more, on which it still rotates, and a
-# file-size limit (ulimit -f, SIGXFSZ as the shell leaves it) every 16 KB to 2 MB.
+# file-size limit (ulimit -f, SIGXFSZ as the shell leaves it) every 16 KB to 2 MB,
+# and each host call of the table failed at its first, middle and last time.
 # Usage: scripts/fault-soak.sh [KILLS] [BUILD_DIR]   (BUILD_DIR: build, or build-asan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,8 +44,8 @@ ROTELA_FAULT_KILLS=$kills ROTELA_FAULT_LIMIT_STEP_BYTES=512 ROTELA_FAULT_ROOM_ST
   ROTELA_FAULT_FULL_FS=$full_fs "$build_dir/bin/fault_tests" | grep -E '^(kills|  left|file-size|full file|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
 status=${PIPESTATUS[0]}
 ROTELA_IMAGE_KILLS=$kills ROTELA_IMAGE_FULL_FS=$image_full_fs ROTELA_IMAGE_LIMIT_STEP_KB=16 \
-  "$build_dir/bin/image_drive_tests" \
-  --gtest_filter='*ImageKilled.*:ImageFullDisk.*:ImageFileSizeLimit.*' 2>/dev/null |
+  ROTELA_IMAGE_EACH_CALL=all "$build_dir/bin/image_drive_tests" \
+  --gtest_filter='*ImageKilled.*:ImageFullDisk.*:ImageFileSizeLimit.*:*ImageFailedCall.*' 2>/dev/null |
   grep -E '^(image kills|image file-size|\[  (PASSED|FAILED|SKIPPED) |\[       OK|.*Failure)'
 image_status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ] && status=$image_status

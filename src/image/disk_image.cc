@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "image/image_error.h"
+#include "image/beside.h"
 #include "image/image_in_use.h"
 #include "image/zip_names.h"
 #include "posix/ending_signals.h"
@@ -14,12 +14,14 @@
 #include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/note.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 
 namespace rotela::image {
 namespace {
 
 constexpr std::size_t kHeadBytes = 4096;
+constexpr std::string_view kFolderPrefix = "rotela-image-";
 constexpr std::size_t kTailBytes = 512;
 
 // What the file holds there; less where it ends sooner, none where it cannot be read.
@@ -71,6 +73,19 @@ void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::str
   }
 }
 
+// Raises what `check` (when there is one) finds, and else `error`; with `failed` after either.
+[[noreturn]] void refuseCheckedFirst(FatCheck* check, const posix::Refusal& error,
+                                     const std::string& failed) {
+  if (check) {
+    try {
+      check->verdict();
+    } catch (const posix::Refusal& fault) {
+      throw posix::Refusal(fault.what() + failed);
+    }
+  }
+  throw posix::Refusal(error.what() + failed);
+}
+
 }  // namespace
 
 DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
@@ -91,19 +106,48 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
     image_.reset();
   }
   const bool journalled = posix::mayAccess(journal_, F_OK);
-  if (writable) refuseIfInUse(image_.get(), path_);
-  if (use == Use::rotate) {
-    removeLeftCopies(real_path_, static_cast<std::uint64_t>(opened_.st_size), program);
-  }
-
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   const std::string head = readAt(image_.get(), 0, kHeadBytes);
   const std::string tail =
       size >= kTailBytes ? readAt(image_.get(), size - kTailBytes, kTailBytes) : "";
   layout_ = classifyContainer(head, tail, size);
-  if (const std::string why = refusal(layout_.container, path_, writable); !why.empty())
-    throw ImageError(why);
-  folder_.emplace("rotela-image-", program);
+  const std::string why = refusal(layout_.container, path_, writable);
+  // Searching the host for other programs that hold the image takes a while
+  // where many run: meanwhile a raw image's file system is read and its check
+  // begun, which changes nothing. A container's server opens the image
+  // itself, so it waits. What the search finds is raised first, and a
+  // reading that failed is done again in its place, to fail as it would.
+  std::optional<WorkBeside> reading;
+  if (use == Use::rotate && why.empty() && !journalled && isRawKind(layout_.container)) {
+    reading.emplace([&] { openVolume(partition, use, writable, false, program, false); });
+  }
+  try {
+    if (writable) refuseIfInUse(image_.get(), path_);
+    if (use == Use::rotate) removeLeftCopies(real_path_, size, program);
+    if (!why.empty()) throw posix::Refusal(why);
+  } catch (...) {
+    reading.reset();
+    throw;
+  }
+  if (reading) {
+    try {
+      reading->wait();
+      removeLeftFolders(kFolderPrefix, program);
+      return;
+    } catch (...) {
+      check_.reset();
+      volume_.reset();
+      shadow_.reset();
+      disk_.reset();
+      folder_.reset();
+    }
+  }
+  openVolume(partition, use, writable, journalled, program, true);
+}
+
+void DiskImage::openVolume(std::optional<int> partition, Use use, bool writable, bool journalled,
+                           std::string_view program, bool remove_left) {
+  folder_.emplace(kFolderPrefix, program, remove_left);
   if (isRawKind(layout_.container)) {
     disk_ = rawDisk(image_.get(), layout_.data_offset, layout_.disk_bytes, path_);
   } else {
@@ -111,7 +155,7 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   }
   if (journalled) rollBackIfJournalled(program);
   // Our own server may touch the file as it opens it: the image is as found from here.
-  if (!posix::statOf(image_.get(), opened_)) throw ImageError("cannot read " + path_);
+  if (!posix::statOf(image_.get(), opened_)) throw posix::Refusal("cannot read " + path_);
 
   where_ = findFatVolume(
       [&](std::uint64_t at, std::size_t length) {
@@ -125,39 +169,42 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
   volume_.emplace(shadow_->fd(), 0, label);
   if (use == Use::read) return;
-  try {
-    volume_->check();
-  } catch (const ImageError& error) {
-    throw ImageError(std::string(error.what()) +
-                     "; repair it first (fsck.fat -a, with the emulator stopped)");
-  }
+  // The shadow is only read from here until the rotation's changes, so
+  // fsck.fat checks it while the files are staged out of it.
+  check_ = volume_->startCheck();
+}
+
+void DiskImage::awaitCheck() {
+  if (!check_) return;
+  const std::unique_ptr<FatCheck> check = std::move(check_);
+  check->verdict("; repair it first (fsck.fat -a, with the emulator stopped)");
 }
 
 void DiskImage::openImage(bool writable, bool journalled) {
   image_.reset(posix::openAt(AT_FDCWD, path_.c_str(), writable ? O_RDWR : O_RDONLY));
   if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     if (journalled) {
-      throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
-                       "), and is read-only, so it cannot be rolled back: make it writable "
-                       "(chmod u+w) and run rotela on it");
+      throw posix::Refusal(path_ + " has the journal of a run that was killed (" + journal_ +
+                           "), and is read-only, so it cannot be rolled back: make it writable "
+                           "(chmod u+w) and run rotela on it");
     }
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
+    throw posix::Refusal(path_ +
+                         " is read-only, so Rotela leaves it as it is; make it writable "
+                         "(chmod u+w) to rotate its logo");
   }
   if (!image_.valid())
-    throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
-  if (!posix::statOf(image_.get(), opened_)) throw ImageError("cannot read " + path_);
+    throw posix::Refusal("cannot open the image " + path_ + ": " + std::strerror(errno));
+  if (!posix::statOf(image_.get(), opened_)) throw posix::Refusal("cannot read " + path_);
   // Without write permission a file is read-only, even to root.
   if (writable && (opened_.st_mode & 0222) == 0) {
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
+    throw posix::Refusal(path_ +
+                         " is read-only, so Rotela leaves it as it is; make it writable "
+                         "(chmod u+w) to rotate its logo");
   }
   if (writable && !posix::mayAccess(folderOf(real_path_), W_OK)) {
-    throw ImageError("the folder of " + path_ +
-                     " is read-only: Rotela keeps its journal beside the image while it "
-                     "writes, so that folder must be writable");
+    throw posix::Refusal("the folder of " + path_ +
+                         " is read-only: Rotela keeps its journal beside the image while it "
+                         "writes, so that folder must be writable");
   }
 }
 
@@ -178,9 +225,9 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
     return;
   }
   if (!(found->identity == identity())) {
-    throw ImageError(journal_ + " is the journal of another image than " + path_ +
-                     " (it was replaced or copied since): Rotela leaves both as they are; "
-                     "remove the journal if the image is known to be sound");
+    throw posix::Refusal(journal_ + " is the journal of another image than " + path_ +
+                         " (it was replaced or copied since): Rotela leaves both as they are; "
+                         "remove the journal if the image is known to be sound");
   }
   rollBack(found->records);
   removeJournal(journal_);
@@ -206,8 +253,8 @@ void DiskImage::fetch(const RunFiles& files) {
     const posix::FileDescriptor file(
         posix::openAt(AT_FDCWD, copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (!file.valid() || !posix::writeQuietly(file.get(), archive)) {
-      throw ImageError("cannot keep a copy of the logo archive of " + path_ +
-                       " in the temporary folder: " + std::strerror(errno));
+      throw posix::Refusal("cannot keep a copy of the logo archive of " + path_ +
+                           " in the temporary folder: " + std::strerror(errno));
     }
     for (const std::string& name : zipMemberBaseNames(copy)) members.push_back({name});
   }
@@ -218,15 +265,16 @@ void DiskImage::fetch(const RunFiles& files) {
 void DiskImage::refuseIfChanged() const {
   struct stat now {};
   if (!posix::statAt(AT_FDCWD, real_path_.c_str(), now, true) || !sameFile(now, opened_)) {
-    throw ImageError(path_ +
-                     " changed while Rotela ran, so the run's changes were not written "
-                     "back: stop the emulator first");
+    throw posix::Refusal(path_ +
+                         " changed while Rotela ran, so the run's changes were not written "
+                         "back: stop the emulator first");
   }
 }
 
 void DiskImage::writeBack(const std::vector<Change>& changes) {
   if (changes.empty()) return;
   const std::string failed = "; " + path_ + " is left as it was";
+  std::unique_ptr<FatCheck> check;
   std::vector<Patch> patches;
   try {
     for (const Change& change : changes) {
@@ -237,28 +285,46 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
         volume_->restoreAttributes(change.fat_path, change.was);
       }
     }
-    volume_->check();
+    // The shadow is whole: fsck.fat reads it while the patches are found and
+    // journalled, and nothing reaches the image before its verdict.
+    check = volume_->startCheck();
     patches = shadow_->patches();
     refuseIfChanged();
-  } catch (const ImageError& error) {
-    throw ImageError(error.what() + failed);
+  } catch (const posix::Refusal& error) {
+    refuseCheckedFirst(check.get(), error, failed);
   }
-  if (!patches.empty()) putInPlace(patches);
+  putInPlace(patches, *check);
 }
 
-void DiskImage::putInPlace(const std::vector<Patch>& patches) {
+void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
   const std::string failed = "; " + path_ + " is left as it was";
   std::vector<JournalRecord> records;
   for (const Patch& patch : patches) {
     if (!patch.old_bytes.empty())
       records.push_back({where_.offset_bytes + patch.offset, patch.old_bytes});
   }
+  const bool writes = !patches.empty();
   try {
-    writeJournal(journal_, identity(), records);
-  } catch (const ImageError& error) {
-    throw ImageError(error.what() + failed);
+    if (writes) writeJournal(journal_, identity(), records);
+  } catch (const posix::Refusal& error) {
+    refuseCheckedFirst(&check, error, failed);
   }
-  killPoint("journal-written");
+  if (writes) killPoint("journal-written");
+  try {
+    check.verdict();
+    refuseIfChanged();  // an emulator that wrote while the check ran
+  } catch (const posix::Refusal& error) {
+    if (writes) {
+      try {
+        removeJournal(journal_);
+      } catch (const posix::Refusal& again) {
+        // Nothing was written: the journal left puts the same bytes back next time.
+        posix::note("rotela", again.message());
+      }
+    }
+    throw posix::Refusal(error.what() + failed);
+  }
+  if (!writes) return;
   try {
     for (std::size_t i = 0; i < patches.size(); ++i) {
       disk_->write(where_.offset_bytes + patches[i].offset, patches[i].bytes);
@@ -270,22 +336,22 @@ void DiskImage::putInPlace(const std::vector<Patch>& patches) {
     // The image must now hold what fsck.fat found clean in the shadow.
     for (const Patch& patch : patches) {
       if (disk_->read(where_.offset_bytes + patch.offset, patch.bytes.size()) != patch.bytes)
-        throw ImageError("what was written to " + path_ + " does not read back the same");
+        throw posix::Refusal("what was written to " + path_ + " does not read back the same");
     }
     killPoint("checked");
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     try {
       rollBack(records);
       removeJournal(journal_);
-    } catch (const ImageError& again) {
-      throw ImageError(std::string(error.what()) + "; rolling back failed too (" + again.what() +
-                       "): the next run rolls it back from " + journal_);
+    } catch (const posix::Refusal& again) {
+      throw posix::Refusal(std::string(error.what()) + "; rolling back failed too (" +
+                           again.what() + "): the next run rolls it back from " + journal_);
     }
-    throw ImageError(error.what() + failed);
+    throw posix::Refusal(error.what() + failed);
   }
   try {
     removeJournal(journal_);
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     // The new state is whole: a journal left only puts back the old one next time.
     posix::note("rotela", error.message());
   }

@@ -32,10 +32,11 @@ class DiskImage {
 
   /// Opens the image at `path` and waits (up to `lock_wait`) for the runs
   /// that hold it. Rolls back, saying so on standard error (as `program`),
-  /// the write-back of a run that died. Refuses, with ImageError, one in a
+  /// the write-back of a run that died. Refuses, with a refusal, one in a
   /// container that cannot be used so, one without a FAT file system (or
-  /// without `partition`), and, to rotate, one that is read-only, in use or
-  /// not clean.
+  /// without `partition`), and, to rotate, one that is read-only or in use.
+  /// To rotate, starts the check that it is clean, whose verdict
+  /// awaitCheck gives.
   DiskImage(std::string path, std::optional<int> partition, Use use,
             std::chrono::milliseconds lock_wait, std::string_view program);
   DiskImage(const DiskImage&) = delete;
@@ -47,22 +48,33 @@ class DiskImage {
   /// anything else reads as zeros.
   void fetch(const RunFiles& files);
 
+  /// Waits for the check begun by the constructor (none to read), which
+  /// runs while fetch and the staging read the shadow; raises a refusal when
+  /// it finds the image not clean. The rotation must not start before.
+  void awaitCheck();
+
   /// The file system to stage from: the shadow.
   [[nodiscard]] const FatTools& volume() const { return *volume_; }
 
-  /// Applies `changes` to the shadow, checks it with fsck.fat, and writes the
-  /// bytes that differ into the image in place under a journal; nothing when
-  /// there are none. Raises ImageError, leaving the image as it was.
+  /// Applies `changes` to the shadow, checks it with fsck.fat (while the
+  /// journal is made), and writes the bytes that differ into the image in
+  /// place under that journal; nothing when there are none. Raises
+  /// a refusal, leaving the image as it was.
   void writeBack(const std::vector<Change>& changes);
 
  private:
   // Opens the image (read-write when `writable`) and refuses one that cannot be so used.
   void openImage(bool writable, bool journalled);
+  // Reaches the disk in its container, rolls back a journal, finds the FAT
+  // file system and makes the shadow of it; to rotate, starts its check.
+  // With `remove_left`, the private folders that killed runs left go first.
+  void openVolume(std::optional<int> partition, Use use, bool writable, bool journalled,
+                  std::string_view program, bool remove_left);
   void rollBackIfJournalled(std::string_view program);
   void rollBack(const std::vector<JournalRecord>& records);
   [[nodiscard]] JournalIdentity identity() const;
   void refuseIfChanged() const;
-  void putInPlace(const std::vector<Patch>& patches);
+  void putInPlace(const std::vector<Patch>& patches, FatCheck& check);
 
   std::string path_;       // as the setting names it, for messages
   std::string real_path_;  // the file itself, links followed
@@ -75,6 +87,7 @@ class DiskImage {
   FatVolume where_;
   std::optional<Shadow> shadow_;
   std::optional<FatTools> volume_;
+  std::unique_ptr<FatCheck> check_;  // the first check, until its verdict is had
 };
 
 }  // namespace rotela::image

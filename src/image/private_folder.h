@@ -9,12 +9,16 @@
 
 namespace rotela::image {
 
+/// Removes the folders in the temporary folder named `prefix` and six
+/// characters that no run holds, saying so on standard error (as `program`).
+void removeLeftFolders(std::string_view prefix, std::string_view program);
+
 class PrivateFolder {
  public:
-  /// Removes the folders named `prefix` and six characters that no run holds
-  /// (saying so on standard error, as `program`), then makes and locks a new
-  /// one. Raises ImageError.
-  PrivateFolder(std::string_view prefix, std::string_view program);
+  /// Makes and locks a new folder in the temporary folder named `prefix` and
+  /// six characters; with `remove_left`, first removes those that killed runs
+  /// left (removeLeftFolders). Raises a refusal.
+  PrivateFolder(std::string_view prefix, std::string_view program, bool remove_left = true);
   /// Removes the folder and all in it.
   ~PrivateFolder();
   PrivateFolder(const PrivateFolder&) = delete;

@@ -1,5 +1,6 @@
 #include "image/shadow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -11,6 +12,14 @@
 #include "posix/temporary_file.h"
 
 namespace rotela::image {
+namespace {
+
+// The metadata is compared a piece at a time, and the FAT a block of entries
+// at a time: even, so that a FAT12 block starts on a whole byte.
+constexpr std::size_t kPieceBytes = 64 << 10;
+constexpr std::uint32_t kBlockEntries = 4096;
+
+}  // namespace
 
 Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t volume_bytes,
                int folder_fd, std::string label)
@@ -143,15 +152,20 @@ std::vector<std::string> Shadow::fileBytes(const std::vector<std::string>& path)
 }
 
 std::string Shadow::shadowBytes(std::uint64_t offset, std::size_t length) const {
-  std::string bytes(length, '\0');
+  std::string bytes;
+  readShadow(offset, length, bytes);
+  return bytes;
+}
+
+void Shadow::readShadow(std::uint64_t offset, std::size_t length, std::string& bytes) const {
+  bytes.resize(length);
+  std::size_t got = 0;
   try {
-    bytes.resize(posix::readAt(file_.get(), bytes.data(), length, offset));
+    got = posix::readAt(file_.get(), bytes.data(), length, offset);
   } catch (const posix::SystemError& error) {
     throw posix::Refusal("cannot read the private copy of " + label_ + ": " + error.what());
   }
-  if (bytes.size() != length)
-    throw posix::Refusal("the private copy of " + label_ + " ends too soon");
-  return bytes;
+  if (got != length) throw posix::Refusal("the private copy of " + label_ + " ends too soon");
 }
 
 std::vector<Patch> Shadow::patches() const {
@@ -169,34 +183,70 @@ std::vector<Patch> Shadow::patches() const {
     }
     patches.push_back({offset, std::move(bytes), std::move(old_bytes)});
   };
-  const std::string now = shadowBytes(0, metadata_.size());
-  for (std::uint64_t at = 0; at < now.size(); at += layout_.sector_bytes) {
-    if (now.compare(at, layout_.sector_bytes, metadata_, at, layout_.sector_bytes) != 0)
-      add(at, now.substr(at, layout_.sector_bytes), metadata_.substr(at, layout_.sector_bytes));
+  // The metadata a piece at a time, into one buffer: most of a large FAT is as it was.
+  std::map<std::uint64_t, std::string> changed;  // the sectors that differ, as they are now
+  std::string piece;
+  for (std::uint64_t at = 0; at < metadata_.size(); at += kPieceBytes) {
+    const std::size_t length = std::min<std::uint64_t>(kPieceBytes, metadata_.size() - at);
+    readShadow(at, length, piece);
+    if (metadata_.compare(at, length, piece) == 0) continue;
+    for (std::size_t in = 0; in < length; in += layout_.sector_bytes) {
+      if (metadata_.compare(at + in, layout_.sector_bytes, piece, in, layout_.sector_bytes) == 0)
+        continue;
+      std::string now = piece.substr(in, layout_.sector_bytes);
+      add(at + in, now, metadata_.substr(at + in, layout_.sector_bytes));
+      changed.emplace(at + in, std::move(now));
+    }
   }
-  const std::string_view old_fat =
-      std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
-  const std::string_view new_fat =
-      std::string_view(now).substr(layout_.fat_offset, layout_.fat_bytes);
-  for (std::uint32_t cluster = 2; cluster < layout_.clusters + 2; ++cluster) {
-    const std::uint32_t was = fatEntry(layout_, old_fat, cluster);
-    const std::uint32_t is = fatEntry(layout_, new_fat, cluster);
-    if (is == 0) continue;  // free now: what it holds no longer matters
-    const std::uint64_t offset = layout_.clusterOffset(cluster);
-    if (was == 0) {
-      add(offset, shadowBytes(offset, layout_.cluster_bytes), "");
-      continue;
+  // A cluster's bytes can differ only where its entry in the first FAT does,
+  // or where it was read: the FAT block by block, each as it was and is now.
+  const std::uint64_t entry_bits = layout_.type == FatType::fat12   ? 12
+                                   : layout_.type == FatType::fat16 ? 16
+                                                                    : 32;
+  const std::uint32_t end = layout_.clusters + 2;
+  std::string was_block, is_block;
+  for (std::uint32_t first = 0; first < end; first += kBlockEntries) {
+    const std::uint32_t last = std::min(end, first + kBlockEntries);
+    const std::uint64_t from = layout_.fat_offset + first * entry_bits / 8;
+    const std::uint64_t to = layout_.fat_offset + (last * entry_bits + 7) / 8;
+    was_block.assign(metadata_, from, to - from);
+    was_block.resize(to - from, '\0');  // a FAT that ends the metadata
+    is_block = was_block;
+    bool same = true;
+    for (auto sector = changed.lower_bound(from - from % layout_.sector_bytes);
+         sector != changed.end() && sector->first < to; ++sector) {
+      const std::uint64_t start = std::max(from, sector->first);
+      const std::uint64_t stop = std::min(to, sector->first + sector->second.size());
+      is_block.replace(start - from, stop - start, sector->second, start - sector->first,
+                       stop - start);
+      same = false;
     }
-    const auto read = clusters_.find(cluster);
-    if (read == clusters_.end()) {
-      if (is != was) {
-        throw posix::Refusal("the run changed the FAT chain of a file of " + label_ +
-                             " that it never read, so nothing was written back");
+    for (std::uint32_t cluster = std::max<std::uint32_t>(first, 2); cluster < last; ++cluster) {
+      if (same) {
+        // As it was: only a cluster that was read can hold other bytes.
+        const auto read = clusters_.lower_bound(cluster);
+        if (read == clusters_.end() || read->first >= last) break;
+        cluster = read->first;
       }
-      continue;
+      const std::uint32_t was = fatEntry(layout_, was_block, cluster - first);
+      const std::uint32_t is = fatEntry(layout_, is_block, cluster - first);
+      if (is == 0) continue;  // free now: what it holds no longer matters
+      const std::uint64_t offset = layout_.clusterOffset(cluster);
+      if (was == 0) {
+        add(offset, shadowBytes(offset, layout_.cluster_bytes), "");
+        continue;
+      }
+      const auto read = clusters_.find(cluster);
+      if (read == clusters_.end()) {
+        if (is != was) {
+          throw posix::Refusal("the run changed the FAT chain of a file of " + label_ +
+                               " that it never read, so nothing was written back");
+        }
+        continue;
+      }
+      std::string bytes = shadowBytes(offset, layout_.cluster_bytes);
+      if (bytes != read->second) add(offset, std::move(bytes), read->second);
     }
-    std::string bytes = shadowBytes(offset, layout_.cluster_bytes);
-    if (bytes != read->second) add(offset, std::move(bytes), read->second);
   }
   return patches;
 }

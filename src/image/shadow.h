@@ -58,6 +58,8 @@ class Shadow {
   // Calls `visit` for every entry at `path`.
   void walk(const std::vector<std::string>& path, const Visit& visit) const;
   [[nodiscard]] std::string shadowBytes(std::uint64_t offset, std::size_t length) const;
+  // The same into `bytes`, whose room is used again.
+  void readShadow(std::uint64_t offset, std::size_t length, std::string& bytes) const;
 
   BlockDevice& disk_;
   std::uint64_t volume_offset_;

@@ -1,8 +1,5 @@
 #include "image/tool_process.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -84,18 +81,11 @@ void drain(int output_fd, std::string& output, int errors_fd, std::string& error
 
 // The reader takes no signal: they are this thread's to handle.
 std::thread readerThread(int output_fd, std::string& output, int errors_fd, std::string& errors) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  std::thread reader;
   try {
-    reader = std::thread(drain, output_fd, std::ref(output), errors_fd, std::ref(errors));
+    return quietThread([=, &output, &errors] { drain(output_fd, output, errors_fd, errors); });
   } catch (const std::system_error& error) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     posix::raiseSystemError("pthread_create", error.code().value());
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return reader;
 }
 
 }  // namespace
@@ -141,6 +131,18 @@ ToolResult runTool(const std::vector<std::string>& argv, const std::vector<std::
     result.errors = argv[0] + ": " + error.what();
   }
   return result;
+}
+
+ToolInBackground::ToolInBackground(std::vector<std::string> argv, std::vector<std::string> env,
+                                   int keep_fd)
+    : argv_(std::move(argv)),
+      env_(std::move(env)),
+      keep_fd_(keep_fd),
+      run_([this] { result_ = runTool(argv_, env_, keep_fd_); }) {}
+
+ToolResult ToolInBackground::wait() {
+  run_.wait();
+  return result_;
 }
 
 std::string toolFailure(const ToolResult& result) {

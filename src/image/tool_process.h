@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "image/beside.h"
+
 namespace rotela::image {
 
 struct ToolResult {
@@ -22,6 +24,23 @@ struct ToolResult {
 /// that it can open "/proc/self/fd/N".
 [[nodiscard]] ToolResult runTool(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env = {}, int keep_fd = -1);
+
+/// A tool run as runTool runs it, beside the caller (see WorkBeside), so
+/// that the caller works on while it runs; waited for when destroyed.
+class ToolInBackground {
+ public:
+  /// Starts `argv` (see runTool).
+  ToolInBackground(std::vector<std::string> argv, std::vector<std::string> env, int keep_fd);
+
+  /// Waits for the tool to end and gives what runTool would have.
+  [[nodiscard]] ToolResult wait();
+
+ private:
+  std::vector<std::string> argv_, env_;
+  int keep_fd_;
+  ToolResult result_;
+  WorkBeside run_;  // last: it uses the others
+};
 
 /// Why a tool that gave `result` failed, in a few words: its first line on
 /// standard error, or how it ended; "no message" when it said nothing.

@@ -14,7 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
+#include <set>
+#include <string_view>
 #include <thread>
+#include <tuple>
 
 #include "support/fat_image.h"
 #include "support/process_group.h"
@@ -173,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "struct.pack('hhqqixxxx', fcntl.F_RDLCK, 0, 100, 1, 0))",
                     "stop the emulator first"},
         RefusedCase{"OpenInAnotherProgram", ImageLayout::floppy, noChange, "pass",
-                    "is open in python3"}),
+                    "is open in python3"},
+        // Its file system is read while the host is searched: what the search finds comes first.
+        RefusedCase{"OpenInAnotherProgramAndNoFat", ImageLayout::floppy,
+                    [](FatImage& image, auto&) { overwrite(image.path(), 0, std::string(512, 0)); },
+                    "pass", "is open in python3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An emulator that writes to the image while the new one is being made (here
@@ -202,6 +210,65 @@ TEST(ImageChanged, WhileTheNewImageIsMade) {
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-not-written\n");
 }
 
+// Each check runs beside other work: the first while the files are staged,
+// the second while the journal is made. One that finds faults, or is killed,
+// after that work is done, still refuses the run with what it says, before
+// the rotation starts (the first: no banner) or before anything is written
+// (the second), and leaves the image as it was and no journal behind.
+struct FailedCheck {
+  const char* name;
+  int call;          ///< which check fails
+  const char* how;   ///< what the fake fsck.fat does instead of checking
+  const char* said;  ///< what the message says it found
+};
+
+void PrintTo(const FailedCheck& c, std::ostream* out) { *out << c.name; }
+
+class CheckFails : public testing::TestWithParam<FailedCheck> {};
+
+TEST_P(CheckFails, TheRunIsRefusedAndTheImageLeftAsItWas) {
+  const FailedCheck& c = GetParam();
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir bin, logs, tmp;
+  writeFile(bin.path() + "/fsck.fat", "#!/bin/sh\necho >> '" + logs.path() +
+                                          "/calls'\n"
+                                          "if [ \"$(wc -l < '" +
+                                          logs.path() + "/calls')\" -eq " +
+                                          std::to_string(c.call) + " ]; then\n  sleep 0.3\n  " +
+                                          c.how + "\nfi\nexec '" +
+                                          hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
+  ASSERT_EQ(chmod((bin.path() + "/fsck.fat").c_str(), 0755), 0);
+  GroupOptions options = runOn(image, tmp.path());
+  options.env["PATH"] = bin.path() + ":" + std::getenv("PATH");
+  options.env["ROTELA_STATUS"] = logs.path() + "/status";
+  const std::string before = image.bytes();
+  const ProcessResult run = runProcess({binaryDir() + "/rotela"}, {".", options.env, ""});
+  EXPECT_EQ(run.exit_status, 1);
+  if (c.call == 1) {
+    EXPECT_EQ(run.output, "") << "the rotation started";
+  }
+  const std::string tail = c.call == 1
+                               ? "; repair it first (fsck.fat -a, with the emulator stopped)"
+                               : "; " + image.path() + " is left as it was";
+  EXPECT_EQ(run.errors, "rotela: fsck.fat -n finds faults in the FAT file system of " +
+                            image.path() + ": " + c.said + tail + "\n");
+  EXPECT_EQ(readFile(logs.path() + "/status"),
+            c.call == 1 ? "image-refused\n" : "image-not-written\n");
+  EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  EXPECT_TRUE(nothingLeft(image, tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CheckFails,
+    testing::Values(
+        FailedCheck{"FirstFindsFaults", 1, "echo fsck.fat 4.2; echo 'FATs differ'; exit 1",
+                    "FATs differ"},
+        FailedCheck{"FirstKilled", 1, "kill -9 $$", "ended by signal 9"},
+        FailedCheck{"SecondFindsFaults", 2, "echo fsck.fat 4.2; echo 'FATs differ'; exit 1",
+                    "FATs differ"},
+        FailedCheck{"SecondKilled", 2, "kill -9 $$", "ended by signal 9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A host fault while the files are staged (here a temporary folder so deep
 // that WINDOWS/SYSTEM in it has too long a path) is a refusal, not a crash.
 TEST(ImageStaging, AHostFaultIsARefusal) {
@@ -229,16 +296,31 @@ TEST(ImageStaging, AHostFaultIsARefusal) {
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-refused\n");
 }
 
-// A host tool that is not installed is named with the Debian package that has it.
+// A host tool that is not installed is named with the Debian package that
+// has it, and nothing more is advised: mtools for rotela-logo (no tool at
+// all on PATH), dosfstools for a rotation (mtools there, fsck.fat not).
 TEST(ImageStaging, AMissingToolNamesItsPackage) {
   FatImage image(ImageLayout::floppy, driveFiles());
-  GroupOptions options = runOn(image);
-  options.env["PATH"] = "/nonexistent";
-  const ProcessResult result =
-      runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_NE(result.errors.find("mdir not found: apt-get install mtools"), std::string::npos)
-      << result.errors;
+  TempDir bin;
+  for (const char* tool : {"mattrib", "mcopy", "mdel", "mdir"}) {
+    fs::create_symlink(hostProgram(tool, "mtools"), bin.path() + "/" + tool);
+  }
+  const std::string before = image.bytes();
+  for (const auto& [program, path, message] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"rotela-logo", "/nonexistent", "mdir not found: apt-get install mtools"},
+           {"rotela", bin.path(),
+            "cannot check " + image.path() + ": fsck.fat not found: apt-get install dosfstools"}}) {
+    SCOPED_TRACE(program);
+    GroupOptions options = runOn(image);
+    options.env["PATH"] = path;
+    const std::vector<std::string> argv = {binaryDir() + "/" + program,
+                                           program == "rotela" ? "{*}" : "current"};
+    const ProcessResult result = runProcess(argv, {".", options.env, ""});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.errors.find(message + "\n"), std::string::npos) << result.errors;
+    EXPECT_TRUE(image.bytes() == before) << "the image was changed";
+  }
 }
 
 // A killed run's private folder goes with the next run; a folder that another
@@ -417,12 +499,15 @@ TEST_P(ImageKilled, AtRandomMoments) {
       (void)group.wait();
     }
     // A run killed while it wrote left its journal: the next one, even
-    // rotela-logo's, puts the old state back first.
+    // rotela-logo's, puts the old state back first; one killed while it
+    // wrote the journal itself had written nothing else, and its journal goes.
     if (exists(image.path() + ".rotela-journal")) {
       const ProcessResult current =
           runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
       ASSERT_EQ(current.exit_status, 0) << current.errors;
-      ASSERT_NE(current.errors.find("rolled "), std::string::npos) << current.errors;
+      ASSERT_TRUE(current.errors.find("rolled ") != std::string::npos ||
+                  current.errors.find("removed the unfinished journal") != std::string::npos)
+          << current.errors;
       ASSERT_EQ(image.file("WINDOWS/WIN.COM"), before) << "not rolled back";
       ++rolled_back;
     }
@@ -453,6 +538,89 @@ TEST_P(ImageKilled, AtRandomMoments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImageKilled, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Qcow2" : "Raw"; });
+
+// ------------------------------------------------------------------ failed calls
+
+class ImageFailedCall : public testing::TestWithParam<bool> {};
+
+// Each host call of the table made to fail in a run on an image drive, by the
+// build's rotela_failing_call (tests/support/failing_call.cc): the run rotates,
+// reports a DOS failure (exit status 0) or refuses the image (1), and the image
+// then checks clean with a whole WIN.COM, once a journal left beside it is
+// rolled back, with nothing else beside it. The suite fails each call of a run
+// on a floppy image at its first time, and on a qcow2 of it its server's
+// calls; scripts/fault-soak.sh (ROTELA_IMAGE_EACH_CALL=all) fails every call
+// at its first, middle and last time on both.
+TEST_P(ImageFailedCall, TheRunRotatesOrRefusesAndTheImageIsWhole) {
+  const char* each = std::getenv("ROTELA_IMAGE_EACH_CALL");
+  const bool all = each && std::string_view(each) == "all";
+  KilledImage image(GetParam());
+  TempDir tmp;
+  const GroupOptions options = image.options(tmp.path());
+  const auto run = [&](const std::string& setting) {
+    std::map<std::string, std::string> env = options.env;
+    env["ROTELA_TEST_FAIL_CALL"] = setting;
+    return runProcess({binaryDir() + "/rotela_failing_call", "{*}"}, {".", env, ""});
+  };
+  // Which logo WIN.COM is made with: -1 for none (the first WIN.COM, or damaged).
+  const auto installedLogo = [&] {
+    const std::optional<std::string> win_com = image.file("WINDOWS/WIN.COM");
+    for (int logo = 0; logo < 3; ++logo) {
+      if (win_com == kWinCnf + kVgaLogo + kLogos[logo].second) return logo;
+    }
+    return -1;
+  };
+  // The counting run is the first whole one: it installs the first logo.
+  const ProcessResult counted = run("count");
+  ASSERT_EQ(counted.exit_status, 0) << counted.errors;
+  ASSERT_EQ(installedLogo(), 0);
+  std::map<std::string, int> calls;
+  const std::regex line("calls: ([a-z_0-9]+) ([0-9]+)");
+  for (auto it = std::sregex_iterator(counted.errors.begin(), counted.errors.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    calls[(*it)[1]] = std::stoi((*it)[2]);
+  }
+  const std::set<std::string> server_calls = {"fork", "socket", "bind", "listen"};
+  if (GetParam()) {
+    for (const std::string& call : server_calls) EXPECT_TRUE(calls.count(call)) << call;
+  }
+  for (const auto& [call, count] : calls) {
+    if (!all && GetParam() && !server_calls.count(call)) continue;
+    const std::set<int> times = all ? std::set<int>{1, (count + 1) / 2, count} : std::set<int>{1};
+    for (const int nth : times) {
+      SCOPED_TRACE(testing::Message() << call << " #" << nth);
+      const int before = installedLogo();
+      const ProcessResult result = run(call + ":" + std::to_string(nth) + ":5");
+      ASSERT_TRUE(result.exit_status == 0 || result.exit_status == 1)
+          << result.exit_status << "\n"
+          << result.output << result.errors;
+      if (exists(image.path() + ".rotela-journal")) {
+        const ProcessResult current =
+            runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
+        ASSERT_EQ(current.exit_status, 0) << current.errors;
+        ASSERT_EQ(installedLogo(), before) << "not rolled back";
+      }
+      ASSERT_TRUE(image.clean());
+      // A run that fails after the archive's comment has moved on leaves the
+      // old WIN.COM, and the next one installs the logo after the comment's.
+      ASSERT_NE(installedLogo(), -1) << "WIN.COM is damaged";
+      ASSERT_TRUE(image.alone());
+    }
+  }
+  // A whole run goes on from there, and clears what the failed ones left.
+  const int before = installedLogo();
+  ASSERT_EQ(runGroup(rotelaQuiet(), options).exit_status, 0);
+  EXPECT_NE(installedLogo(), before);
+  EXPECT_TRUE(image.clean());
+  EXPECT_TRUE(image.alone());
+  for (const auto& entry : fs::directory_iterator(tmp.path())) {
+    if (!entry.path().filename().string().starts_with("rotela-new-"))
+      ADD_FAILURE() << "left: " << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ImageFailedCall, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Qcow2" : "Raw"; });
 
 }  // namespace

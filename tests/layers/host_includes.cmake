@@ -3,16 +3,16 @@
 # port replaces that folder alone.
 #   cmake -DSOURCES=<folder holding src/> -P host_includes.cmake
 # The headers: <unistd.h>, <fcntl.h>, <sys/*.h>, <spawn.h>, <termios.h>,
-# <poll.h>, <dlfcn.h>, <dirent.h> and Linux's own <linux/*.h>. <signal.h> and
-# <pthread.h> are not among them: the C++ library stands on them too.
-set(forbidden "unistd|fcntl|sys/[a-z_]+|spawn|termios|poll|dlfcn|dirent|linux/[a-z_]+")
+# <poll.h>, <dlfcn.h>, <dirent.h>, Linux's own <linux/*.h>, and the signals'
+# <signal.h>, <csignal> and <pthread.h> (posix's handlers and masks).
+set(forbidden "unistd|fcntl|sys/[a-z_]+|spawn|termios|poll|dlfcn|dirent|linux/[a-z_]+|signal|pthread")
 file(GLOB_RECURSE files RELATIVE "${SOURCES}" "${SOURCES}/src/*.cc" "${SOURCES}/src/*.h")
 set(found "")
 foreach(file IN LISTS files)
   if(file MATCHES "^src/posix/")
     continue()
   endif()
-  file(STRINGS "${SOURCES}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${forbidden})\\.h>")
+  file(STRINGS "${SOURCES}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<((${forbidden})\\.h|csignal)>")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     string(APPEND found "\n  ${file}: ${line}")

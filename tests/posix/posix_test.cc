@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "posix/background_child.h"
+#include "posix/ending_signals.h"
 #include "posix/file_descriptor.h"
 #include "posix/files.h"
 #include "posix/folders.h"
@@ -327,6 +329,26 @@ TEST(PosixPath, EmptyEntriesFollowTheShellOrAreSkipped) {
   EXPECT_EQ(posix::findOnPath("tool", {"/no/such", folder.path()}), folder / "tool");
   EXPECT_EQ(posix::findOnPath("plain", {folder.path()}), "");
   EXPECT_EQ(posix::findOnPath("missing", {folder.path()}), "");
+}
+
+// A thread started while every signal is blocked handles none, and the
+// starter gets its own mask back: a SIGINT it held would be lost on Ctrl-C.
+TEST(PosixSignals, AThreadStartedWhileAllAreBlockedTakesNone) {
+  sigset_t before, inside, after;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  ASSERT_EQ(sigismember(&before, SIGINT), 0);
+  std::thread thread;
+  {
+    const posix::AllSignalsBlocked blocked;
+    thread = std::thread([&] { pthread_sigmask(SIG_SETMASK, nullptr, &inside); });
+  }
+  thread.join();
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP}) {
+    EXPECT_EQ(sigismember(&inside, signal_number), 1) << signal_number;
+    EXPECT_EQ(sigismember(&after, signal_number), sigismember(&before, signal_number))
+        << signal_number;
+  }
 }
 
 TEST(PosixSpawn, AnIgnoredSigchldDoesNotHideTheStatus) {
