@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
   RgbImage blurred;
   const double blur_ms = medianMs(runs, [&] { blurred = gaussianBlur(whole, kEyeBlurSigma); });
   std::printf("blur of the picture %43.2f ms\n", blur_ms);
+  const RgbImage rendered = render(fitted.pixels, colours, {1.0, 20000}).toRgb();
+  Fidelity fidelity;
+  const double measure_ms = medianMs(runs, [&] { fidelity = measure(whole, blurred, rendered); });
+  std::printf("measure of a rendering %40.2f ms  %.2f dB\n", measure_ms, fidelity.blurred_psnr_db);
   std::size_t estimate = 0;
   const double estimate_ms = medianMs(runs, [&] {
     estimate = estimateRle4Size(fitted.pixels, colours, {1.0, 20000});

@@ -125,13 +125,29 @@ double psnrOf(double squares, std::size_t count) {
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The sum of the squares of the differences of two pictures' values: in
+// whole numbers, a block at a time (a block's sum fits 32 bits), which the
+// compiler makes vector code of.
 double squaredDifference(const RgbImage& a, const RgbImage& b) {
-  double squares = 0;
-  for (std::size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
-    squares += d * d;
+  constexpr std::size_t kBlock = 64;
+  const std::uint8_t* x = a.rgb.data();
+  const std::uint8_t* y = b.rgb.data();
+  const std::size_t n = a.rgb.size();
+  std::uint64_t squares = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    std::uint32_t block = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      const int d = x[i + j] - y[i + j];
+      block += static_cast<std::uint32_t>(d * d);
+    }
+    squares += block;
   }
-  return squares;
+  for (; i < n; ++i) {
+    const int d = x[i] - y[i];
+    squares += static_cast<std::uint32_t>(d * d);
+  }
+  return static_cast<double>(squares);
 }
 
 }  // namespace
