@@ -77,7 +77,7 @@ constexpr int kMostSteps = 8;
 constexpr int kMostEstimates = 6;
 // An estimate this near the size aimed at (in the logarithm of the size) is
 // near enough; for the first rendering, whose estimate may be off by more, nearer is no use.
-constexpr double kNearEnough = 0.015, kNearEnoughAtFirst = 0.03;
+constexpr double kNearEnough = 0.015, kNearEnoughAtFirst = 0.05;
 // How far a rendering's size is above its estimate from a sample, as a rule
 // (the sample's bands begin without the runs that reach into them from the
 // left), until a rendering says: the logarithm of 1.08.
