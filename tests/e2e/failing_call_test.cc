@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "support/call_counts.h"
 #include "support/fault_drive.h"
 #include "support/test_support.h"
 
@@ -31,14 +32,7 @@ ProcessResult runFailing(const FaultDrive& drive, const std::string& setting) {
 
 // How often a whole run makes each call.
 std::map<std::string, int> callsOfARun(FaultDrive& drive) {
-  const ProcessResult run = runFailing(drive, "count");
-  std::map<std::string, int> calls;
-  const std::regex line("calls: ([a-z_0-9]+) ([0-9]+)");
-  for (auto it = std::sregex_iterator(run.errors.begin(), run.errors.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    calls[(*it)[1]] = std::stoi((*it)[2]);
-  }
-  return calls;
+  return callCounts(runFailing(drive, "count").errors);
 }
 
 TEST(FailedHostCalls, EachCallAtEachTimeEndsInItsCodeNamedWithItsPath) {
