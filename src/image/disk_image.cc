@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "image/image_error.h"
 #include "image/beside.h"
 #include "image/image_in_use.h"
 #include "image/zip_names.h"
@@ -15,6 +14,7 @@
 #include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/note.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 
 namespace rotela::image {
@@ -74,16 +74,16 @@ void removeLeftCopies(const std::string& real_path, std::uint64_t size, std::str
 }
 
 // Raises what `check` (when there is one) finds, and else `error`; with `failed` after either.
-[[noreturn]] void refuseCheckedFirst(FatCheck* check, const ImageError& error,
+[[noreturn]] void refuseCheckedFirst(FatCheck* check, const posix::Refusal& error,
                                      const std::string& failed) {
   if (check) {
     try {
       check->verdict();
-    } catch (const ImageError& fault) {
-      throw ImageError(fault.what() + failed);
+    } catch (const posix::Refusal& fault) {
+      throw posix::Refusal(fault.what() + failed);
     }
   }
-  throw ImageError(error.what() + failed);
+  throw posix::Refusal(error.what() + failed);
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ DiskImage::DiskImage(std::string path, std::optional<int> partition, Use use,
   try {
     if (writable) refuseIfInUse(image_.get(), path_);
     if (use == Use::rotate) removeLeftCopies(real_path_, size, program);
-    if (!why.empty()) throw ImageError(why);
+    if (!why.empty()) throw posix::Refusal(why);
   } catch (...) {
     reading.reset();
     throw;
@@ -155,7 +155,7 @@ void DiskImage::openVolume(std::optional<int> partition, Use use, bool writable,
   }
   if (journalled) rollBackIfJournalled(program);
   // Our own server may touch the file as it opens it: the image is as found from here.
-  if (!posix::statOf(image_.get(), opened_)) throw ImageError("cannot read " + path_);
+  if (!posix::statOf(image_.get(), opened_)) throw posix::Refusal("cannot read " + path_);
 
   where_ = findFatVolume(
       [&](std::uint64_t at, std::size_t length) {
@@ -184,27 +184,27 @@ void DiskImage::openImage(bool writable, bool journalled) {
   image_.reset(posix::openAt(AT_FDCWD, path_.c_str(), writable ? O_RDWR : O_RDONLY));
   if (!image_.valid() && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     if (journalled) {
-      throw ImageError(path_ + " has the journal of a run that was killed (" + journal_ +
-                       "), and is read-only, so it cannot be rolled back: make it writable "
-                       "(chmod u+w) and run rotela on it");
+      throw posix::Refusal(path_ + " has the journal of a run that was killed (" + journal_ +
+                           "), and is read-only, so it cannot be rolled back: make it writable "
+                           "(chmod u+w) and run rotela on it");
     }
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
+    throw posix::Refusal(path_ +
+                         " is read-only, so Rotela leaves it as it is; make it writable "
+                         "(chmod u+w) to rotate its logo");
   }
   if (!image_.valid())
-    throw ImageError("cannot open the image " + path_ + ": " + std::strerror(errno));
-  if (!posix::statOf(image_.get(), opened_)) throw ImageError("cannot read " + path_);
+    throw posix::Refusal("cannot open the image " + path_ + ": " + std::strerror(errno));
+  if (!posix::statOf(image_.get(), opened_)) throw posix::Refusal("cannot read " + path_);
   // Without write permission a file is read-only, even to root.
   if (writable && (opened_.st_mode & 0222) == 0) {
-    throw ImageError(path_ +
-                     " is read-only, so Rotela leaves it as it is; make it writable "
-                     "(chmod u+w) to rotate its logo");
+    throw posix::Refusal(path_ +
+                         " is read-only, so Rotela leaves it as it is; make it writable "
+                         "(chmod u+w) to rotate its logo");
   }
   if (writable && !posix::mayAccess(folderOf(real_path_), W_OK)) {
-    throw ImageError("the folder of " + path_ +
-                     " is read-only: Rotela keeps its journal beside the image while it "
-                     "writes, so that folder must be writable");
+    throw posix::Refusal("the folder of " + path_ +
+                         " is read-only: Rotela keeps its journal beside the image while it "
+                         "writes, so that folder must be writable");
   }
 }
 
@@ -225,9 +225,9 @@ void DiskImage::rollBackIfJournalled(std::string_view program) {
     return;
   }
   if (!(found->identity == identity())) {
-    throw ImageError(journal_ + " is the journal of another image than " + path_ +
-                     " (it was replaced or copied since): Rotela leaves both as they are; "
-                     "remove the journal if the image is known to be sound");
+    throw posix::Refusal(journal_ + " is the journal of another image than " + path_ +
+                         " (it was replaced or copied since): Rotela leaves both as they are; "
+                         "remove the journal if the image is known to be sound");
   }
   rollBack(found->records);
   removeJournal(journal_);
@@ -253,8 +253,8 @@ void DiskImage::fetch(const RunFiles& files) {
     const posix::FileDescriptor file(
         posix::openAt(AT_FDCWD, copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (!file.valid() || !posix::writeQuietly(file.get(), archive)) {
-      throw ImageError("cannot keep a copy of the logo archive of " + path_ +
-                       " in the temporary folder: " + std::strerror(errno));
+      throw posix::Refusal("cannot keep a copy of the logo archive of " + path_ +
+                           " in the temporary folder: " + std::strerror(errno));
     }
     for (const std::string& name : zipMemberBaseNames(copy)) members.push_back({name});
   }
@@ -265,9 +265,9 @@ void DiskImage::fetch(const RunFiles& files) {
 void DiskImage::refuseIfChanged() const {
   struct stat now {};
   if (!posix::statAt(AT_FDCWD, real_path_.c_str(), now, true) || !sameFile(now, opened_)) {
-    throw ImageError(path_ +
-                     " changed while Rotela ran, so the run's changes were not written "
-                     "back: stop the emulator first");
+    throw posix::Refusal(path_ +
+                         " changed while Rotela ran, so the run's changes were not written "
+                         "back: stop the emulator first");
   }
 }
 
@@ -290,7 +290,7 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
     check = volume_->startCheck();
     patches = shadow_->patches();
     refuseIfChanged();
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     refuseCheckedFirst(check.get(), error, failed);
   }
   putInPlace(patches, *check);
@@ -306,23 +306,23 @@ void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
   const bool writes = !patches.empty();
   try {
     if (writes) writeJournal(journal_, identity(), records);
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     refuseCheckedFirst(&check, error, failed);
   }
   if (writes) killPoint("journal-written");
   try {
     check.verdict();
     refuseIfChanged();  // an emulator that wrote while the check ran
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     if (writes) {
       try {
         removeJournal(journal_);
-      } catch (const ImageError& again) {
+      } catch (const posix::Refusal& again) {
         // Nothing was written: the journal left puts the same bytes back next time.
         posix::note("rotela", again.message());
       }
     }
-    throw ImageError(error.what() + failed);
+    throw posix::Refusal(error.what() + failed);
   }
   if (!writes) return;
   try {
@@ -336,22 +336,22 @@ void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
     // The image must now hold what fsck.fat found clean in the shadow.
     for (const Patch& patch : patches) {
       if (disk_->read(where_.offset_bytes + patch.offset, patch.bytes.size()) != patch.bytes)
-        throw ImageError("what was written to " + path_ + " does not read back the same");
+        throw posix::Refusal("what was written to " + path_ + " does not read back the same");
     }
     killPoint("checked");
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     try {
       rollBack(records);
       removeJournal(journal_);
-    } catch (const ImageError& again) {
-      throw ImageError(std::string(error.what()) + "; rolling back failed too (" + again.what() +
-                       "): the next run rolls it back from " + journal_);
+    } catch (const posix::Refusal& again) {
+      throw posix::Refusal(std::string(error.what()) + "; rolling back failed too (" +
+                           again.what() + "): the next run rolls it back from " + journal_);
     }
-    throw ImageError(error.what() + failed);
+    throw posix::Refusal(error.what() + failed);
   }
   try {
     removeJournal(journal_);
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     // The new state is whole: a journal left only puts back the old one next time.
     posix::note("rotela", error.message());
   }

@@ -32,7 +32,7 @@ class DiskImage {
 
   /// Opens the image at `path` and waits (up to `lock_wait`) for the runs
   /// that hold it. Rolls back, saying so on standard error (as `program`),
-  /// the write-back of a run that died. Refuses, with ImageError, one in a
+  /// the write-back of a run that died. Refuses, with a refusal, one in a
   /// container that cannot be used so, one without a FAT file system (or
   /// without `partition`), and, to rotate, one that is read-only or in use.
   /// To rotate, starts the check that it is clean, whose verdict
@@ -49,7 +49,7 @@ class DiskImage {
   void fetch(const RunFiles& files);
 
   /// Waits for the check begun by the constructor (none to read), which
-  /// runs while fetch and the staging read the shadow; raises ImageError when
+  /// runs while fetch and the staging read the shadow; raises a refusal when
   /// it finds the image not clean. The rotation must not start before.
   void awaitCheck();
 
@@ -59,7 +59,7 @@ class DiskImage {
   /// Applies `changes` to the shadow, checks it with fsck.fat (while the
   /// journal is made), and writes the bytes that differ into the image in
   /// place under that journal; nothing when there are none. Raises
-  /// ImageError, leaving the image as it was.
+  /// a refusal, leaving the image as it was.
   void writeBack(const std::vector<Change>& changes);
 
  private:

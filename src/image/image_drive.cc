@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,11 +10,11 @@
 #include "dos/dos_drives.h"
 #include "dos/tool_top.h"
 #include "image/disk_image.h"
-#include "image/image_error.h"
 #include "image/other_drive.h"
 #include "image/staging.h"
 #include "posix/files.h"
 #include "posix/note.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -40,12 +41,25 @@ std::optional<DriveImage> currentDriveImage() {
   return image;
 }
 
+// Runs `run`, keeping what it raises in `raised`: that is the caller's to
+// say, once the staging is gone, not a refusal of the image.
+int runAside(const std::function<int(const dos::DriveOverrides&)>& run,
+             const dos::DriveOverrides& drives, std::exception_ptr& raised) {
+  try {
+    return run(drives);
+  } catch (...) {
+    raised = std::current_exception();
+    return kImageFailureStatus;
+  }
+}
+
 int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage::Use use,
                  std::chrono::milliseconds lock_wait,
                  const std::function<int(const dos::DriveOverrides&)>& run) {
   const std::optional<DriveImage> found = currentDriveImage();
   if (!found) return run({});
   const dos::ToolVoice voice{.program = program, .speech = dos::Speech::note};
+  std::exception_ptr raised;
   try {
     const std::string setting = found->key + "_PARTITION";
     DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use,
@@ -68,23 +82,26 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     for (const std::string& note : staging->notes()) posix::note(program, note);
     dos::DriveOverrides drives = {{found->drive, staging->drive()}};
     if (other && other->drive()) drives.push_back(*other->drive());
-    const int status = run(drives);
-    if (use == DiskImage::Use::rotate) {
-      image.writeBack(staging->changes());
-      other->putBack();
+    const int status = runAside(run, drives, raised);
+    if (!raised) {
+      if (use == DiskImage::Use::rotate) {
+        image.writeBack(staging->changes());
+        other->putBack();
+      }
+      return status;
     }
-    return status;
-  } catch (const ImageError& error) {
+  } catch (const posix::Refusal& error) {
     (void)dos::tellRefusal(voice, error);
     return kImageFailureStatus;
   } catch (const std::filesystem::filesystem_error& error) {
     // The private folder's own copies failed (a full or unusable temporary folder).
-    (void)dos::tellRefusal(voice,
-                           ImageError(std::string("cannot keep the image's files in a private "
-                                                  "folder (") +
-                                      error.what() + "); " + found->path + " is left as it was"));
+    (void)dos::tellRefusal(
+        voice, posix::Refusal(std::string("cannot keep the image's files in a "
+                                          "private folder (") +
+                              error.what() + "); " + found->path + " is left as it was"));
     return kImageFailureStatus;
   }
+  std::rethrow_exception(raised);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "dos/text.h"
-#include "image/image_error.h"
 #include "posix/files.h"
+#include "posix/refusal.h"
 
 namespace rotela::image {
 namespace {
@@ -112,7 +112,7 @@ std::string shown(const std::string& directory) { return "::/" + directory; }
 // fsck.fat holds the FAT twice and a table of each cluster's owner: on a 2 GB
 // FAT32, 8 MB that it fills once. Taken from the heap in huge pages, where the
 // host offers them, that costs hundreds of page faults instead of thousands,
-// a sixth of the check's time; the check itself is the same.
+// about a tenth of the check's time; the check itself is the same.
 std::string fsckTunables() {
   const std::string ours = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
   const char* set = std::getenv("GLIBC_TUNABLES");
@@ -138,8 +138,8 @@ std::map<std::string, std::vector<FatEntry>> parseListing(
   std::size_t at = 0;
   for (const std::string& directory : directories) {
     const auto incomplete = [&](const std::string& why) {
-      return ImageError("the listing of " + shown(directory) + " in " + label + " is not whole (" +
-                        why + "), so Rotela does not trust it");
+      return posix::Refusal("the listing of " + shown(directory) + " in " + label +
+                            " is not whole (" + why + "), so Rotela does not trust it");
     };
     // mdir echoes the path as given, in the letter case of folders it met before.
     const std::string header = "Directory for " + shown(directory);
@@ -184,7 +184,7 @@ ToolResult FatTools::mtools(const std::string& what, std::vector<std::string> ar
   argv.insert(argv.begin() + 1, {"-i", imageArgument()});
   const ToolResult result = runTool(argv, mtoolsEnvironment(), fd_);
   if (result.exit_status != 0) {
-    throw ImageError("cannot " + what + " in " + label_ + ": " + toolFailure(result));
+    throw posix::Refusal("cannot " + what + " in " + label_ + ": " + toolFailure(result));
   }
   return result;
 }
@@ -219,8 +219,8 @@ std::map<std::string, FatAttributes> FatTools::attributes(
   }
   for (const std::string& path : paths) {
     if (!found.count(path)) {
-      throw ImageError("mattrib did not show the attributes of " + shown(path) + " in " + label_ +
-                       ", so Rotela does not trust what it read");
+      throw posix::Refusal("mattrib did not show the attributes of " + shown(path) + " in " +
+                           label_ + ", so Rotela does not trust what it read");
     }
   }
   return found;
@@ -262,7 +262,7 @@ void FatTools::restoreAttributes(const std::string& path, const FatEntry& entry)
 std::unique_ptr<FatCheck> FatTools::startCheck() const {
   const std::string shadow = "/proc/self/fd/" + std::to_string(fd_);
   posix::FileDescriptor file(posix::openAt(AT_FDCWD, shadow.c_str(), O_RDONLY));
-  if (!file.valid()) throw ImageError("cannot check " + label_ + ": " + std::strerror(errno));
+  if (!file.valid()) throw posix::Refusal("cannot check " + label_ + ": " + std::strerror(errno));
   return std::make_unique<FatCheck>(std::move(file), label_);
 }
 
@@ -275,7 +275,7 @@ FatCheck::FatCheck(posix::FileDescriptor file, std::string label)
 void FatCheck::verdict(std::string_view advice) {
   const ToolResult result = fsck_.wait();
   if (result.exit_status == 0) return;
-  if (!result.started) throw ImageError("cannot check " + label_ + ": " + toolFailure(result));
+  if (!result.started) throw posix::Refusal("cannot check " + label_ + ": " + toolFailure(result));
   // fsck.fat names the first fault after its banner line, or on standard error.
   std::string found = result.output;
   if (const std::size_t banner = found.find('\n'); banner != std::string::npos) {
@@ -283,8 +283,8 @@ void FatCheck::verdict(std::string_view advice) {
   }
   ToolResult said = result;
   said.errors = found.empty() ? result.errors : found;
-  throw ImageError("fsck.fat -n finds faults in the FAT file system of " + label_ + ": " +
-                   toolFailure(said) + std::string(advice));
+  throw posix::Refusal("fsck.fat -n finds faults in the FAT file system of " + label_ + ": " +
+                       toolFailure(said) + std::string(advice));
 }
 
 }  // namespace rotela::image

@@ -40,7 +40,7 @@ struct FatAttributes {
 
 /// The directories of mdir's listing `text` of `directories` (in that order,
 /// no two the same without regard to case),
-/// "." and ".." left out; raises ImageError, naming `label`, unless every
+/// "." and ".." left out; raises a refusal, naming `label`, unless every
 /// directory is there with as many entries and bytes as its own summary says.
 [[nodiscard]] std::map<std::string, std::vector<FatEntry>> parseListing(
     const std::string& text, const std::vector<std::string>& directories, const std::string& label);
@@ -55,15 +55,15 @@ class FatTools {
   FatTools(int fd, std::uint64_t offset_bytes, std::string label);
 
   /// The entries of each of `directories` (attributes not read), listed by one
-  /// mdir. Raises ImageError when mtools cannot read one, or its listing is not whole.
+  /// mdir. Raises a refusal when mtools cannot read one, or its listing is not whole.
   [[nodiscard]] std::map<std::string, std::vector<FatEntry>> list(
       const std::vector<std::string>& directories) const;
   /// The attributes of each of the files `paths`, by one mattrib; raises
-  /// ImageError unless every one is there.
+  /// a refusal unless every one is there.
   [[nodiscard]] std::map<std::string, FatAttributes> attributes(
       const std::vector<std::string>& paths) const;
   /// Copies the files `paths`, whose last names must differ, into the host
-  /// folder `folder` under those names, by one mcopy. Raises ImageError when it
+  /// folder `folder` under those names, by one mcopy. Raises a refusal when it
   /// fails; what it copied is for the caller to check. Gives what mcopy said
   /// on standard error ("Short write" with success, say).
   [[nodiscard]] std::string copyOut(const std::vector<std::string>& paths,
@@ -75,13 +75,13 @@ class FatTools {
   void restoreAttributes(const std::string& path, const FatEntry& entry) const;
   /// Starts `fsck.fat -n` on the file system as the file holds it now, beside
   /// whatever the caller does next; only for a file system at offset 0. The
-  /// file must not be written until its verdict is had. Raises ImageError.
+  /// file must not be written until its verdict is had. Raises a refusal.
   [[nodiscard]] std::unique_ptr<FatCheck> startCheck() const;
 
   [[nodiscard]] const std::string& label() const { return label_; }
 
  private:
-  // Runs an mtools command on the image; raises ImageError unless it succeeds.
+  // Runs an mtools command on the image; raises a refusal unless it succeeds.
   ToolResult mtools(const std::string& what, std::vector<std::string> argv) const;
   [[nodiscard]] std::string imageArgument() const;
 
@@ -98,7 +98,7 @@ class FatCheck {
   FatCheck(const FatCheck&) = delete;
   FatCheck& operator=(const FatCheck&) = delete;
 
-  /// Waits for fsck.fat; raises ImageError, with what it found and then
+  /// Waits for fsck.fat; raises a refusal, with what it found and then
   /// `advice`, unless it finds the file system clean. A check that could not
   /// run (fsck.fat missing, say) raises with the reason only.
   void verdict(std::string_view advice = "");

@@ -7,12 +7,12 @@
 #include <ctime>
 #include <filesystem>
 
-#include "image/image_error.h"
 #include "image/staging.h"
 #include "posix/files.h"
 #include "posix/folders.h"
 #include "posix/locks.h"
 #include "posix/note.h"
+#include "posix/refusal.h"
 #include "posix/temporary_file.h"
 
 namespace rotela::image {
@@ -59,7 +59,7 @@ PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program,
   const std::string made =
       posix::makeUniqueFolder(parent + "/" + std::string(kNewPrefix) + "XXXXXX");
   if (made.empty()) {
-    throw ImageError(
+    throw posix::Refusal(
         "cannot make a private folder in the temporary folder " + parent +
         " (TMPDIR): " + (errno == ENOSPC || errno == EDQUOT ? "it is full" : std::strerror(errno)));
   }
@@ -69,7 +69,7 @@ PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program,
       !posix::renameNoReplace(made, path_)) {
     std::error_code ignored;
     fs::remove_all(made, ignored);
-    throw ImageError("cannot make and lock a private folder in " + parent);
+    throw posix::Refusal("cannot make and lock a private folder in " + parent);
   }
 }
 

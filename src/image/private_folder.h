@@ -17,7 +17,7 @@ class PrivateFolder {
  public:
   /// Makes and locks a new folder in the temporary folder named `prefix` and
   /// six characters; with `remove_left`, first removes those that killed runs
-  /// left (removeLeftFolders). Raises ImageError.
+  /// left (removeLeftFolders). Raises a refusal.
   PrivateFolder(std::string_view prefix, std::string_view program, bool remove_left = true);
   /// Removes the folder and all in it.
   ~PrivateFolder();

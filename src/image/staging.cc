@@ -10,11 +10,11 @@
 
 #include "dos/cp437.h"
 #include "dos/text.h"
-#include "image/image_error.h"
 #include "image/zip_names.h"
 #include "layout/drive_layout.h"
 #include "posix/file_descriptor.h"
 #include "posix/folders.h"
+#include "posix/refusal.h"
 #include "posix/system_error.h"
 #include "posix/temporary_file.h"
 
@@ -103,14 +103,15 @@ std::string shortfallCause(const std::string& said, const std::string& folder, s
 [[noreturn]] void refuseForHostFault(const fs::filesystem_error& error) {
   const int code = error.code().value();
   if (code == ENOSPC || code == EDQUOT) {
-    throw ImageError("cannot copy the image's files out: " + temporaryFolderName() + " is full");
+    throw posix::Refusal("cannot copy the image's files out: " + temporaryFolderName() +
+                         " is full");
   }
   if (code == EFBIG) {
-    throw ImageError(
+    throw posix::Refusal(
         "cannot copy the image's files out: the file-size limit (ulimit -f) is too small");
   }
-  throw ImageError("cannot keep the image's files in a private folder in " + temporaryFolderName() +
-                   ": " + error.what());
+  throw posix::Refusal("cannot keep the image's files in a private folder in " +
+                       temporaryFolderName() + ": " + error.what());
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ const FatEntry* meetName(const std::vector<FatEntry>& entries, const std::string
   }
   if (by_short && by_long && by_short != by_long) {
     const std::string folder = where.empty() ? "" : where + "\\";
-    throw ImageError(
+    throw posix::Refusal(
         dosPath(folder + name) + " is the 8.3 name of one file and the long name of another, " +
         folder + by_long->short_name + " (long name " + by_long->long_name +
         "): DOS takes the first, but mtools cannot tell them apart, so nothing is changed; "
@@ -165,9 +166,10 @@ std::string usableTemporaryFolder() {
   const std::string folder = posix::temporaryFolder();
   struct stat st {};
   const auto refuse = [&](const std::string& why) {
-    return ImageError(temporaryFolderName() + " " + why +
-                      ": the image's files are copied there for the run; name a writable folder "
-                      "in TMPDIR, or unset it for /tmp");
+    return posix::Refusal(
+        temporaryFolderName() + " " + why +
+        ": the image's files are copied there for the run; name a writable folder "
+        "in TMPDIR, or unset it for /tmp");
   };
   if (!posix::statAt(AT_FDCWD, folder.c_str(), st, true)) {
     throw refuse(errno == ENOENT ? "does not exist"
@@ -229,7 +231,7 @@ void Staging::prefetch(const std::vector<std::vector<std::string>>& files) {
   }
   try {
     prefetched_ = fat_.list(given);
-  } catch (const ImageError&) {
+  } catch (const posix::Refusal&) {
     prefetched_.clear();  // one is missing, or two are one: level by level, then
   }
 }
@@ -340,9 +342,9 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
     std::string said;
     try {
       said = fat_.copyOut(paths, copies);
-    } catch (const ImageError& error) {
-      throw ImageError(error.what() + shortfallCause(error.what(), copies, bytes) +
-                       "; nothing was changed");
+    } catch (const posix::Refusal& error) {
+      throw posix::Refusal(error.what() + shortfallCause(error.what(), copies, bytes) +
+                           "; nothing was changed");
     }
     for (Wanted& file : batch) {
       const std::string copy = copies + "/" + file.entry.short_name;
@@ -352,7 +354,7 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
                                     : 0;
       // mcopy may say "Short write" and still succeed: the entry's size decides.
       if (got != file.entry.size_bytes) {
-        throw ImageError(
+        throw posix::Refusal(
             "cannot copy " + dosPath(file.fat_path) + " out of " + fat_.label() + ": " +
             std::to_string(got) + " of its " + std::to_string(file.entry.size_bytes) +
             " bytes came out" + (said.empty() ? "" : " (mcopy: " + said + ")") +
@@ -366,7 +368,7 @@ void Staging::copyOut(std::vector<Wanted> wanted) {
       file.entry.system = attribute.system;
       const posix::FileDescriptor staged(posix::openAt(AT_FDCWD, target.c_str(), O_RDONLY));
       if (!staged.valid() || !posix::statOf(staged.get(), st)) {
-        throw ImageError("cannot read back " + target);
+        throw posix::Refusal("cannot read back " + target);
       }
       if (file.entry.read_only) {
         try {

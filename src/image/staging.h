@@ -43,14 +43,14 @@ struct Change {
 
 /// The entry of `entries` that the DOS name `name` meets: the one of that 8.3
 /// name, as DOS matches, else the one of that long name; none when neither.
-/// `by_long_name` tells which it was. Raises ImageError, naming `where`, when
+/// `by_long_name` tells which it was. Raises a refusal, naming `where`, when
 /// one entry has it as its 8.3 name and another as its long name: mtools
 /// takes the name for both.
 [[nodiscard]] const FatEntry* meetName(const std::vector<FatEntry>& entries,
                                        const std::string& name, const std::string& where,
                                        bool& by_long_name);
 
-/// The host's temporary folder as an absolute path; raises ImageError, naming
+/// The host's temporary folder as an absolute path; raises a refusal, naming
 /// TMPDIR, when it is missing, not a folder or not writable.
 [[nodiscard]] std::string usableTemporaryFolder();
 
@@ -67,7 +67,7 @@ class Staging {
   /// archive, which an extraction would replace.
   /// Folders that are missing in the image are missing here too. The folder is
   /// named `image_name`. Every copy is checked against the size its entry
-  /// states; a shortfall is an ImageError that says why.
+  /// states; a shortfall is a refusal that says why.
   /// `program` names this program in notes on standard error. The folders
   /// that killed runs left stay until removeLeftFolders.
   Staging(const FatTools& fat, const RunFiles& files, const std::string& image_name,

@@ -8,12 +8,9 @@
 #include <string>
 
 #include "archive/listing.h"
+#include "archive/zip_archive.h"
+#include "archive/zip_writer.h"
 #include "logo/drive_files.h"
-
-namespace rotela::archive {
-class ZipArchive;
-class ZipWriter;
-}  // namespace rotela::archive
 
 namespace rotela::logo {
 

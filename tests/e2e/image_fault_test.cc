@@ -499,12 +499,15 @@ TEST_P(ImageKilled, AtRandomMoments) {
       (void)group.wait();
     }
     // A run killed while it wrote left its journal: the next one, even
-    // rotela-logo's, puts the old state back first.
+    // rotela-logo's, puts the old state back first; one killed while it
+    // wrote the journal itself had written nothing else, and its journal goes.
     if (exists(image.path() + ".rotela-journal")) {
       const ProcessResult current =
           runProcess({binaryDir() + "/rotela-logo", "current"}, {".", options.env, ""});
       ASSERT_EQ(current.exit_status, 0) << current.errors;
-      ASSERT_NE(current.errors.find("rolled "), std::string::npos) << current.errors;
+      ASSERT_TRUE(current.errors.find("rolled ") != std::string::npos ||
+                  current.errors.find("removed the unfinished journal") != std::string::npos)
+          << current.errors;
       ASSERT_EQ(image.file("WINDOWS/WIN.COM"), before) << "not rolled back";
       ++rolled_back;
     }
