@@ -389,7 +389,11 @@ FitResult searchFit(const FittedPicture& picture, const Palette& palette, std::s
     const std::size_t kept = search.keptIndex();
     search.carryOn();
     search.finish();
-    if (search.keptIndex() != kept) measureKept(going_on[n]);
+    if (search.keptIndex() != kept) {
+      // The rendering measured before is no longer kept, so no longer a choice.
+      search.tried()[kept].measured = false;
+      measureKept(going_on[n]);
+    }
   });
   // In the fixed order of the strengths, the first of equals winning.
   FitResult result;
