@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     fitted = fitPicture(decodePicture(bytes, argv[1]), Fit::letterbox, Scaling::automatic);
   });
   std::printf("decode and fit %48.2f ms\n", fit_ms);
+  const double map_ms = medianMs(runs, [&] { const ColourMap map(standardPalette()); });
+  std::printf("colour map %52.2f ms\n", map_ms);
   const ColourMap colours(standardPalette());
   const Rendering settings[] = {{1.0, 0}, {1.0, 20000}, {0.5, 5000}, {0.0, 4000}};
   for (const Rendering& r : settings) {
@@ -67,9 +69,14 @@ int main(int argc, char** argv) {
   RgbImage blurred;
   const double blur_ms = medianMs(runs, [&] { blurred = gaussianBlur(whole, kEyeBlurSigma); });
   std::printf("blur of the picture %43.2f ms\n", blur_ms);
+  const RgbImage rendered = render(fitted.pixels, colours, {1.0, 20000}).toRgb();
+  Fidelity fidelity;
+  const double measure_ms = medianMs(runs, [&] { fidelity = measure(whole, blurred, rendered); });
+  std::printf("measure of a rendering %40.2f ms  %.2f dB\n", measure_ms, fidelity.blurred_psnr_db);
   std::size_t estimate = 0;
-  const double estimate_ms = medianMs(
-      runs, [&] { estimate = estimateRle4Size(fitted.pixels, colours, {1.0, 20000}); });
+  const double estimate_ms = medianMs(runs, [&] {
+    estimate = estimateRle4Size(fitted.pixels, colours, {1.0, 20000});
+  });
   std::printf("estimate at 100%%, run weight 20,000 %26.2f ms  %zu bytes\n", estimate_ms, estimate);
   FitResult fit;
   const double ms =

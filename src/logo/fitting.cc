@@ -14,153 +14,6 @@
 
 namespace rotela::logo {
 
-namespace {
-
-// The blur's passes sum boxes of pixels in whole numbers, exactly, in sums of
-// type T; the one division, by the boxes' product, comes at the end. Each
-// pass is a plain loop along a row of values, which the compiler turns into
-// vector code.
-
-// to[i] += from[i] for the first `n`, in blocks of a fixed length, which the
-// compiler makes vector code of at -O2 (a loop of unknown length it leaves as it is).
-template <typename In, typename T>
-void addInto(T* __restrict to, const In* __restrict from, std::size_t n) {
-  constexpr std::size_t kBlock = 16;
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t j = 0; j < kBlock; ++j) to[i + j] += from[i + j];
-  }
-  for (; i < n; ++i) to[i] += from[i];
-}
-
-// One pass along the rows of three channels: each value the sum of the box of
-// `width` (odd) pixels around it, edges repeated.
-template <typename In, typename T>
-void boxAcross(const In* from, T* to, int w, int h, int width) {
-  const int r = width / 2;
-  const std::size_t n = static_cast<std::size_t>(w) * 3;
-  for (int y = 0; y < h; ++y) {
-    const In* in = from + y * n;
-    T* out = to + y * n;
-    std::fill(out, out + n, T{0});
-    for (int d = -r; d <= r; ++d) {
-      // The pixels whose neighbour d along lies in the row, and those beyond its ends.
-      const int lo = std::max(0, -d), hi = std::min(w, w - d);
-      addInto(out + lo * 3, in + (lo + d) * 3, static_cast<std::size_t>(hi - lo) * 3);
-      for (int x = 0; x < lo; ++x) {
-        for (int k = 0; k < 3; ++k) out[x * 3 + k] += in[k];
-      }
-      for (int x = hi; x < w; ++x) {
-        for (int k = 0; k < 3; ++k) out[x * 3 + k] += in[(w - 1) * 3 + k];
-      }
-    }
-  }
-}
-
-// The same down the columns: row `y` of `to` the sum of the rows of the box around it.
-template <typename In, typename T>
-void boxDownRow(const In* from, T* to, int w, int h, int width, int y) {
-  const std::size_t n = static_cast<std::size_t>(w) * 3;
-  std::fill(to, to + n, T{0});
-  for (int d = -(width / 2); d <= width / 2; ++d) {
-    const In* in = from + static_cast<std::size_t>(std::clamp(y + d, 0, h - 1)) * n;
-    addInto(to, in, n);
-  }
-}
-
-template <typename In, typename T>
-void boxDown(const In* from, T* to, int w, int h, int width) {
-  for (int y = 0; y < h; ++y) {
-    boxDownRow(from, to + static_cast<std::size_t>(y) * w * 3, w, h, width, y);
-  }
-}
-
-// Three boxes across and three down, of `widths`, summed in T; the sums of
-// the last pass, which need not fit T, are divided a row at a time.
-template <typename T>
-RgbImage blurByBoxes(const RgbImage& picture, const int (&widths)[3]) {
-  const int w = picture.width, h = picture.height;
-  std::vector<T> a(picture.rgb.size()), b(picture.rgb.size());
-  boxAcross(picture.rgb.data(), a.data(), w, h, widths[0]);
-  boxAcross(a.data(), b.data(), w, h, widths[1]);
-  boxAcross(b.data(), a.data(), w, h, widths[2]);
-  boxDown(a.data(), b.data(), w, h, widths[0]);
-  boxDown(b.data(), a.data(), w, h, widths[1]);
-  std::uint32_t total = 1;
-  for (const int width : widths) total *= static_cast<std::uint32_t>(width * width);
-  RgbImage out(w, h);
-  const std::size_t n = static_cast<std::size_t>(w) * 3;
-  std::vector<std::uint32_t> sums(n);
-  const double inverse = 1.0 / (2.0 * total);
-  for (int y = 0; y < h; ++y) {
-    boxDownRow(a.data(), sums.data(), w, h, widths[2], y);
-    std::uint8_t* row = &out.rgb[static_cast<std::size_t>(y) * n];
-    // Rounded to the nearest, as sum / total + 0.5 would be, by a product
-    // (a division takes many times as long). The nudge up undoes the
-    // product's own error where the quotient is whole; where it is not, it
-    // lies at least 1 / (2 * total) above a whole number, far beyond the nudge.
-    for (std::size_t i = 0; i < n; ++i) {
-      row[i] = static_cast<std::uint8_t>(static_cast<double>(2 * sums[i] + total) * inverse + 1e-9);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-RgbImage gaussianBlur(const RgbImage& picture, double sigma) {
-  // Three boxes whose variances add up to sigma squared stand for the Gaussian.
-  const int ideal = static_cast<int>(std::sqrt(4 * sigma * sigma + 1));
-  const int small = ideal % 2 ? ideal : ideal - 1, large = small + 2;
-  // How many of the three take the smaller box (variance (w*w - 1) / 12 each).
-  const int smalls =
-      std::clamp(static_cast<int>(std::lround((12 * sigma * sigma - 3 * (large * large - 1.0)) /
-                                              ((small * small - 1.0) - (large * large - 1.0)))),
-                 0, 3);
-  int widths[3];
-  for (int pass = 0; pass < 3; ++pass) widths[pass] = pass < smalls ? small : large;
-  // 16 bits hold the sums of all passes but the last for the eye's blur (boxes of 3).
-  const std::uint64_t largest = 255ull * widths[0] * widths[1] * widths[2] * widths[0] * widths[1];
-  return largest <= 0xFFFF ? blurByBoxes<std::uint16_t>(picture, widths)
-                           : blurByBoxes<std::uint32_t>(picture, widths);
-}
-
-namespace {
-
-double psnrOf(double squares, std::size_t count) {
-  const double mse = squares / static_cast<double>(count);
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-double squaredDifference(const RgbImage& a, const RgbImage& b) {
-  double squares = 0;
-  for (std::size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
-    squares += d * d;
-  }
-  return squares;
-}
-
-}  // namespace
-
-Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture,
-                 const RgbImage& rendered) {
-  return measureBlurred(picture, blurred_picture, rendered, gaussianBlur(rendered, kEyeBlurSigma));
-}
-
-Fidelity measureBlurred(const RgbImage& picture, const RgbImage& blurred_picture,
-                        const RgbImage& rendered, const RgbImage& blurred_rendered) {
-  Fidelity f;
-  f.psnr_db = psnrOf(squaredDifference(picture, rendered), picture.rgb.size());
-  f.blurred_psnr_db =
-      psnrOf(squaredDifference(blurred_picture, blurred_rendered), picture.rgb.size());
-  return f;
-}
-
-Fidelity measure(const RgbImage& picture, const RgbImage& rendered) {
-  return measure(picture, gaussianBlur(picture, kEyeBlurSigma), rendered);
-}
-
 IndexedImage placed(IndexedImage bitmap, const FittedPicture& picture, std::uint8_t background) {
   if (picture.scale == 1 && bitmap.width == kLogoWidth && bitmap.height == kLogoHeight)
     return bitmap;
@@ -224,7 +77,14 @@ constexpr int kMostSteps = 8;
 constexpr int kMostEstimates = 6;
 // An estimate this near the size aimed at (in the logarithm of the size) is
 // near enough; for the first rendering, whose estimate may be off by more, nearer is no use.
-constexpr double kNearEnough = 0.015, kNearEnoughAtFirst = 0.03;
+constexpr double kNearEnough = 0.015, kNearEnoughAtFirst = 0.05;
+// How far a rendering's size is above its estimate from a sample, as a rule
+// (the sample's bands begin without the runs that reach into them from the
+// left), until a rendering says: the logarithm of 1.08.
+constexpr double kUsualEstimateError = 0.077;
+// A strength whose rendering so far is this much less faithful (blurred PSNR,
+// in dB) than one that fits is given up: a lighter weight gains less.
+constexpr double kHopeless = 1.5;
 // How fast the size falls with the weight, about: size ~ weight ^ -kUsualPower;
 // an estimate on one side only moves the weight by at least this factor (where
 // the size hardly changes with the weight, the power would creep).
@@ -275,158 +135,198 @@ double weightFor(double aim, double near_enough, double start, const std::vector
   return weight;
 }
 
-// The renderings tried at one strength of diffusion, and the bitmap of the
-// best that fits, else of the smallest.
-struct Search {
-  std::vector<Candidate> tried;
-  std::size_t kept = 0;  // the index in `tried` of `bitmap`
-  IndexedImage bitmap;
-};
+// The search of the run weight at one strength of diffusion: the renderings
+// tried, and the bitmap of the best that fits, else of the smallest. It is
+// begun (the rendering without runs, and the first weight) and then carried
+// on, so that strengths that cannot win are not carried on.
+class WeightSearch {
+ public:
+  WeightSearch(const FittedPicture& picture, const ColourMap& colours, double diffusion,
+               std::size_t limit_bytes, std::uint8_t background)
+      : picture_(picture),
+        colours_(colours),
+        diffusion_(diffusion),
+        limit_bytes_(limit_bytes),
+        background_(background),
+        whole_(picture.scale == 1 && picture.pixels.width == kLogoWidth &&
+               picture.pixels.height == kLogoHeight),
+        aim_(std::log(kAim * static_cast<double>(limit_bytes))) {}
 
-Search searchWeight(const FittedPicture& picture, const ColourMap& colours, double diffusion,
-                    std::size_t limit_bytes, std::uint8_t background) {
-  Search search;
-  bool fitted = false;
+  /// The rendering without runs beside the first weight searched and
+  /// rendered: a photograph needs the weight, a drawing often fits without,
+  /// and then the weight's search is given up.
+  void begin() {
+    Rendered first;
+    std::exception_ptr failure;
+    std::atomic<bool> settled{false};
+    {
+      std::jthread beside([&] {
+        try {
+          weight_ = weightFor(aim_, kNearEnoughAtFirst,
+                              kFirstRunWeight * std::max(0.2, diffusion_ * diffusion_), {},
+                              [&](double w) { return settled ? aim_ : estimate(w) + errorAt(w); });
+          if (!settled) first = renderAt(weight_);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+      if (!whole_) {
+        done_ = take(0, renderAt(0));
+      } else if (auto without =
+                     renderWithoutRuns(picture_.pixels, colours_, diffusion_,
+                                       limit_bytes_ - std::min(limit_bytes_, rle4BmpSize(0)))) {
+        const std::size_t file_bytes = rle4BmpSize(rle4Size(*without));
+        settled = file_bytes <= limit_bytes_;
+        done_ = take(0, {std::move(*without), file_bytes});
+      } else {
+        // Too large already: its size is wanted only if nothing fits (finish).
+        Candidate c;
+        c.rendering = {diffusion_, 0};
+        c.file_bytes = std::numeric_limits<std::size_t>::max();
+        c.cut_short = true;
+        tried_.push_back(c);
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (!done_) step(std::move(first));
+  }
+
+  /// Renders the weights that the estimates give next until one fits close
+  /// below the limit, or the steps run out.
+  void carryOn() {
+    for (int steps = 1; !done_ && steps < kMostSteps; ++steps) {
+      weight_ = nextWeight(weight_);
+      // The renderings keep the weight between the heaviest too large and
+      // the lightest that fits, which the estimates may miss.
+      if (weight_ <= light_ || (heavy_ > 0 && weight_ >= heavy_)) {
+        weight_ = heavy_ == 0   ? std::min(kHeaviestRunWeight, light_ * 2)
+                  : light_ == 0 ? heavy_ / 1.25
+                                : std::sqrt(light_ * heavy_);
+      }
+      step(renderAt(weight_));
+    }
+  }
+
+  /// When nothing fits, the smallest is kept, the first of equals: the
+  /// rendering without runs must be measured whole after all.
+  void finish() {
+    if (fitted_ || !tried_.front().cut_short) return;
+    Rendered r = renderAt(0);
+    tried_.front().file_bytes = r.file_bytes;
+    tried_.front().cut_short = false;
+    if (r.file_bytes <= tried_[kept_].file_bytes) {
+      kept_ = 0;
+      bitmap_ = std::move(r.bitmap);
+    }
+  }
+
+  [[nodiscard]] std::vector<Candidate>& tried() { return tried_; }
+  [[nodiscard]] Candidate& kept() { return tried_[kept_]; }
+  [[nodiscard]] std::size_t keptIndex() const { return kept_; }
+  [[nodiscard]] IndexedImage& bitmap() { return bitmap_; }
+
+ private:
   struct Rendered {
     IndexedImage bitmap;
     std::size_t file_bytes = 0;
   };
-  const bool whole = picture.scale == 1 && picture.pixels.width == kLogoWidth &&
-                     picture.pixels.height == kLogoHeight;
-  auto renderAt = [&](double weight) {
+
+  Rendered renderAt(double weight) const {
     Rendered r;
-    r.bitmap = placed(render(picture.pixels, colours, {diffusion, weight}), picture, background);
+    r.bitmap =
+        placed(render(picture_.pixels, colours_, {diffusion_, weight}), picture_, background_);
     r.file_bytes = rle4BmpSize(rle4Size(r.bitmap));
     return r;
-  };
-  auto take = [&](double weight, Rendered r) {
+  }
+
+  // Adds a rendering to those tried; whether it fits.
+  bool take(double weight, Rendered r) {
     Candidate c;
-    c.rendering = {diffusion, weight};
+    c.rendering = {diffusion_, weight};
     c.file_bytes = r.file_bytes;
-    const bool fits = c.file_bytes <= limit_bytes;
+    const bool fits = c.file_bytes <= limit_bytes_;
     // A lighter weight that fits is the better; with none fitting, the smaller.
-    const bool keep =
-        search.tried.empty() ||
-        (fits && (!fitted || weight < search.tried[search.kept].rendering.run_weight)) ||
-        (!fitted && !fits && c.file_bytes < search.tried[search.kept].file_bytes);
-    search.tried.push_back(c);
+    const bool keep = tried_.empty() ||
+                      (fits && (!fitted_ || weight < tried_[kept_].rendering.run_weight)) ||
+                      (!fitted_ && !fits && c.file_bytes < tried_[kept_].file_bytes);
+    tried_.push_back(c);
     if (keep) {
-      search.kept = search.tried.size() - 1;
-      search.bitmap = std::move(r.bitmap);
-      fitted = fits;
+      kept_ = tried_.size() - 1;
+      bitmap_ = std::move(r.bitmap);
+      fitted_ = fits;
     }
     return fits;
-  };
+  }
+
+  // Takes the rendering at weight_, and learns from it how far off the estimates are.
+  void step(Rendered r) {
+    errors_.emplace_back(weight_, std::log(static_cast<double>(r.file_bytes)) - estimate(weight_));
+    const std::size_t file_bytes = r.file_bytes;
+    if (take(weight_, std::move(r))) {
+      done_ = file_bytes >= kCloseEnough * static_cast<double>(limit_bytes_);
+      heavy_ = weight_;
+    } else {
+      done_ = weight_ >= kHeaviestRunWeight;
+      light_ = weight_;
+    }
+  }
+
   // The weights are searched on estimates of the size, from a sample of the
   // rows (a picture in blocks is small, and rendered whole); the renderings
   // tell how far off the estimates are, which changes slowly with the weight.
-  std::vector<double> weights;  // those estimated, and their logarithms of the size
-  std::vector<double> estimates;
-  std::vector<std::pair<double, double>> errors;  // a rendering's weight, log(size / estimate)
-  auto estimate = [&](double weight) {
-    for (std::size_t i = 0; i < weights.size(); ++i) {
-      if (weights[i] == weight) return estimates[i];
+  double estimate(double weight) {
+    for (std::size_t i = 0; i < weights_.size(); ++i) {
+      if (weights_[i] == weight) return estimates_[i];
     }
     const double size = std::log(static_cast<double>(
-        whole ? rle4BmpSize(estimateRle4Size(picture.pixels, colours, {diffusion, weight}))
-              : renderAt(weight).file_bytes));
-    weights.push_back(weight);
-    estimates.push_back(size);
+        whole_ ? rle4BmpSize(estimateRle4Size(picture_.pixels, colours_, {diffusion_, weight}))
+               : renderAt(weight).file_bytes));
+    weights_.push_back(weight);
+    estimates_.push_back(size);
     return size;
-  };
+  }
+
   // How far off an estimate is: as the renderings nearest each side say, in
   // proportion to the logarithms of the weights between them.
-  auto errorAt = [&](double weight) {
+  [[nodiscard]] double errorAt(double weight) const {
     const std::pair<double, double>*below = nullptr, *above = nullptr;
-    for (const auto& e : errors) {
+    for (const auto& e : errors_) {
       if (e.first <= weight && (!below || e.first > below->first)) below = &e;
       if (e.first >= weight && (!above || e.first < above->first)) above = &e;
     }
-    if (!below || !above) return below ? below->second : above ? above->second : 0.0;
+    if (!below || !above) {
+      return below    ? below->second
+             : above  ? above->second
+             : whole_ ? kUsualEstimateError
+                      : 0.0;  // a picture in blocks is rendered whole for its estimate
+    }
     if (below->first == above->first) return below->second;
     const double t = std::log(weight / below->first) / std::log(above->first / below->first);
     return below->second + t * (above->second - below->second);
-  };
-  const double aim = std::log(kAim * static_cast<double>(limit_bytes));
-  auto nextWeight = [&](double from) {
-    return weightFor(aim, errors.empty() ? kNearEnoughAtFirst : kNearEnough, from, weights,
+  }
+
+  double nextWeight(double from) {
+    return weightFor(aim_, errors_.empty() ? kNearEnoughAtFirst : kNearEnough, from, weights_,
                      [&](double weight) { return estimate(weight) + errorAt(weight); });
-  };
-  // No weight at all beside the first weight searched and rendered: a
-  // photograph needs the weight, a drawing often fits without, and then the
-  // weight's search is given up.
-  double weight = 0;
-  Rendered first;
-  std::exception_ptr failure;
-  std::atomic<bool> settled{false};
-  {
-    std::jthread beside([&] {
-      try {
-        weight = weightFor(aim, kNearEnoughAtFirst,
-                           kFirstRunWeight * std::max(0.2, diffusion * diffusion), {},
-                           [&](double w) { return settled ? aim : estimate(w); });
-        if (!settled) first = renderAt(weight);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
-    if (!whole) {
-      if (take(0, renderAt(0))) return search;
-    } else if (auto without =
-                   renderWithoutRuns(picture.pixels, colours, diffusion,
-                                     limit_bytes - std::min(limit_bytes, rle4BmpSize(0)))) {
-      const std::size_t file_bytes = rle4BmpSize(rle4Size(*without));
-      settled = file_bytes <= limit_bytes;
-      if (take(0, {std::move(*without), file_bytes})) return search;
-    } else {
-      // Too large already: its size is wanted only if nothing fits (below).
-      Candidate c;
-      c.rendering = {diffusion, 0};
-      c.file_bytes = std::numeric_limits<std::size_t>::max();
-      c.cut_short = true;
-      search.tried.push_back(c);
-    }
   }
-  if (failure) std::rethrow_exception(failure);
-  // The renderings keep the weight between the heaviest too large and the
-  // lightest that fits, which the estimates may miss.
-  double light = 0, heavy = 0;
-  for (int step = 0; step < kMostSteps; ++step) {
-    Rendered r;
-    if (step == 0) {
-      r = std::move(first);
-    } else {
-      weight = nextWeight(weight);
-      if (weight <= light || (heavy > 0 && weight >= heavy)) {
-        weight = heavy == 0   ? std::min(kHeaviestRunWeight, light * 2)
-                 : light == 0 ? heavy / 1.25
-                              : std::sqrt(light * heavy);
-      }
-      r = renderAt(weight);
-    }
-    errors.emplace_back(weight, std::log(static_cast<double>(r.file_bytes)) - estimate(weight));
-    const std::size_t file_bytes = r.file_bytes;
-    if (take(weight, std::move(r))) {
-      if (file_bytes >= kCloseEnough * static_cast<double>(limit_bytes)) break;
-      heavy = weight;
-    } else {
-      if (weight >= kHeaviestRunWeight) break;
-      light = weight;
-    }
-  }
-  if (!fitted && search.tried.front().cut_short) {
-    // Nothing fits, so the smallest is kept, the first of equals: the
-    // rendering without runs must be measured whole after all.
-    Rendered r = renderAt(0);
-    search.tried.front().file_bytes = r.file_bytes;
-    search.tried.front().cut_short = false;
-    if (r.file_bytes <= search.tried[search.kept].file_bytes) {
-      search.kept = 0;
-      search.bitmap = std::move(r.bitmap);
-    }
-  }
-  return search;
-}
+
+  const FittedPicture& picture_;
+  const ColourMap& colours_;
+  const double diffusion_;
+  const std::size_t limit_bytes_;
+  const std::uint8_t background_;
+  const bool whole_;  // the picture is the logo's own pixels, whose sizes are estimated
+  const double aim_;  // the logarithm of the size aimed at
+  std::vector<Candidate> tried_;
+  std::size_t kept_ = 0;  // the index in tried_ of bitmap_
+  IndexedImage bitmap_;
+  bool fitted_ = false;           // bitmap_ fits
+  bool done_ = false;             // nothing more to try
+  double weight_ = 0;             // the last weight rendered
+  double light_ = 0, heavy_ = 0;  // the heaviest too large and the lightest that fits, so far
+  std::vector<double> weights_, estimates_;  // those estimated, and their logarithms of the size
+  std::vector<std::pair<double, double>> errors_;  // a rendering's weight, log(size / estimate)
+};
 
 }  // namespace
 
@@ -435,12 +335,30 @@ FitResult searchFit(const FittedPicture& picture, const Palette& palette, std::s
   const ColourMap colours(palette);
   const std::uint8_t background = colours(0, 0, 0);
   const RgbImage whole = picture.whole();
-  // The picture's blur is wanted only when the first search ends, so it is
-  // made beside the searches, as one more piece of work.
   constexpr std::size_t kStrengths = std::size(kDiffusions);
+  std::vector<WeightSearch> searches;
+  for (const double diffusion : kDiffusions) {
+    searches.emplace_back(picture, colours, diffusion, limit_bytes, background);
+  }
+  // How faithful each strength's last rendering is, which its own search can
+  // better by a little at most.
+  std::vector<Fidelity> outlook(kStrengths);
   RgbImage blurred;
   std::latch blurred_made(1);
-  std::vector<Search> searches(kStrengths);
+  auto measureKept = [&](std::size_t i) {
+    const RgbImage rendered = searches[i].bitmap().toRgb();
+    const RgbImage blurred_rendered = gaussianBlur(rendered, kEyeBlurSigma);
+    blurred_made.wait();
+    if (blurred.rgb.empty()) return;  // the blur failed, which is raised
+    outlook[i] = measureBlurred(whole, blurred, rendered, blurred_rendered);
+    Candidate& kept = searches[i].kept();
+    if (kept.file_bytes <= limit_bytes) {
+      kept.fidelity = outlook[i];
+      kept.measured = true;
+    }
+  };
+  // Every strength begun, and the picture's blur made beside them, as one
+  // more piece of work.
   inParallel(kStrengths + 1, threads, [&](std::size_t i) {
     if (i == 0) {
       // Counted down also when the blur fails, so that no search waits for ever.
@@ -451,38 +369,44 @@ FitResult searchFit(const FittedPicture& picture, const Palette& palette, std::s
       blurred = gaussianBlur(whole, kEyeBlurSigma);
       return;
     }
-    Search& search = searches[i - 1];
-    search = searchWeight(picture, colours, kDiffusions[i - 1], limit_bytes, background);
-    Candidate& kept = search.tried[search.kept];
-    if (kept.file_bytes <= limit_bytes) {
-      const RgbImage rendered = search.bitmap.toRgb();
-      const RgbImage blurred_rendered = gaussianBlur(rendered, kEyeBlurSigma);
-      blurred_made.wait();
-      if (blurred.rgb.empty()) return;  // the blur failed, which is raised
-      kept.fidelity = measureBlurred(whole, blurred, rendered, blurred_rendered);
-      kept.measured = true;
-    }
+    searches[i - 1].begin();
+    measureKept(i - 1);
   });
-  // In the fixed order of the strengths, the first of equals winning, so the
-  // threads do not decide.
+  // A strength is carried on unless its rendering so far is far less
+  // faithful than one that fits already: its search cannot win then. What
+  // all the strengths found decides, in their fixed order, so the threads do not.
+  double best_fitting = -1;
+  for (WeightSearch& search : searches) {
+    if (search.kept().measured)
+      best_fitting = std::max(best_fitting, search.kept().fidelity.blurred_psnr_db);
+  }
+  std::vector<std::size_t> going_on;
+  for (std::size_t i = 0; i < kStrengths; ++i) {
+    if (outlook[i].blurred_psnr_db + kHopeless >= best_fitting) going_on.push_back(i);
+  }
+  inParallel(going_on.size(), threads, [&](std::size_t n) {
+    WeightSearch& search = searches[going_on[n]];
+    const std::size_t kept = search.keptIndex();
+    search.carryOn();
+    search.finish();
+    if (search.keptIndex() != kept) measureKept(going_on[n]);
+  });
+  // In the fixed order of the strengths, the first of equals winning.
   FitResult result;
   std::optional<std::size_t> chosen, smallest;
   for (std::size_t i = 0; i < kStrengths; ++i) {
-    const Candidate& kept = searches[i].tried[searches[i].kept];
-    if (kept.measured &&
-        (!chosen || kept.fidelity.blurred_psnr_db >
-                        searches[*chosen].tried[searches[*chosen].kept].fidelity.blurred_psnr_db)) {
+    const Candidate& kept = searches[i].kept();
+    if (kept.measured && (!chosen || kept.fidelity.blurred_psnr_db >
+                                         searches[*chosen].kept().fidelity.blurred_psnr_db)) {
       chosen = i;
     }
-    if (!smallest ||
-        kept.file_bytes < searches[*smallest].tried[searches[*smallest].kept].file_bytes)
-      smallest = i;
+    if (!smallest || kept.file_bytes < searches[*smallest].kept().file_bytes) smallest = i;
   }
   for (std::size_t i = 0; i < kStrengths; ++i) {
-    if (chosen == i) result.chosen = result.tried.size() + searches[i].kept;
-    result.tried.insert(result.tried.end(), searches[i].tried.begin(), searches[i].tried.end());
+    if (chosen == i) result.chosen = result.tried.size() + searches[i].keptIndex();
+    result.tried.insert(result.tried.end(), searches[i].tried().begin(), searches[i].tried().end());
   }
-  result.bitmap = std::move(searches[chosen ? *chosen : *smallest].bitmap);
+  result.bitmap = std::move(searches[chosen ? *chosen : *smallest].bitmap());
   return result;
 }
 

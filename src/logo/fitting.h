@@ -6,34 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "logo/fidelity.h"
 #include "logo/image.h"
 #include "logo/picture.h"
 #include "logo/rendering.h"
 
 namespace rotela::logo {
-
-/// The sigma of the Gaussian blur that stands for the eye, which sees a
-/// dithered screen from a distance.
-inline constexpr double kEyeBlurSigma = 1.5;
-
-/// How far a rendering is from the picture.
-struct Fidelity {
-  /// Peak signal-to-noise ratio over all pixels and channels, in dB (99 when equal).
-  double psnr_db = 0;
-  /// The same after both are blurred as the eye blurs them; the search takes the highest.
-  double blurred_psnr_db = 0;
-};
-
-/// `picture` blurred by about a Gaussian of `sigma` pixels (three box blurs), edges repeated.
-[[nodiscard]] RgbImage gaussianBlur(const RgbImage& picture, double sigma);
-
-[[nodiscard]] Fidelity measure(const RgbImage& picture, const RgbImage& rendered);
-/// The same, with the picture blurred by kEyeBlurSigma already.
-[[nodiscard]] Fidelity measure(const RgbImage& picture, const RgbImage& blurred_picture,
-                               const RgbImage& rendered);
-/// The same, with both blurred already.
-[[nodiscard]] Fidelity measureBlurred(const RgbImage& picture, const RgbImage& blurred_picture,
-                                      const RgbImage& rendered, const RgbImage& blurred_rendered);
 
 struct Candidate {
   Rendering rendering;
@@ -56,8 +34,10 @@ struct FitResult {
 /// highest blurred PSNR) of at most `limit_bytes`. At each strength of
 /// diffusion the run weight is searched, on estimates of the size from a
 /// sample of rows, to one whose logo fits close below the limit, so the
-/// budget is spent; the strengths are searched on at most `threads` threads
-/// (0: one a core), and the answer does not depend on their number.
+/// budget is spent; a strength whose first rendering is far less faithful
+/// than one that fits already is given up. The strengths are searched on at
+/// most `threads` threads (0: one a core), and the answer does not depend on
+/// their number.
 [[nodiscard]] FitResult searchFit(const FittedPicture& picture, const Palette& palette,
                                   std::size_t limit_bytes, std::size_t threads = 0);
 

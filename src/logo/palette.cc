@@ -36,7 +36,8 @@ ColourMap::ColourMap(const Palette& palette)
   if (palette.empty() || palette.size() > 16)
     throw std::invalid_argument("a colour map takes 1 to 16 colours");
   // The squared distance from colour value v to the nearest and to the
-  // farthest value of the cell's range lo..lo + 7, channel by channel.
+  // farthest value of the cell's range lo..lo + 7, channel by channel, for
+  // each colour and each of the 32 ranges: a cell's sums then come from tables.
   auto nearest = [](int v, int lo) {
     const int d = v < lo ? lo - v : v > lo + 7 ? v - lo - 7 : 0;
     return d * d;
@@ -45,18 +46,29 @@ ColourMap::ColourMap(const Palette& palette)
     const int d = std::max(std::abs(v - lo), std::abs(v - lo - 7));
     return d * d;
   };
+  const std::size_t n = palette.size();
+  std::vector<int> near[3], far[3];  // [channel][range * n + colour]
+  for (int k = 0; k < 3; ++k) {
+    near[k].resize(32 * n);
+    far[k].resize(32 * n);
+    for (int range = 0; range < 32; ++range) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const int v = k == 0 ? palette[i].r : k == 1 ? palette[i].g : palette[i].b;
+        near[k][range * n + i] = nearest(v, range * 8);
+        far[k][range * n + i] = farthest(v, range * 8);
+      }
+    }
+  }
   for (std::size_t cell = 0; cell < pairs_.size(); ++cell) {
-    const int r = static_cast<int>(cell >> 10) * 8, g = static_cast<int>(cell >> 5 & 31) * 8,
-              b = static_cast<int>(cell & 31) * 8;
+    const std::size_t r = (cell >> 10) * n, g = (cell >> 5 & 31) * n, b = (cell & 31) * n;
     // A colour can be the nearest somewhere in the cell only if it comes
     // closer to the cell than the colour whose farthest point is the nearest.
     int bound = std::numeric_limits<int>::max();
-    for (const Rgb& c : palette)
-      bound = std::min(bound, farthest(c.r, r) + farthest(c.g, g) + farthest(c.b, b));
+    for (std::size_t i = 0; i < n; ++i)
+      bound = std::min(bound, far[0][r + i] + far[1][g + i] + far[2][b + i]);
     std::uint16_t bits = 0;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-      const Rgb& c = palette[i];
-      if (nearest(c.r, r) + nearest(c.g, g) + nearest(c.b, b) <= bound)
+    for (std::size_t i = 0; i < n; ++i) {
+      if (near[0][r + i] + near[1][g + i] + near[2][b + i] <= bound)
         bits |= static_cast<std::uint16_t>(1u << i);
     }
     candidates_[cell] = bits;

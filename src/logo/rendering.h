@@ -13,7 +13,8 @@ namespace rotela::logo {
 
 struct Rendering {
   /// The share of each pixel's colour error passed on to its neighbours
-  /// (Floyd-Steinberg, serpentine): 1 dithers fully, 0 is the nearest colour.
+  /// (Floyd-Steinberg, serpentine), taken to the nearest sixteenth: 1
+  /// dithers fully, 0 is the nearest colour.
   double diffusion = 1;
   /// The squared RGB distance a pixel may stray from its colour to continue
   /// the run of its row: a BI_RLE4 run repeats two alternating colours, so a

@@ -5,11 +5,16 @@
 // program is the build's rotela_failing_call (tests/support/failing_call.cc).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "support/call_counts.h"
 #include "support/fault_drive.h"
 #include "support/test_support.h"
 
@@ -31,19 +36,13 @@ ProcessResult runFailing(const FaultDrive& drive, const std::string& setting) {
 
 // How often a whole run makes each call.
 std::map<std::string, int> callsOfARun(FaultDrive& drive) {
-  const ProcessResult run = runFailing(drive, "count");
-  std::map<std::string, int> calls;
-  const std::regex line("calls: ([a-z_0-9]+) ([0-9]+)");
-  for (auto it = std::sregex_iterator(run.errors.begin(), run.errors.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    calls[(*it)[1]] = std::stoi((*it)[2]);
-  }
-  return calls;
+  return callCounts(runFailing(drive, "count").errors);
 }
 
 TEST(FailedHostCalls, EachCallAtEachTimeEndsInItsCodeNamedWithItsPath) {
-  FaultDrive drive({{"a.rle", noise(3000, 40)}, {"b.rle", noise(2000, 41)}}, 2000, 1000);
-  const std::map<std::string, int> calls = callsOfARun(drive);
+  const std::vector<Logo> logos = {{"a.rle", noise(3000, 40)}, {"b.rle", noise(2000, 41)}};
+  FaultDrive counted(logos, 2000, 1000);
+  const std::map<std::string, int> calls = callsOfARun(counted);
   // A rotation opens, reads, writes, looks at and removes files, and runs its
   // command lines: each of those goes through the table.
   // The drive's names are in lower case, so its folders are listed too.
@@ -51,9 +50,17 @@ TEST(FailedHostCalls, EachCallAtEachTimeEndsInItsCodeNamedWithItsPath) {
        {"openat", "openat2", "read", "readdir", "unlinkat", "posix_spawn", "waitpid", "fstatat"}) {
     EXPECT_TRUE(calls.count(used)) << used << " is not made through the table";
   }
-  const std::regex reported("Error = +([0-9]+) +@ Line");
+  std::vector<std::pair<std::string, int>> failures;
   for (const auto& [call, count] : calls) {
-    for (int nth = 1; nth <= count; ++nth) {
+    for (int nth = 1; nth <= count; ++nth) failures.emplace_back(call, nth);
+  }
+  // The runs are independent: a few at once, each on a drive of its own.
+  std::atomic<std::size_t> next{0};
+  const auto failInTurn = [&] {
+    FaultDrive drive(logos, 2000, 1000);
+    const std::regex reported("Error = +([0-9]+) +@ Line");
+    for (std::size_t i; (i = next++) < failures.size();) {
+      const auto& [call, nth] = failures[i];
       SCOPED_TRACE(testing::Message() << call << " #" << nth);
       drive.reset(nth % 2 == 0);
       const DriveState before = drive.state();
@@ -68,10 +75,15 @@ TEST(FailedHostCalls, EachCallAtEachTimeEndsInItsCodeNamedWithItsPath) {
             run.errors, std::regex(": " + call + "\\(/[^)]*\\): .*-> " + expected + " ")))
             << run.errors;
       }
-      ASSERT_TRUE(drive.intact(before));
+      const testing::AssertionResult intact = drive.intact(before);
+      EXPECT_TRUE(intact);
+      if (!intact) return;
     }
-  }
-  EXPECT_TRUE(drive.nextRunWorks());
+    EXPECT_TRUE(drive.nextRunWorks());
+  };
+  std::vector<std::thread> workers;
+  for (int worker = 0; worker < 4; ++worker) workers.emplace_back(failInTurn);
+  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace

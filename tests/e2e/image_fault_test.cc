@@ -14,12 +14,12 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string_view>
 #include <thread>
 #include <tuple>
 
+#include "support/call_counts.h"
 #include "support/fat_image.h"
 #include "support/process_group.h"
 #include "support/test_support.h"
@@ -575,12 +575,7 @@ TEST_P(ImageFailedCall, TheRunRotatesOrRefusesAndTheImageIsWhole) {
   const ProcessResult counted = run("count");
   ASSERT_EQ(counted.exit_status, 0) << counted.errors;
   ASSERT_EQ(installedLogo(), 0);
-  std::map<std::string, int> calls;
-  const std::regex line("calls: ([a-z_0-9]+) ([0-9]+)");
-  for (auto it = std::sregex_iterator(counted.errors.begin(), counted.errors.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    calls[(*it)[1]] = std::stoi((*it)[2]);
-  }
+  const std::map<std::string, int> calls = callCounts(counted.errors);
   const std::set<std::string> server_calls = {"fork", "socket", "bind", "listen"};
   if (GetParam()) {
     for (const std::string& call : server_calls) EXPECT_TRUE(calls.count(call)) << call;

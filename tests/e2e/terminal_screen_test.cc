@@ -238,6 +238,17 @@ TEST(TerminalScreen, KeyInTheFirstPauseStartsTheSecondCycleAndStaysForTheShell) 
   }
 }
 
+// Waits for screen_probe's pause, whose process id the script wrote into
+// "pid": "waiting" shown and line editing off. Gives the id, or 0.
+pid_t pausedProbe(const TmuxWindow& window, const TempDir& dir) {
+  const bool paused = test::waitUntil([&] {
+    const std::vector<std::string> rows = window.rows();
+    return test::exists(dir / "pid") && rows.size() == kRows && rows[23] == "    waiting" &&
+           window.lineEditingOff();
+  });
+  return paused ? std::stoi(test::readFile(dir / "pid").value_or("0")) : 0;
+}
+
 TEST(TerminalScreen, SignalInAPausePutsTheTerminalBack) {
   TempDir dir;
   TmuxWindow window(
@@ -248,12 +259,7 @@ TEST(TerminalScreen, SignalInAPausePutsTheTerminalBack) {
   // In the pause: bright white on the screen, the text rows as scroll
   // region, line editing and echo off. ("waiting" shows first: the question
   // for the cursor before it changes the modes too.)
-  ASSERT_TRUE(test::waitUntil([&] {
-    const std::vector<std::string> rows = window.rows();
-    return test::exists(dir / "pid") && rows.size() == kRows && rows[23] == "    waiting" &&
-           window.lineEditingOff();
-  }));
-  const pid_t pid = std::stoi(test::readFile(dir / "pid").value_or("0"));
+  const pid_t pid = pausedProbe(window, dir);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   Result result = waitForResult(dir);
@@ -280,12 +286,7 @@ TEST(TerminalScreen, StopInAPauseGivesTheTerminalBackUntilItGoesOn) {
                       "{ echo \"stop $?\"; [ \"$modes\" = \"$(stty -g)\" ] && echo 'modes kept'; }"
                       " > stopped.part; mv stopped.part stopped\nfg",
                   "mv result.part result"));
-  ASSERT_TRUE(test::waitUntil([&] {
-    const std::vector<std::string> rows = window.rows();
-    return test::exists(dir / "pid") && rows.size() == kRows && rows[23] == "    waiting" &&
-           window.lineEditingOff();
-  }));
-  const pid_t pid = std::stoi(test::readFile(dir / "pid").value_or("0"));
+  const pid_t pid = pausedProbe(window, dir);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(test::waitUntil([&] { return test::exists(dir / "stopped"); }));
