@@ -253,8 +253,9 @@ void DiskImage::fetch(const RunFiles& files) {
     const posix::FileDescriptor file(
         posix::openAt(AT_FDCWD, copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     if (!file.valid() || !posix::writeQuietly(file.get(), archive)) {
-      throw posix::Refusal("cannot keep a copy of the logo archive of " + path_ +
-                           " in the temporary folder: " + std::strerror(errno));
+      throw posix::Refusal(
+          "cannot keep a copy of the logo archive of " + path_ + " in the temporary folder: " +
+          (errno == ENOSPC || errno == EDQUOT ? "it is full" : std::strerror(errno)));
     }
     for (const std::string& name : zipMemberBaseNames(copy)) members.push_back({name});
   }

@@ -19,6 +19,11 @@ namespace {
 constexpr std::size_t kPieceBytes = 64 << 10;
 constexpr std::uint32_t kBlockEntries = 4096;
 
+// Why the temporary folder took no more of the copy, in a few words.
+std::string whyNotKept(int error_number, const std::string& what) {
+  return error_number == ENOSPC || error_number == EDQUOT ? "it is full" : what;
+}
+
 }  // namespace
 
 Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t volume_bytes,
@@ -33,15 +38,15 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
   std::optional<posix::FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
   if (!file || !posix::truncateFile(file->get(), static_cast<off_t>(layout_.volume_bytes))) {
     throw posix::Refusal("cannot make a private copy of the file system of " + label_ +
-                         " in the temporary folder: " + std::strerror(errno));
+                         " in the temporary folder: " + whyNotKept(errno, std::strerror(errno)));
   }
   file_ = std::move(*file);
   metadata_ = disk_.read(volume_offset_, layout_.data_offset);
   try {
     posix::writeAt(file_.get(), metadata_, 0);
   } catch (const posix::SystemError& error) {
-    throw posix::Refusal("cannot keep the file system of " + label_ +
-                         " in the temporary folder: " + error.what());
+    throw posix::Refusal("cannot keep the file system of " + label_ + " in the temporary folder: " +
+                         whyNotKept(error.errorNumber(), error.what()));
   }
   readDirectories();
 }
@@ -74,7 +79,8 @@ void Shadow::readChain(std::uint32_t first) {
       posix::writeAt(file_.get(), bytes, offset);
     } catch (const posix::SystemError& error) {
       throw posix::Refusal("cannot keep the file system of " + label_ +
-                           " in the temporary folder: " + error.what());
+                           " in the temporary folder: " +
+                           whyNotKept(error.errorNumber(), error.what()));
     }
     for (std::size_t i = start; i < end; ++i)
       clusters_[clusters[i]] =
