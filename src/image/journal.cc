@@ -114,7 +114,14 @@ void writeJournal(const std::string& path, const JournalIdentity& identity,
         "cannot write the journal " + path + ": " +
         (isFull(error.errorNumber()) ? std::string("the disk is full") : error.what()));
   }
-  syncFolder(path, "the journal " + path);
+  try {
+    syncFolder(path, "the journal " + path);
+  } catch (const posix::Refusal&) {
+    // Nothing of the image has changed yet: a journal left here would make the
+    // next run roll back, and say that a run was killed, for nothing.
+    (void)posix::unlinkAt(AT_FDCWD, path.c_str());
+    throw;
+  }
 }
 
 std::optional<FoundJournal> readJournal(const std::string& path) {

@@ -2,9 +2,15 @@
 #include "image/journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
+
+#include "posix/refusal.h"
+#include "support/replaced_calls.h"
+#include "support/test_support.h"
 
 namespace rotela::test {
 namespace {
@@ -29,6 +35,33 @@ TEST(JournalFormat, ReadsBackWholeOrNotAtAll) {
     std::string changed = bytes;
     changed[at] = static_cast<char>(changed[at] ^ 0x20);
     EXPECT_FALSE(image::parseJournal(changed).whole) << at;
+  }
+}
+
+// A journal that cannot be made durable is not left behind: the image has not
+// changed, and the next run must not roll back or speak of a killed run.
+TEST(JournalWrite, AJournalThatCannotBeMadeDurableIsRemoved) {
+  const JournalIdentity identity{7, 123456, 1474560, 2};
+  const std::vector<JournalRecord> records = {{512, std::string(1024, 'f')}};
+  for (const int failing_fsync : {1, 2}) {  // the journal's own, then its folder's
+    SCOPED_TRACE(failing_fsync);
+    TempDir tmp;
+    const std::string path = tmp.path() + "/disk.img.rotela-journal";
+    static int fsyncs;
+    static int failing;
+    fsyncs = 0;
+    failing = failing_fsync;
+    ReplacedCalls calls;
+    calls->fsync = [](int fd) {
+      if (++fsyncs == failing) {
+        errno = EIO;
+        return -1;
+      }
+      return ReplacedCalls::host().fsync(fd);
+    };
+    EXPECT_THROW(image::writeJournal(path, identity, records), posix::Refusal);
+    struct stat info {};
+    EXPECT_NE(::stat(path.c_str(), &info), 0) << "left: " << path;
   }
 }
 
