@@ -166,9 +166,13 @@ void DiskImage::openVolume(std::optional<int> partition, Use use, bool writable,
   const std::string label = where_.partition == 0
                                 ? path_
                                 : path_ + " (partition " + std::to_string(where_.partition) + ")";
+  // A superfloppy's file system is the file itself, which nothing writes
+  // before the verdict: fsck.fat reads it there while the shadow is made.
+  if (use == Use::rotate && layout_.container == Container::raw && where_.offset_bytes == 0)
+    check_ = FatTools(image_.get(), 0, label).startCheck();
   shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
   volume_.emplace(shadow_->fd(), 0, label);
-  if (use == Use::read) return;
+  if (use == Use::read || check_) return;
   // The shadow is only read from here until the rotation's changes, so
   // fsck.fat checks it while the files are staged out of it.
   check_ = volume_->startCheck();

@@ -14,8 +14,8 @@ struct FileHolder {
   std::string name;  ///< its command name; "a process" when it cannot be read
 };
 
-/// The first process other than this one that has the file open as `fd`
-/// open, leaving out those whose name `skip` takes; pid 0 for none.
+/// The first process other than this one and its children that has the file
+/// open as `fd` open, leaving out those whose name `skip` takes; pid 0 for none.
 [[nodiscard]] FileHolder firstOtherHolder(int fd,
                                           const std::function<bool(std::string_view)>& skip);
 

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "posix/files.h"
@@ -41,6 +42,21 @@ bool holds(const std::string& pid, const struct stat& file, const std::string& r
   return false;
 }
 
+// The parent of process `pid`; 0 when it cannot be told.
+long parentOf(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "PID (NAME) STATE PARENT ...", where the name may hold blanks and brackets.
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return 0;
+  std::istringstream rest(line.substr(name_end + 1));
+  std::string state;
+  long parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
 }  // namespace
 
 std::string processName(long pid) {
@@ -59,6 +75,8 @@ FileHolder firstOtherHolder(int fd, const std::function<bool(std::string_view)>&
   if (!processes) return {};
   for (const std::string& pid : *processes) {
     if (!allDigits(pid) || pid == self || !holds(pid, file, real_path)) continue;
+    // A tool of this process's own (fsck.fat reading the file) is no other holder.
+    if (parentOf(pid) == processId()) continue;
     const long number = std::stol(pid);
     std::string name = processName(number);
     if (skip && skip(name)) continue;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include "posix/folders.h"
 #include "posix/io.h"
 #include "posix/local_time.h"
+#include "posix/open_files.h"
 #include "posix/pipes.h"
 #include "posix/spawn.h"
 #include "posix/system_error.h"
@@ -157,6 +159,32 @@ TEST(PosixFolders, AListingCutShortIsAFailureThatNamesTheFolder) {
   entries = 0;
   EXPECT_FALSE(posix::folderEntries(AT_FDCWD, folder.path().c_str()));
   EXPECT_EQ(errno, EIO);
+}
+
+// A tool that this program runs on a file (fsck.fat reading an image) is no
+// other program holding it; a process further off is, though its parent is a child.
+TEST(PosixOpenFiles, AChildIsNoOtherHolderButAGrandchildIs) {
+  const TempDir folder;
+  const posix::FileDescriptor file =
+      posix::openFile(AT_FDCWD, (folder / "disk.img").c_str(), O_RDWR | O_CREAT, 0600);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // both hold the file, as forked, until they are killed
+    const pid_t grandchild = fork();
+    if (grandchild == 0) pause();
+    if (write(ends[1], &grandchild, sizeof grandchild) != sizeof grandchild) _exit(1);
+    pause();
+  }
+  pid_t grandchild = 0;
+  ASSERT_EQ(read(ends[0], &grandchild, sizeof grandchild), ssize_t{sizeof grandchild});
+  EXPECT_EQ(posix::firstOtherHolder(file.get(), nullptr).pid, grandchild);
+  kill(grandchild, SIGKILL);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 // As socket activation hands a server its socket: the descriptor as 3, its own
