@@ -178,9 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "stop the emulator first"},
         RefusedCase{"OpenInAnotherProgram", ImageLayout::floppy, noChange, "pass",
                     "is open in python3"},
-        // Its file system is read while the host is searched: what the search finds comes first.
+        // Its file system is read, and checked, while the host is searched: what
+        // the search finds comes first.
         RefusedCase{"OpenInAnotherProgramAndNoFat", ImageLayout::floppy,
                     [](FatImage& image, auto&) { overwrite(image.path(), 0, std::string(512, 0)); },
+                    "pass", "is open in python3"},
+        RefusedCase{"OpenInAnotherProgramAndCorruptFat", ImageLayout::floppy,
+                    [](FatImage& image, auto&) {
+                      overwrite(image.path(), 512, std::string(8, '\0'));
+                      overwrite(image.path(), 512 + 9 * 512, std::string(8, '\0'));
+                    },
                     "pass", "is open in python3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
