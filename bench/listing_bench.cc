@@ -24,6 +24,7 @@
 #include "console/redirected_output.h"
 #include "dos/dos_drives.h"
 #include "dos/file_system.h"
+#include "layout/drive_layout.h"
 #include "rotation/catalogue.h"
 #include "rotation/listing_reader.h"
 #include "runner/command_runner.h"
@@ -39,7 +40,7 @@ class NoRunner final : public rotela::runner::CommandRunner {
 
 // Lines as the reader sees them, counted with the reader itself.
 std::size_t countLines(rotela::dos::FileSystem& files) {
-  rotela::rotation::ListingReader reader(files.openForReading("TEMP.$$$"));
+  rotela::rotation::ListingReader reader(files.openForReading(rotela::layout::kListingFile));
   std::size_t lines = 0;
   while (!reader.atEnd()) {
     (void)reader.readLine();

@@ -23,6 +23,7 @@
 #include "dos/dos_drives.h"
 #include "dos/dos_error.h"
 #include "dos/file_system.h"
+#include "layout/drive_layout.h"
 #include "rotation/catalogue.h"
 #include "rotation/listing_reader.h"
 
@@ -160,8 +161,8 @@ void checkListingReads(const std::string& listing, const Contents& contents) {
       check(line.kind != Kind::member);
     } else if (line.kind == Kind::member) {
       const std::uint64_t size = contents.sizes[i - 6];
-      if (size > 47608) {
-        check(line.size > 47608);
+      if (size > layout::kMaxLogoBytes) {
+        check(line.size > static_cast<float>(layout::kMaxLogoBytes));
       } else {
         check(line.size == static_cast<float>(size));
       }

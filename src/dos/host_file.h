@@ -9,9 +9,9 @@
 
 namespace rotela::dos {
 
-/// Opens the existing file `name` with `flags` (O_RDONLY, O_PATH ...): 53 when
-/// it is missing, 75 for a folder, refused access or a link that leads out of
-/// the drive.
+/// Opens the existing file `name` with `flags` (O_RDONLY, posix::kHandleFlags
+/// ...): 53 when it is missing, 75 for a folder, refused access or a link that
+/// leads out of the drive.
 [[nodiscard]] posix::FileDescriptor openExisting(const HostName& name, int flags);
 
 /// Opens `name` for writing, creating it (in upper case, as resolved) when it

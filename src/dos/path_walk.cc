@@ -104,8 +104,8 @@ std::shared_ptr<const posix::FileDescriptor> PathWalk::folderOf(
   if (wanted.empty()) {
     opened_ = name_.root;
   } else {
-    const int fd =
-        posix::openBeneath(name_.root->get(), joinRelative(wanted), O_PATH | O_DIRECTORY);
+    const int fd = posix::openBeneath(name_.root->get(), joinRelative(wanted),
+                                      posix::kHandleFlags | O_DIRECTORY);
     if (fd < 0) raiseFolderFailure(errno);
     opened_ = std::make_shared<const posix::FileDescriptor>(fd);
   }
@@ -182,7 +182,7 @@ std::optional<HostName> PathWalk::existingEntry(const std::string& entry) {
   if (S_ISLNK(st.st_mode)) {
     // Where the link leads: there only if that lies inside the drive.
     name_.is_link = true;
-    const int fd = posix::openBeneath(name_.root->get(), name_.relative, O_PATH);
+    const int fd = posix::openBeneath(name_.root->get(), name_.relative, posix::kHandleFlags);
     if (fd < 0) {
       name_.exists = errno != ENOENT;
       name_.is_directory = false;

@@ -11,6 +11,7 @@
 #include "posix/ending_signals.h"
 #include "posix/extended_attributes.h"
 #include "posix/files.h"
+#include "posix/folders.h"
 #include "posix/note.h"
 #include "posix/io.h"
 #include "posix/process_info.h"
@@ -24,7 +25,7 @@ constexpr std::string_view kTemporaryPrefix = ".rotela-";
 // An unnamed file in `folder` where the host has them (Linux's O_TMPFILE, with
 // /proc to name it later): a run killed while writing leaves nothing behind.
 std::optional<posix::FileDescriptor> openUnnamed(int folder) {
-  if (access("/proc/self/fd", X_OK) != 0) return std::nullopt;
+  if (!posix::mayAccess("/proc/self/fd", X_OK)) return std::nullopt;
   return posix::openUnnamedAt(folder, ".");
 }
 

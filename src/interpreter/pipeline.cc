@@ -16,6 +16,7 @@
 #include "posix/file_descriptor.h"
 #include "posix/files.h"
 #include "posix/spawn.h"
+#include "posix/system_calls.h"
 #include "posix/system_error.h"
 #include "posix/temporary_file.h"
 
@@ -190,7 +191,7 @@ int runPipeline(const std::vector<Command>& pipeline, dos::FileSystem& files, St
         status = 1;
       }
     }
-    if (next_pipe.valid() && ::lseek(next_pipe.get(), 0, SEEK_SET) != 0) {
+    if (next_pipe.valid() && posix::systemCalls().lseek(next_pipe.get(), 0, SEEK_SET) != 0) {
       writeLine(io.output_fd, "Intermediate file error during pipe");
       return 1;
     }

@@ -59,7 +59,8 @@ std::optional<std::string> findProgram(std::string_view name,
       try {
         host = resolveInDrive(drives, candidate);
         // A link that leads out of the drive starts nothing.
-        if (host.kind == dos::HostName::Kind::file) (void)dos::openExisting(host, O_PATH);
+        if (host.kind == dos::HostName::Kind::file)
+          (void)dos::openExisting(host, posix::kHandleFlags);
       } catch (const dos::Failure&) {
         continue;
       }

@@ -1,12 +1,14 @@
 #include "logo/logo_maker.h"
 
 #include <cstdio>
+#include <string>
 
 #include "dos/dos_drives.h"
 #include "logo/bmp.h"
 #include "logo/file_io.h"
 #include "logo/logo_check.h"
 #include "logo/palette.h"
+#include "posix/note.h"
 
 namespace rotela::logo {
 
@@ -16,16 +18,22 @@ MadeLogo makeLogo(const Picture& picture, const MakeOptions& options, const std:
   FitResult fit = searchFit(fitted, palette, options.limit_bytes);
   if (options.verbose) {
     for (const Candidate& c : fit.tried) {
+      // In columns: the rendering, its size, its fidelity when it was measured.
+      std::string line = "  " + c.rendering.describe();
+      if (line.size() < 50) line.resize(50, ' ');
       if (c.cut_short) {
-        std::fprintf(stderr, "  %-48s more than %s bytes", c.rendering.describe().c_str(),
-                     withCommas(options.limit_bytes).c_str());
+        line += " more than " + withCommas(options.limit_bytes) + " bytes";
       } else {
-        std::fprintf(stderr, "  %-48s %8s bytes", c.rendering.describe().c_str(), withCommas(c.file_bytes).c_str());
+        const std::string size = withCommas(c.file_bytes);
+        line += std::string(size.size() < 8 ? 9 - size.size() : 1, ' ') + size + " bytes";
       }
       if (c.measured) {
-        std::fprintf(stderr, "  PSNR %6.2f dB, blurred %6.2f dB", c.fidelity.psnr_db, c.fidelity.blurred_psnr_db);
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "  PSNR %6.2f dB, blurred %6.2f dB",
+                      c.fidelity.psnr_db, c.fidelity.blurred_psnr_db);
+        line += figures;
       }
-      std::fputc('\n', stderr);
+      posix::noteText(line + "\n");
     }
   }
   if (!fit.chosen) {

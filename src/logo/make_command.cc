@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "logo/commands.h"
 #include "logo/file_io.h"
@@ -63,8 +64,8 @@ int runMake(const Arguments& args) {
   for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
     const std::string& picture = parsed.operands[i];
     if (progress) {
-      std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", i + 1, parsed.operands.size(), picture.c_str());
-      std::fflush(stderr);
+      posix::noteText("\r\033[K[" + std::to_string(i + 1) + "/" +
+                      std::to_string(parsed.operands.size()) + "] " + picture);
     }
     try {
       std::string target;
@@ -84,12 +85,12 @@ int runMake(const Arguments& args) {
       } else {
         writeHostFile(target, made.bytes);
       }
-      if (progress) std::fputs("\r\033[K", stderr);
+      if (progress) posix::noteText("\r\033[K");
       std::printf("%s%s\n", describeMade(target, made).c_str(), note.c_str());
       std::fflush(stdout);
     } catch (const posix::Refusal& error) {
       // One picture that cannot be made does not stop the others.
-      if (progress) std::fputs("\r\033[K", stderr);
+      if (progress) posix::noteText("\r\033[K");
       posix::note("rotela-logo", error.what());
       status = 1;
     }

@@ -17,6 +17,7 @@
 #endif
 
 #include "posix/file_descriptor.h"
+#include "posix/files.h"
 #include "posix/io.h"
 #include "posix/system_calls.h"
 
@@ -97,7 +98,7 @@ int openByWalk(int root, std::string_view relative, int flags, mode_t mode) {
       continue;
     }
     if (todo.empty()) return retryOpenat(current(), name.c_str(), flags | O_NOFOLLOW, mode);
-    const int fd = retryOpenat(current(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0);
+    const int fd = retryOpenat(current(), name.c_str(), kHandleFlags | O_DIRECTORY | O_NOFOLLOW, 0);
     if (fd < 0) return -1;
     folders.emplace_back(fd);
   }

@@ -67,12 +67,7 @@ bool truncateFile(int fd, off_t size) {
 bool tryLockExclusive(int fd) { return systemCalls().flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 int openFolderHandle(int folder, const char* path) {
-#if defined(O_PATH)
-  return openAt(folder, path, O_PATH | O_DIRECTORY);
-#else
-  // Without O_PATH the folder must be readable, which a drive's folders are.
-  return openAt(folder, path, O_RDONLY | O_DIRECTORY);
-#endif
+  return openAt(folder, path, kHandleFlags | O_DIRECTORY);
 }
 
 std::vector<std::string> listFolder(int folder, const char* path) {

@@ -49,8 +49,17 @@ void makeFolder(int folder, const char* path);
 /// flock(LOCK_EX | LOCK_NB): false with EWOULDBLOCK while another holds it.
 [[nodiscard]] bool tryLockExclusive(int fd);
 
+/// The open flags of a handle that the *at calls and fstat take but that is
+/// not for reading: O_PATH where the host has it, else a read-only open that
+/// does not wait (the file must then be readable, which a drive's files are).
+#if defined(O_PATH)
+inline constexpr int kHandleFlags = O_PATH;
+#else
+inline constexpr int kHandleFlags = O_RDONLY | O_NONBLOCK;
+#endif
+
 /// Opens the folder `path` below `folder` as a handle for the *at calls, not
-/// for reading (O_PATH where the host has it); -1 with errno.
+/// for reading (kHandleFlags); -1 with errno.
 [[nodiscard]] int openFolderHandle(int folder, const char* path);
 /// The names in the folder `path` below `folder`, without "." and "..";
 /// raises SystemError("openat", "fdopendir" or "readdir") with the folder's path.
