@@ -14,8 +14,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kPoll{5};
 constexpr std::chrono::seconds kNoteAfter{1};
-// A killed run's qemu-nbd dies with it, a moment later: so long it may still be seen.
+// A killed run's qemu-nbd dies with it, a moment later, and its fsck.fat,
+// which may read the image itself, ends its check: so long they may still be seen.
 constexpr std::chrono::seconds kServerEnds{2};
+
+bool mayBeAKilledRunsTool(const std::string& holder) {
+  return holder.empty() || holder.starts_with("qemu-nbd ") || holder.starts_with("fsck.fat ");
+}
 
 bool isRotela(std::string_view name) { return name == "rotela" || name == "rotela-logo"; }
 
@@ -68,8 +73,7 @@ void refuseIfInUse(int fd, const std::string& label) {
     }
     if (!locked && who.empty()) return;
     // A lock whose holder has already left /proc is one on its way out.
-    if ((who.empty() || who.starts_with("qemu-nbd")) &&
-        std::chrono::steady_clock::now() - start < kServerEnds) {
+    if (mayBeAKilledRunsTool(who) && std::chrono::steady_clock::now() - start < kServerEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }

@@ -276,6 +276,30 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCheck{"SecondKilled", 2, "kill -9 $$", "ended by signal 9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A superfloppy's first check reads the image itself. A run killed alone
+// leaves that check to end by itself a moment later: the next run waits for
+// it instead of taking it for an emulator, and rotates.
+TEST(ImageKilledAlone, WhileItsCheckReadsTheImageTheNextRunWaitsAndRotates) {
+  FatImage image(ImageLayout::floppy, driveFiles());
+  TempDir bin, logs, tmp;
+  writeFile(bin.path() + "/fsck.fat", "#!/bin/sh\n: > '" + logs.path() +
+                                          "/started'\nsleep 1\nexec '" +
+                                          hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
+  ASSERT_EQ(chmod((bin.path() + "/fsck.fat").c_str(), 0755), 0);
+  GroupOptions options = runOn(image, tmp.path());
+  options.env["PATH"] = bin.path() + ":" + std::getenv("PATH");
+  ProcessGroup killed(rotelaQuiet(), options, logs.path() + "/out");
+  for (int i = 0; i < 1000 && !exists(logs.path() + "/started"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(exists(logs.path() + "/started"));
+  killed.signal(SIGKILL, false);
+  const ProcessResult next = runProcess(rotelaQuiet(), {".", runOn(image, tmp.path()).env, ""});
+  EXPECT_EQ(next.exit_status, 0) << next.errors;
+  EXPECT_EQ(image.file("WINDOWS/WINCOM.SAV"), "the first WIN.COM");
+  EXPECT_NE(image.file("WINDOWS/WIN.COM"), "the first WIN.COM");
+  EXPECT_TRUE(nothingLeft(image, tmp.path()));
+}
+
 // A host fault while the files are staged (here a temporary folder so deep
 // that WINDOWS/SYSTEM in it has too long a path) is a refusal, not a crash.
 TEST(ImageStaging, AHostFaultIsARefusal) {
