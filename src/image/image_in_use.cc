@@ -41,10 +41,13 @@ void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
     if (errno != EWOULDBLOCK && errno != EINTR)
       return;  // no flock here: the other looks still apply
     const std::string holder = otherHolder(fd, true);
-    if (!holder.empty() && !isRotela(holder.substr(0, holder.find(" (")))) {
+    const auto now = std::chrono::steady_clock::now();
+    // The lock of a run that was just killed goes a moment after its files,
+    // while its tools may still hold the image.
+    const bool passing = mayBeAKilledRunsTool(holder) && now - start < kServerEnds;
+    if (!holder.empty() && !isRotela(holder.substr(0, holder.find(" ("))) && !passing) {
       throw posix::Refusal(label + " is locked by " + holder + ": stop the emulator first");
     }
-    const auto now = std::chrono::steady_clock::now();
     if (now - start >= longest_wait) {
       throw posix::Refusal(label + " is in use by another run (" +
                            (holder.empty() ? std::string("of another user") : holder) +
