@@ -42,7 +42,7 @@ bool holds(const std::string& pid, const struct stat& file, const std::string& r
   return false;
 }
 
-// The parent of process `pid`; 0 when it cannot be told.
+// The parent of process `pid`; 0 when it cannot be told (the process has ended).
 long parentOf(const std::string& pid) {
   std::ifstream stat("/proc/" + pid + "/stat");
   std::string line;
@@ -75,8 +75,11 @@ FileHolder firstOtherHolder(int fd, const std::function<bool(std::string_view)>&
   if (!processes) return {};
   for (const std::string& pid : *processes) {
     if (!allDigits(pid) || pid == self || !holds(pid, file, real_path)) continue;
-    // A tool of this process's own (fsck.fat reading the file) is no other holder.
-    if (parentOf(pid) == processId()) continue;
+    // A tool of this process's own (fsck.fat reading the file) is no other holder,
+    // nor is a process that ended since its descriptors were read: our own tool,
+    // reaped meanwhile, would otherwise be named as "a process" holding the file.
+    const long parent = parentOf(pid);
+    if (parent == 0 || parent == processId()) continue;
     const long number = std::stol(pid);
     std::string name = processName(number);
     if (skip && skip(name)) continue;
