@@ -18,19 +18,24 @@ constexpr std::chrono::seconds kNoteAfter{1};
 // which may read the image itself, ends its check: so long they may still be seen.
 constexpr std::chrono::seconds kServerEnds{2};
 
-bool mayBeAKilledRunsTool(const std::string& holder) {
-  return holder.empty() || holder.starts_with("qemu-nbd ") || holder.starts_with("fsck.fat ");
+bool mayBeAKilledRunsTool(const posix::FileHolder& holder) {
+  return holder.pid == 0 || holder.name == "qemu-nbd" || holder.name == "fsck.fat";
 }
 
 bool isRotela(std::string_view name) { return name == "rotela" || name == "rotela-logo"; }
 
-}  // namespace
-
-std::string otherHolder(int fd, bool with_rotela) {
-  const posix::FileHolder holder = posix::firstOtherHolder(
-      fd, [with_rotela](std::string_view name) { return !with_rotela && isRotela(name); });
-  return holder.pid == 0 ? "" : holder.name + " (pid " + std::to_string(holder.pid) + ")";
+std::string described(const posix::FileHolder& holder) {
+  return holder.name + " (pid " + std::to_string(holder.pid) + ")";
 }
+
+// The first other process that /proc shows with the image open, leaving out
+// rotela runs unless `with_rotela`; pid 0 for none.
+posix::FileHolder openedBy(int fd, bool with_rotela) {
+  return posix::firstOtherHolder(
+      fd, [with_rotela](std::string_view name) { return !with_rotela && isRotela(name); });
+}
+
+}  // namespace
 
 void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
                const std::string& label) {
@@ -40,17 +45,18 @@ void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
     if (posix::tryLock(fd, exclusive)) return;
     if (errno != EWOULDBLOCK && errno != EINTR)
       return;  // no flock here: the other looks still apply
-    const std::string holder = otherHolder(fd, true);
+    const posix::FileHolder holder = openedBy(fd, true);
     const auto now = std::chrono::steady_clock::now();
     // The lock of a run that was just killed goes a moment after its files,
     // while its tools may still hold the image.
     const bool passing = mayBeAKilledRunsTool(holder) && now - start < kServerEnds;
-    if (!holder.empty() && !isRotela(holder.substr(0, holder.find(" ("))) && !passing) {
-      throw posix::Refusal(label + " is locked by " + holder + ": stop the emulator first");
+    if (holder.pid != 0 && !isRotela(holder.name) && !passing) {
+      throw posix::Refusal(label + " is locked by " + described(holder) +
+                           ": stop the emulator first");
     }
     if (now - start >= longest_wait) {
       throw posix::Refusal(label + " is in use by another run (" +
-                           (holder.empty() ? std::string("of another user") : holder) +
+                           (holder.pid == 0 ? std::string("of another user") : described(holder)) +
                            ") -- nothing changed");
     }
     if (!noted && now - start >= kNoteAfter) {
@@ -64,27 +70,24 @@ void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
 void refuseIfInUse(int fd, const std::string& label) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const std::optional<long> holder = posix::otherLockHolder(fd);
-    std::string who;
-    const bool locked = holder.has_value();
-    if (locked) {
-      // An OFD lock reports no pid (-1); a POSIX lock reports its owner.
-      who = *holder > 0 ? posix::processName(*holder) + " (pid " + std::to_string(*holder) + ")"
-                        : otherHolder(fd, false);
-    } else {
-      who = otherHolder(fd, false);
-    }
-    if (!locked && who.empty()) return;
+    const std::optional<long> lock_owner = posix::otherLockHolder(fd);
+    const bool locked = lock_owner.has_value();
+    // An OFD lock reports no pid (-1); a POSIX lock reports its owner.
+    const posix::FileHolder holder =
+        locked && *lock_owner > 0 ? posix::FileHolder{*lock_owner, posix::processName(*lock_owner)}
+                                  : openedBy(fd, false);
+    if (!locked && holder.pid == 0) return;
     // A lock whose holder has already left /proc is one on its way out.
-    if (mayBeAKilledRunsTool(who) && std::chrono::steady_clock::now() - start < kServerEnds) {
+    if (mayBeAKilledRunsTool(holder) && std::chrono::steady_clock::now() - start < kServerEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
     if (locked) {
-      throw posix::Refusal(label + " is locked by " + (who.empty() ? "another program" : who) +
+      throw posix::Refusal(label + " is locked by " +
+                           (holder.pid == 0 ? "another program" : described(holder)) +
                            ", which is running from it: stop the emulator first");
     }
-    throw posix::Refusal(label + " is open in " + who + ": stop the emulator first");
+    throw posix::Refusal(label + " is open in " + described(holder) + ": stop the emulator first");
   }
 }
 

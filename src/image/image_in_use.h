@@ -19,9 +19,4 @@ void lockImage(int fd, bool exclusive, std::chrono::milliseconds longest_wait,
 /// flock) aside. Raises a refusal, ending in "stop the emulator first".
 void refuseIfInUse(int fd, const std::string& label);
 
-/// The first process other than this one and its children that /proc shows
-/// with the file open as `fd` open, as "name (pid N)", leaving out rotela runs
-/// unless `with_rotela`; empty for none.
-[[nodiscard]] std::string otherHolder(int fd, bool with_rotela);
-
 }  // namespace rotela::image
