@@ -10,6 +10,7 @@
 #include "app/exit_status.h"
 #include "app/failure_trap.h"
 #include "app/help.h"
+#include "app/shown_once_checked.h"
 #include "app/status_file.h"
 #include "console/diagnostic.h"
 #include "console/standard_console.h"
@@ -40,11 +41,13 @@ dos::Text commandTail(int argc, char** argv) {
 }
 
 // Runs the rotation; `outcome` takes the status file's line.
-// `drives` are the folders that play drives for this run (an image's staging).
+// `drives` are the folders that play drives for this run (an image's
+// staging); what it shows, sounds or waits for passes `gate` first.
 int rotate(const rotation::CommandLineRead& command_line, std::chrono::milliseconds lock_wait,
-           const dos::DriveOverrides& drives, std::string& outcome) {
-  const std::unique_ptr<console::ConsoleOutput> output = console::standardConsoleOutput();
-  console::Console console(*output);
+           const dos::DriveOverrides& drives, ShowGate& gate, std::string& outcome) {
+  const std::unique_ptr<console::ConsoleOutput> screen = console::standardConsoleOutput();
+  GatedOutput output(*screen, gate);
+  console::Console console(output);
   dos::FileSystem files(dos::DosDrives::fromEnvironment(drives));
   const std::optional<std::string> named_interpreter = runner::comspec(environ);
   const runner::HelperFolder helpers =
@@ -60,8 +63,10 @@ int rotate(const rotation::CommandLineRead& command_line, std::chrono::milliseco
                       " is none of device, bell, none, log:FILE, wav:FILE; using device");
     sound = nullptr;
   }
-  const std::unique_ptr<sound::Speaker> speaker = sound::speakerFromSetting(sound, *time.clock);
-  rotation::Services services{console, files, runner, *speaker, *time.clock, *time.keys};
+  const std::unique_ptr<sound::Speaker> device = sound::speakerFromSetting(sound, *time.clock);
+  GatedSpeaker speaker(*device, gate);
+  GatedKeys keys(*time.keys, gate);
+  rotation::Services services{console, files, runner, speaker, *time.clock, keys};
   rotation::Run run{services, command_line};
   const char drive = files.drives().currentDrive();
   const dos::DriveLock lock(files.drives(), lock_wait, [drive] {
@@ -90,12 +95,18 @@ int runArmed(int argc, char** argv, rotation::Label& label) {
   bool rotated = false;
   const std::chrono::milliseconds lock_wait = rotation::lockWait();
   const rotation::CommandLineRead command_line(commandTail(argc, argv));
-  const int status =
-      image::runOnImageDrive(command_line.logoDir(), lock_wait, [&](const auto& drives) {
-        rotated = true;
-        const int ended = rotate(command_line, lock_wait, drives, outcome);
-        label = rotation::Label::finish;
-        return ended;
+  const int status = image::runOnImageDrive(
+      command_line.logoDir(), lock_wait, [&](const auto& drives, const image::BeforeShown& shown) {
+        ShowGate gate(shown);
+        try {
+          const int ended = rotate(command_line, lock_wait, drives, gate, outcome);
+          label = rotation::Label::finish;
+          // A run that showed nothing learns the verdict here.
+          rotated = shown();
+          return ended;
+        } catch (const ImageNotClean&) {
+          return image::kImageFailureStatus;
+        }
       });
   label = rotation::Label::finish;
   // An image drive that was refused, or whose new image could not be put in

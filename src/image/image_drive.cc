@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@
 
 namespace rotela::image {
 namespace {
+
+using ImageRun = std::function<int(const dos::DriveOverrides&, const BeforeShown&)>;
 
 // A reader waits as long as a run would by default.
 constexpr std::chrono::milliseconds kReadLockWait = std::chrono::seconds(60);
@@ -43,21 +46,59 @@ std::optional<DriveImage> currentDriveImage() {
 
 // Runs `run`, keeping what it raises in `raised`: that is the caller's to
 // say, once the staging is gone, not a refusal of the image.
-int runAside(const std::function<int(const dos::DriveOverrides&)>& run,
-             const dos::DriveOverrides& drives, std::exception_ptr& raised) {
+int runAside(const ImageRun& run, const dos::DriveOverrides& drives, const BeforeShown& shown,
+             std::exception_ptr& raised) {
   try {
-    return run(drives);
+    return run(drives, shown);
   } catch (...) {
     raised = std::current_exception();
     return kImageFailureStatus;
   }
 }
 
+// The run goes on beside the image's first check, on its private copies:
+// what it first shows waits here for the verdict, and the staging's notes
+// come before it, as ever. An image found not clean shows nothing of the run.
+class ShownOnceChecked {
+ public:
+  ShownOnceChecked(DiskImage& image, const Staging& staging, std::string_view program)
+      : image_(image), staging_(staging), program_(program) {}
+
+  bool operator()() {
+    if (state_ != State::waiting) return state_ == State::clean;
+    state_ = State::refused;
+    try {
+      image_.awaitCheck();
+      state_ = State::clean;
+      Staging::removeLeftFolders(program_);
+      for (const std::string& note : staging_.notes()) posix::note(program_, note);
+    } catch (...) {
+      state_ = State::refused;
+      refusal_ = std::current_exception();
+    }
+    return state_ == State::clean;
+  }
+
+  /// Once the run has ended: the verdict, if the run never asked for it,
+  /// and what refused the image raised again.
+  void finish() {
+    (void)(*this)();
+    if (refusal_) std::rethrow_exception(refusal_);
+  }
+
+ private:
+  enum class State { waiting, clean, refused };
+  DiskImage& image_;
+  const Staging& staging_;
+  std::string_view program_;
+  State state_ = State::waiting;
+  std::exception_ptr refusal_;
+};
+
 int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage::Use use,
-                 std::chrono::milliseconds lock_wait,
-                 const std::function<int(const dos::DriveOverrides&)>& run) {
+                 std::chrono::milliseconds lock_wait, const ImageRun& run) {
   const std::optional<DriveImage> found = currentDriveImage();
-  if (!found) return run({});
+  if (!found) return run({}, [] { return true; });
   const dos::ToolVoice voice{.program = program, .speech = dos::Speech::note};
   std::exception_ptr raised;
   try {
@@ -67,22 +108,26 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
     const std::string path = found->path;
     const RunFiles files = runFiles(logo_dir, found->drive);
     std::optional<Staging> staging;
+    // Logos on another drive: the run changes a copy, put in place after the image.
+    std::optional<OtherDriveArchive> other;
     try {
       image.fetch(files);
       staging.emplace(image.volume(), files, path.substr(path.rfind('/') + 1), program);
+      if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging->folder());
     } catch (...) {
       image.awaitCheck();  // an image found not clean is refused first, as ever
       throw;
     }
-    image.awaitCheck();
-    Staging::removeLeftFolders(program);
-    // Logos on another drive: the run changes a copy, put in place after the image.
-    std::optional<OtherDriveArchive> other;
-    if (use == DiskImage::Use::rotate) other.emplace(logo_dir, found->drive, staging->folder());
-    for (const std::string& note : staging->notes()) posix::note(program, note);
+    ShownOnceChecked checked(image, *staging, program);
+    const BeforeShown shown = std::ref(checked);
     dos::DriveOverrides drives = {{found->drive, staging->drive()}};
     if (other && other->drive()) drives.push_back(*other->drive());
-    const int status = runAside(run, drives, raised);
+    int status = 0;
+    {
+      const posix::NotesGate notes(shown);
+      status = runAside(run, drives, shown, raised);
+    }
+    checked.finish();
     if (!raised) {
       if (use == DiskImage::Use::rotate) {
         image.writeBack(staging->changes());
@@ -107,13 +152,18 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
 }  // namespace
 
 int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
-                    const std::function<int(const dos::DriveOverrides&)>& rotate) {
+                    const ImageRun& rotate) {
   return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, lock_wait, rotate);
 }
 
 int readFromImageDrive(std::string_view logo_dir, std::string_view program,
                        const std::function<int(const dos::DriveOverrides&)>& read) {
-  return onImageDrive(logo_dir, program, DiskImage::Use::read, kReadLockWait, read);
+  // Nothing is checked: the staging's notes come first, as the run begins.
+  return onImageDrive(logo_dir, program, DiskImage::Use::read, kReadLockWait,
+                      [&](const dos::DriveOverrides& drives, const BeforeShown& shown) {
+                        (void)shown();
+                        return read(drives);
+                      });
 }
 
 }  // namespace rotela::image

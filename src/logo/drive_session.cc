@@ -59,7 +59,10 @@ int editOnDrive(const std::string& argument, const std::function<int(bool on_ima
   // A refusal inside is said by main once the staging is gone; the image is then as it was.
   std::exception_ptr failed;
   const int status = image::runOnImageDrive(
-      logoDirOfArchive(argument), rotation::lockWait(), [&](const dos::DriveOverrides& drives) {
+      logoDirOfArchive(argument), rotation::lockWait(),
+      [&](const dos::DriveOverrides& drives, const image::BeforeShown& shown) {
+        // The image's check comes first: an image found not clean is refused before the edit.
+        if (!shown()) return 1;
         const SessionDrives session(drives);
         try {
           return holdingDriveLock([&] { return edit(on_image); });

@@ -217,16 +217,20 @@ TEST(ImageChanged, WhileTheNewImageIsMade) {
   EXPECT_EQ(readFile(logs.path() + "/status"), "image-not-written\n");
 }
 
-// Each check runs beside other work: the first while the files are staged,
-// the second while the journal is made. One that finds faults, or is killed,
-// after that work is done, still refuses the run with what it says, before
-// the rotation starts (the first: no banner) or before anything is written
-// (the second), and leaves the image as it was and no journal behind.
+// Each check runs beside other work: the first while the files are staged
+// and the rotation runs on their copies, the second while the journal is
+// made. One that finds faults, or is killed, after that work is done, still
+// refuses the run with what it says, before the rotation shows anything (no
+// banner; in a quiet run, which runs in full beside it, not even a note of
+// its own) or before anything is written (the second), and leaves the image
+// as it was and no journal behind.
 struct FailedCheck {
   const char* name;
   int call;          ///< which check fails
   const char* how;   ///< what the fake fsck.fat does instead of checking
   const char* said;  ///< what the message says it found
+  bool quiet = false;
+  const char* sound = nullptr;  ///< a ROTELA_SOUND that the run notes as wrong
 };
 
 void PrintTo(const FailedCheck& c, std::ostream* out) { *out << c.name; }
@@ -235,24 +239,37 @@ class CheckFails : public testing::TestWithParam<FailedCheck> {};
 
 TEST_P(CheckFails, TheRunIsRefusedAndTheImageLeftAsItWas) {
   const FailedCheck& c = GetParam();
-  FatImage image(ImageLayout::floppy, driveFiles());
+  // With a backup there, a quiet rotation has nothing to say.
+  std::map<std::string, std::string> files = driveFiles();
+  files["WINDOWS/WINCOM.SAV"] = "the first WIN.COM";
+  FatImage image(ImageLayout::floppy, files);
   TempDir bin, logs, tmp;
   writeFile(bin.path() + "/fsck.fat", "#!/bin/sh\necho >> '" + logs.path() +
                                           "/calls'\n"
                                           "if [ \"$(wc -l < '" +
-                                          logs.path() + "/calls')\" -eq " +
-                                          std::to_string(c.call) + " ]; then\n  sleep 0.3\n  " +
-                                          c.how + "\nfi\nexec '" +
+                                          logs.path() + "/calls')\" -eq " + std::to_string(c.call) +
+                                          " ]; then\n  sleep 1\n  echo check >> '" + logs.path() +
+                                          "/events'\n  " + c.how + "\nfi\nexec '" +
                                           hostProgram("fsck.fat", "dosfstools") + "' \"$@\"\n");
   ASSERT_EQ(chmod((bin.path() + "/fsck.fat").c_str(), 0755), 0);
+  writeFile(bin.path() + "/comspec", "#!/bin/sh\necho command >> '" + logs.path() +
+                                         "/events'\nexec '" + helperDir() + "/command' \"$@\"\n");
+  ASSERT_EQ(chmod((bin.path() + "/comspec").c_str(), 0755), 0);
   GroupOptions options = runOn(image, tmp.path());
   options.env["PATH"] = bin.path() + ":" + std::getenv("PATH");
   options.env["ROTELA_STATUS"] = logs.path() + "/status";
+  options.env["COMSPEC"] = bin.path() + "/comspec";
+  if (c.sound) options.env["ROTELA_SOUND"] = c.sound;
   const std::string before = image.bytes();
-  const ProcessResult run = runProcess({binaryDir() + "/rotela"}, {".", options.env, ""});
+  const ProcessResult run = runProcess(
+      c.quiet ? rotelaQuiet() : std::vector{binaryDir() + "/rotela"}, {".", options.env, ""});
   EXPECT_EQ(run.exit_status, 1);
   if (c.call == 1) {
-    EXPECT_EQ(run.output, "") << "the rotation started";
+    EXPECT_EQ(run.output, "") << "the rotation showed something";
+  }
+  if (c.quiet && !c.sound) {
+    EXPECT_EQ(readFile(logs.path() + "/events").value_or("").substr(0, 8), "command\n")
+        << "the rotation waited for the check";
   }
   const std::string tail = c.call == 1
                                ? "; repair it first (fsck.fat -a, with the emulator stopped)"
@@ -267,13 +284,18 @@ TEST_P(CheckFails, TheRunIsRefusedAndTheImageLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, CheckFails,
-    testing::Values(
-        FailedCheck{"FirstFindsFaults", 1, "echo fsck.fat 4.2; echo 'FATs differ'; exit 1",
-                    "FATs differ"},
-        FailedCheck{"FirstKilled", 1, "kill -9 $$", "ended by signal 9"},
-        FailedCheck{"SecondFindsFaults", 2, "echo fsck.fat 4.2; echo 'FATs differ'; exit 1",
-                    "FATs differ"},
-        FailedCheck{"SecondKilled", 2, "kill -9 $$", "ended by signal 9"}),
+    testing::Values(FailedCheck{"FirstFindsFaults", 1,
+                                "echo fsck.fat 4.2; echo 'FATs differ'; exit 1", "FATs differ"},
+                    FailedCheck{"FirstKilled", 1, "kill -9 $$", "ended by signal 9"},
+                    FailedCheck{"FirstFindsFaultsAfterAQuietRotation", 1,
+                                "echo fsck.fat 4.2; echo 'FATs differ'; exit 1", "FATs differ",
+                                true},
+                    FailedCheck{"FirstFindsFaultsBeforeTheRunsOwnNote", 1,
+                                "echo fsck.fat 4.2; echo 'FATs differ'; exit 1", "FATs differ",
+                                true, "chirp"},
+                    FailedCheck{"SecondFindsFaults", 2,
+                                "echo fsck.fat 4.2; echo 'FATs differ'; exit 1", "FATs differ"},
+                    FailedCheck{"SecondKilled", 2, "kill -9 $$", "ended by signal 9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A superfloppy's first check reads the image itself. A run killed alone

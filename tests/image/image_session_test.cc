@@ -29,8 +29,10 @@ TEST(ImageSession, WhatTheRunRaisesReachesItsCallerAsRaised) {
   for (const bool rotating : {true, false}) {
     SCOPED_TRACE(rotating ? "a run" : "a reader");
     const auto on = [rotating](const std::function<int(const dos::DriveOverrides&)>& run) {
-      return rotating ? image::runOnImageDrive("\\windows\\rle\\", std::chrono::seconds(1), run)
-                      : image::readFromImageDrive("\\windows\\rle\\", "test", run);
+      if (!rotating) return image::readFromImageDrive("\\windows\\rle\\", "test", run);
+      return image::runOnImageDrive("\\windows\\rle\\", std::chrono::seconds(1),
+                                    [&](const dos::DriveOverrides& drives,
+                                        const image::BeforeShown&) { return run(drives); });
     };
     try {
       (void)on(refuses);
