@@ -92,28 +92,28 @@ int runArmed(int argc, char** argv, rotation::Label& label) {
   }
   const bool outcome_status = wantsOutcomeStatus(std::getenv("ROTELA_EXIT_STATUS"));
   std::string outcome;
-  bool rotated = false;
+  bool refused = false;
   const std::chrono::milliseconds lock_wait = rotation::lockWait();
   const rotation::CommandLineRead command_line(commandTail(argc, argv));
   const int status = image::runOnImageDrive(
-      command_line.logoDir(), lock_wait, [&](const auto& drives, const image::BeforeShown& shown) {
+      command_line.logoDir(), lock_wait,
+      [&](const auto& drives, const image::BeforeShown& shown) {
         ShowGate gate(shown);
         try {
           const int ended = rotate(command_line, lock_wait, drives, gate, outcome);
           label = rotation::Label::finish;
-          // A run that showed nothing learns the verdict here.
-          rotated = shown();
           return ended;
         } catch (const ImageNotClean&) {
           return image::kImageFailureStatus;
         }
-      });
+      },
+      &refused);
   label = rotation::Label::finish;
   // An image drive that was refused, or whose new image could not be put in
   // place, is as it was: whatever the run said, nothing was installed.
   if (status == image::kImageFailureStatus)
-    outcome = rotation::outcomeLine(rotated ? rotation::Outcome::image_not_written
-                                            : rotation::Outcome::image_refused);
+    outcome = rotation::outcomeLine(refused ? rotation::Outcome::image_refused
+                                            : rotation::Outcome::image_not_written);
   if (const char* path = std::getenv("ROTELA_STATUS"); path && *path) {
     writeStatusFile(path, outcome);
   }

@@ -168,8 +168,10 @@ void DiskImage::openVolume(std::optional<int> partition, Use use, bool writable,
                                 : path_ + " (partition " + std::to_string(where_.partition) + ")";
   // A superfloppy's file system is the file itself, which nothing writes
   // before the verdict: fsck.fat reads it there while the shadow is made.
-  if (use == Use::rotate && layout_.container == Container::raw && where_.offset_bytes == 0)
+  if (use == Use::rotate && layout_.container == Container::raw && where_.offset_bytes == 0) {
     check_ = FatTools(image_.get(), 0, label).startCheck();
+    check_reads_image_ = true;
+  }
   shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
   volume_.emplace(shadow_->fd(), 0, label);
   if (use == Use::read || check_) return;
@@ -276,7 +278,11 @@ void DiskImage::refuseIfChanged() const {
   }
 }
 
-void DiskImage::writeBack(const std::vector<Change>& changes) {
+void DiskImage::writeBack(const std::vector<Change>& changes,
+                          const std::function<void()>& first_verdict) {
+  // A first check of the image itself runs on while the shadow changes and
+  // is checked again; one of the shadow must end before it changes.
+  if (!check_reads_image_ || changes.empty()) first_verdict();
   if (changes.empty()) return;
   const std::string failed = "; " + path_ + " is left as it was";
   std::unique_ptr<FatCheck> check;
@@ -296,8 +302,10 @@ void DiskImage::writeBack(const std::vector<Change>& changes) {
     patches = shadow_->patches();
     refuseIfChanged();
   } catch (const posix::Refusal& error) {
+    first_verdict();  // an image found not clean is what is said
     refuseCheckedFirst(check.get(), error, failed);
   }
+  first_verdict();
   putInPlace(patches, *check);
 }
 

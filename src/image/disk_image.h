@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,9 @@ class DiskImage {
   void fetch(const RunFiles& files);
 
   /// Waits for the check begun by the constructor (none to read), which
-  /// runs while fetch and the staging read the shadow; raises a refusal when
-  /// it finds the image not clean. The rotation must not start before.
+  /// runs while fetch and the staging read the shadow, and the rotation
+  /// works on their copies; raises a refusal when it finds the image not
+  /// clean. Nothing of the rotation may be shown before.
   void awaitCheck();
 
   /// The file system to stage from: the shadow.
@@ -58,9 +60,12 @@ class DiskImage {
 
   /// Applies `changes` to the shadow, checks it with fsck.fat (while the
   /// journal is made), and writes the bytes that differ into the image in
-  /// place under that journal; nothing when there are none. Raises
-  /// a refusal, leaving the image as it was.
-  void writeBack(const std::vector<Change>& changes);
+  /// place under that journal; nothing when there are none. Calls
+  /// `first_verdict` (which raises the first check's refusal) before the
+  /// shadow changes when that check reads the shadow, and else before the
+  /// journal, and before any other refusal of its own. Raises a refusal,
+  /// leaving the image as it was.
+  void writeBack(const std::vector<Change>& changes, const std::function<void()>& first_verdict);
 
  private:
   // Opens the image (read-write when `writable`) and refuses one that cannot be so used.
@@ -88,6 +93,7 @@ class DiskImage {
   std::optional<Shadow> shadow_;
   std::optional<FatTools> volume_;
   std::unique_ptr<FatCheck> check_;  // the first check, until its verdict is had
+  bool check_reads_image_ = false;   // and not the shadow
 };
 
 }  // namespace rotela::image

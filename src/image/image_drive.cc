@@ -61,8 +61,8 @@ int runAside(const ImageRun& run, const dos::DriveOverrides& drives, const Befor
 // come before it, as ever. An image found not clean shows nothing of the run.
 class ShownOnceChecked {
  public:
-  ShownOnceChecked(DiskImage& image, const Staging& staging, std::string_view program)
-      : image_(image), staging_(staging), program_(program) {}
+  ShownOnceChecked(DiskImage& image, const Staging& staging, std::string_view program, bool& clean)
+      : image_(image), staging_(staging), program_(program), clean_(clean) {}
 
   bool operator()() {
     if (state_ != State::waiting) return state_ == State::clean;
@@ -70,6 +70,7 @@ class ShownOnceChecked {
     try {
       image_.awaitCheck();
       state_ = State::clean;
+      clean_ = true;
       Staging::removeLeftFolders(program_);
       for (const std::string& note : staging_.notes()) posix::note(program_, note);
     } catch (...) {
@@ -79,11 +80,12 @@ class ShownOnceChecked {
     return state_ == State::clean;
   }
 
-  /// Once the run has ended: the verdict, if the run never asked for it,
-  /// and what refused the image raised again.
-  void finish() {
-    (void)(*this)();
-    if (refusal_) std::rethrow_exception(refusal_);
+  /// Whether the verdict was asked for already.
+  [[nodiscard]] bool asked() const { return state_ != State::waiting; }
+
+  /// The verdict, waited for when nothing asked yet; raises what refused the image.
+  void verdict() {
+    if (!(*this)()) std::rethrow_exception(refusal_);
   }
 
  private:
@@ -91,16 +93,18 @@ class ShownOnceChecked {
   DiskImage& image_;
   const Staging& staging_;
   std::string_view program_;
+  bool& clean_;
   State state_ = State::waiting;
   std::exception_ptr refusal_;
 };
 
 int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage::Use use,
-                 std::chrono::milliseconds lock_wait, const ImageRun& run) {
+                 std::chrono::milliseconds lock_wait, const ImageRun& run, bool* refused) {
   const std::optional<DriveImage> found = currentDriveImage();
   if (!found) return run({}, [] { return true; });
   const dos::ToolVoice voice{.program = program, .speech = dos::Speech::note};
   std::exception_ptr raised;
+  bool clean = false;
   try {
     const std::string setting = found->key + "_PARTITION";
     DiskImage image(found->path, parsePartitionSetting(std::getenv(setting.c_str()), setting), use,
@@ -118,7 +122,7 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
       image.awaitCheck();  // an image found not clean is refused first, as ever
       throw;
     }
-    ShownOnceChecked checked(image, *staging, program);
+    ShownOnceChecked checked(image, *staging, program, clean);
     const BeforeShown shown = std::ref(checked);
     dos::DriveOverrides drives = {{found->drive, staging->drive()}};
     if (other && other->drive()) drives.push_back(*other->drive());
@@ -127,18 +131,23 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
       const posix::NotesGate notes(shown);
       status = runAside(run, drives, shown, raised);
     }
-    checked.finish();
+    // An image found not clean is refused before what the run raised, and
+    // one found so while it ran is refused at once.
+    if (raised || checked.asked()) checked.verdict();
     if (!raised) {
       if (use == DiskImage::Use::rotate) {
-        image.writeBack(staging->changes());
+        // The verdict may still be on its way: it is needed before the image changes.
+        image.writeBack(staging->changes(), [&] { checked.verdict(); });
         other->putBack();
       }
       return status;
     }
   } catch (const posix::Refusal& error) {
+    if (refused) *refused = !clean;
     (void)dos::tellRefusal(voice, error);
     return kImageFailureStatus;
   } catch (const std::filesystem::filesystem_error& error) {
+    if (refused) *refused = !clean;
     // The private folder's own copies failed (a full or unusable temporary folder).
     (void)dos::tellRefusal(
         voice, posix::Refusal(std::string("cannot keep the image's files in a "
@@ -152,18 +161,20 @@ int onImageDrive(std::string_view logo_dir, std::string_view program, DiskImage:
 }  // namespace
 
 int runOnImageDrive(std::string_view logo_dir, std::chrono::milliseconds lock_wait,
-                    const ImageRun& rotate) {
-  return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, lock_wait, rotate);
+                    const ImageRun& rotate, bool* refused) {
+  return onImageDrive(logo_dir, "rotela", DiskImage::Use::rotate, lock_wait, rotate, refused);
 }
 
 int readFromImageDrive(std::string_view logo_dir, std::string_view program,
                        const std::function<int(const dos::DriveOverrides&)>& read) {
   // Nothing is checked: the staging's notes come first, as the run begins.
-  return onImageDrive(logo_dir, program, DiskImage::Use::read, kReadLockWait,
-                      [&](const dos::DriveOverrides& drives, const BeforeShown& shown) {
-                        (void)shown();
-                        return read(drives);
-                      });
+  return onImageDrive(
+      logo_dir, program, DiskImage::Use::read, kReadLockWait,
+      [&](const dos::DriveOverrides& drives, const BeforeShown& shown) {
+        (void)shown();
+        return read(drives);
+      },
+      nullptr);
 }
 
 }  // namespace rotela::image

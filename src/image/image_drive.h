@@ -29,10 +29,14 @@ using BeforeShown = std::function<bool()>;
 /// program's DosDrives and, as environment entries, its children) and writes
 /// back what it changed. Otherwise just runs `rotate` with no overrides. The
 /// run's own notes on standard error wait for its BeforeShown as well.
-/// Messages go to standard error; gives the exit status.
+/// Messages go to standard error; gives the exit status. With
+/// kImageFailureStatus, `refused` (when given) tells whether the image itself
+/// was refused (in use, unusable, not clean), or else what the run changed
+/// could not be written back.
 [[nodiscard]] int runOnImageDrive(
     std::string_view logo_dir, std::chrono::milliseconds lock_wait,
-    const std::function<int(const dos::DriveOverrides&, const BeforeShown&)>& rotate);
+    const std::function<int(const dos::DriveOverrides&, const BeforeShown&)>& rotate,
+    bool* refused = nullptr);
 
 /// The same for a program that only reads the drive (`program` names it in
 /// messages): the files are staged from the image, which is neither checked

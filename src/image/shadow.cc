@@ -78,9 +78,9 @@ void Shadow::readChain(std::uint32_t first) {
     try {
       posix::writeAt(file_.get(), bytes, offset);
     } catch (const posix::SystemError& error) {
-      throw posix::Refusal("cannot keep the file system of " + label_ +
-                           " in the temporary folder: " +
-                           whyNotKept(error.errorNumber(), error.what()));
+      throw posix::Refusal(
+          "cannot keep the file system of " + label_ +
+          " in the temporary folder: " + whyNotKept(error.errorNumber(), error.what()));
     }
     for (std::size_t i = start; i < end; ++i)
       clusters_[clusters[i]] =
