@@ -172,7 +172,8 @@ void DiskImage::openVolume(std::optional<int> partition, Use use, bool writable,
     check_ = FatTools(image_.get(), 0, label).startCheck();
     check_reads_image_ = true;
   }
-  shadow_.emplace(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(), label);
+  shadow_ = std::make_shared<Shadow>(*disk_, where_.offset_bytes, where_.size_bytes, folder_->fd(),
+                                     label);
   volume_.emplace(shadow_->fd(), 0, label);
   if (use == Use::read || check_) return;
   // The shadow is only read from here until the rotation's changes, so
@@ -338,6 +339,9 @@ void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
     throw posix::Refusal(error.what() + failed);
   }
   if (!writes) return;
+  // Nothing reads the shadow from here on: on a large volume its file and
+  // copies take a while to let go, which they do while the patches go in.
+  shadow_going_.emplace([going = std::move(shadow_)]() mutable { going.reset(); });
   try {
     for (std::size_t i = 0; i < patches.size(); ++i) {
       disk_->write(where_.offset_bytes + patches[i].offset, patches[i].bytes);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/beside.h"
 #include "image/block_device.h"
 #include "image/container_format.h"
 #include "image/fat_volume.h"
@@ -90,10 +91,11 @@ class DiskImage {
   std::optional<PrivateFolder> folder_;
   std::unique_ptr<BlockDevice> disk_;
   FatVolume where_;
-  std::optional<Shadow> shadow_;
+  std::shared_ptr<Shadow> shadow_;
   std::optional<FatTools> volume_;
-  std::unique_ptr<FatCheck> check_;  // the first check, until its verdict is had
-  bool check_reads_image_ = false;   // and not the shadow
+  std::unique_ptr<FatCheck> check_;         // the first check, until its verdict is had
+  bool check_reads_image_ = false;          // and not the shadow
+  std::optional<WorkBeside> shadow_going_;  // the shadow let go once checked
 };
 
 }  // namespace rotela::image

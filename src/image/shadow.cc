@@ -35,7 +35,11 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
                          std::to_string(layout_.volume_bytes) + " bytes, but only " +
                          std::to_string(volume_bytes) + " are there");
   }
-  std::optional<posix::FileDescriptor> file = posix::openUnnamedAt(folder_fd, ".");
+  // In memory where the host allows: a large volume's sparse copy on a disk
+  // file system is slow to read where its holes begin (ext4 takes
+  // milliseconds for a read of a directory there).
+  std::optional<posix::FileDescriptor> file = posix::openMemoryFile("rotela-shadow");
+  if (!file) file = posix::openUnnamedAt(folder_fd, ".");
   if (!file || !posix::truncateFile(file->get(), static_cast<off_t>(layout_.volume_bytes))) {
     throw posix::Refusal("cannot make a private copy of the file system of " + label_ +
                          " in the temporary folder: " + whyNotKept(errno, std::strerror(errno)));

@@ -28,8 +28,9 @@ struct Patch {
 class Shadow {
  public:
   /// Reads the metadata and every directory of the FAT file system of
-  /// `volume_bytes` at `volume_offset` of `disk` into a new file in the
-  /// private folder open as `folder_fd`. Raises a refusal (naming `label`).
+  /// `volume_bytes` at `volume_offset` of `disk` into a new file in memory,
+  /// or, where the host has none, in the private folder open as `folder_fd`.
+  /// Raises a refusal (naming `label`).
   Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t volume_bytes, int folder_fd,
          std::string label);
 

@@ -81,6 +81,7 @@ SystemCalls& systemCalls() {
       hostListxattr,
       hostGetxattr,
       hostFsetxattr,
+      hostMemfdCreate,
   };
   return calls;
 }

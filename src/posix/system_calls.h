@@ -81,6 +81,9 @@ struct SystemCalls {
   ssize_t (*listxattr)(const char* path, char* names, size_t size);
   ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+  /// Linux's memfd_create (memory_file_linux.cc); one that fails with ENOSYS
+  /// where there is none.
+  int (*memfd_create)(const char* name, unsigned flags);
 };
 
 /// The host's ioctl, for a replacement that passes some requests on.
@@ -99,6 +102,10 @@ int hostOpenat2(int root, const char* path, int flags, mode_t mode);
 ssize_t hostListxattr(const char* path, char* names, size_t size);
 ssize_t hostGetxattr(const char* path, const char* name, void* value, size_t size);
 int hostFsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
+
+/// The host's memfd_create where it has one, else a call that fails with
+/// ENOSYS (memory_file_*.cc).
+int hostMemfdCreate(const char* name, unsigned flags);
 
 /// The table in use: the host's own calls unless a test has replaced some.
 [[nodiscard]] SystemCalls& systemCalls();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 
 #include "posix/files.h"
 #include "posix/io.h"
@@ -23,6 +24,16 @@ std::optional<FileDescriptor> openUnnamedAt(int folder, const char* path) {
 #else
   (void)folder;
   (void)path;
+#endif
+  return std::nullopt;
+}
+
+std::optional<FileDescriptor> openMemoryFile(const char* name) {
+#if defined(MFD_CLOEXEC)
+  const int fd = systemCalls().memfd_create(name, MFD_CLOEXEC);
+  if (fd >= 0) return FileDescriptor(fd);
+#else
+  (void)name;
 #endif
   return std::nullopt;
 }

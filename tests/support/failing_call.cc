@@ -61,17 +61,18 @@ struct Failing<Entry, R (*)(A...)> {
   }
 };
 
-#define ROTELA_EACH_CALL(X)                                                                        \
-  X(openat)                                                                                        \
-  X(close)                                                                                         \
-  X(read)                                                                                          \
-  X(write) X(fchmod) X(unlinkat) X(posix_spawn) X(adddup2) X(waitpid) X(lseek) X(fstatat) X(fstat) \
-      X(faccessat) X(ftruncate) X(fsync) X(fchown) X(linkat) X(renameat) X(flock) X(mkdirat)       \
-          X(pread) X(pwrite) X(fcntl_lock) X(mkdtemp) X(fork) X(bind) X(pipe) X(renameat2)         \
-              X(tcgetattr) X(tcsetattr) X(ioctl) X(poll) X(copy_file_range) X(openat2)             \
-                  X(readlinkat) X(fdopendir) X(readdir) X(realpath) X(getcwd) X(fcntl) X(statvfs)  \
-                      X(isatty) X(tcgetpgrp) X(ttyname) X(socket) X(listen) X(listxattr)        \
-                          X(getxattr) X(fsetxattr)
+#define ROTELA_EACH_CALL(X)                                                                       \
+  X(openat)                                                                                       \
+  X(close)                                                                                        \
+  X(read)                                                                                         \
+  X(write)                                                                                        \
+  X(fchmod) X(unlinkat) X(posix_spawn) X(adddup2) X(waitpid) X(lseek) X(fstatat) X(fstat)         \
+      X(faccessat) X(ftruncate) X(fsync) X(fchown) X(linkat) X(renameat) X(flock) X(mkdirat)      \
+          X(pread) X(pwrite) X(fcntl_lock) X(mkdtemp) X(fork) X(bind) X(pipe) X(renameat2)        \
+              X(tcgetattr) X(tcsetattr) X(ioctl) X(poll) X(copy_file_range) X(openat2)            \
+                  X(readlinkat) X(fdopendir) X(readdir) X(realpath) X(getcwd) X(fcntl) X(statvfs) \
+                      X(isatty) X(tcgetpgrp) X(ttyname) X(socket) X(listen) X(listxattr)          \
+                          X(getxattr) X(fsetxattr) X(memfd_create)
 
 #define ROTELA_FAILING(entry) \
   Failing<&rotela::posix::SystemCalls::entry, decltype(rotela::posix::SystemCalls::entry)>
