@@ -14,9 +14,10 @@
 namespace rotela::image {
 namespace {
 
-// The metadata is compared a piece at a time, and the FAT a block of entries
-// at a time: even, so that a FAT12 block starts on a whole byte.
+// The metadata is copied and compared a piece at a time, and the FAT read a
+// block of entries at a time: even, so that a FAT12 block starts on a whole byte.
 constexpr std::size_t kPieceBytes = 64 << 10;
+constexpr std::size_t kCopyBytes = 256 << 10;
 constexpr std::uint32_t kBlockEntries = 4096;
 
 // Why the temporary folder took no more of the copy, in a few words.
@@ -45,23 +46,49 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
                          " in the temporary folder: " + whyNotKept(errno, std::strerror(errno)));
   }
   file_ = std::move(*file);
-  metadata_ = disk_.read(volume_offset_, layout_.data_offset);
-  try {
-    posix::writeAt(file_.get(), metadata_, 0);
-  } catch (const posix::SystemError& error) {
-    throw posix::Refusal("cannot keep the file system of " + label_ + " in the temporary folder: " +
-                         whyNotKept(error.errorNumber(), error.what()));
+  // A piece at a time: a large FAT is not held in memory twice.
+  for (std::uint64_t at = 0; at < layout_.data_offset; at += kCopyBytes) {
+    const std::string piece = disk_.read(
+        volume_offset_ + at, std::min<std::uint64_t>(kCopyBytes, layout_.data_offset - at));
+    try {
+      posix::writeAt(file_.get(), piece, at);
+    } catch (const posix::SystemError& error) {
+      throw posix::Refusal(
+          "cannot keep the file system of " + label_ +
+          " in the temporary folder: " + whyNotKept(error.errorNumber(), error.what()));
+    }
   }
   readDirectories();
 }
 
+std::pair<std::uint64_t, std::uint64_t> Shadow::fatBlock(std::uint32_t first) const {
+  const std::uint64_t entry_bits = layout_.type == FatType::fat12   ? 12
+                                   : layout_.type == FatType::fat16 ? 16
+                                                                    : 32;
+  const std::uint64_t last = std::min(layout_.clusters + 2, first + kBlockEntries);
+  return {layout_.fat_offset + first * entry_bits / 8,
+          layout_.fat_offset + (last * entry_bits + 7) / 8};
+}
+
+std::string Shadow::oldFatBlock(std::uint32_t first) const {
+  const auto [from, to] = fatBlock(first);
+  // Whole sectors, as a container's driver wants them.
+  const std::uint64_t sector = layout_.sector_bytes;
+  const std::uint64_t start = from - from % sector;
+  std::string block =
+      disk_.read(volume_offset_ + start, (to - start + sector - 1) / sector * sector);
+  block.resize(to - start, '\0');  // a FAT that ends the volume
+  return block.substr(from - start);
+}
+
 std::vector<std::uint32_t> Shadow::chain(std::uint32_t first) const {
   std::vector<std::uint32_t> clusters;
-  const std::string_view fat =
-      std::string_view(metadata_).substr(layout_.fat_offset, layout_.fat_bytes);
-  for (std::uint32_t at = first; layout_.isCluster(at) && clusters.size() < layout_.clusters;
-       at = fatEntry(layout_, fat, at)) {
+  for (std::uint32_t at = first; layout_.isCluster(at) && clusters.size() < layout_.clusters;) {
     clusters.push_back(at);
+    const std::uint32_t block = at - at % kBlockEntries;
+    auto cached = fat_blocks_.find(block);
+    if (cached == fat_blocks_.end()) cached = fat_blocks_.emplace(block, oldFatBlock(block)).first;
+    at = fatEntry(layout_, cached->second, at - block);
   }
   return clusters;
 }
@@ -98,8 +125,8 @@ void Shadow::readDirectories() {
   if (layout_.type == FatType::fat32) {
     pending.push_back(layout_.root_cluster);
   } else {
-    directories_[0] = parseDirectory(
-        std::string_view(metadata_).substr(layout_.root_offset, layout_.root_bytes), layout_.type);
+    directories_[0] =
+        parseDirectory(shadowBytes(layout_.root_offset, layout_.root_bytes), layout_.type);
     for (const DirectoryEntry& entry : directories_[0])
       if (entry.is_directory) pending.push_back(entry.first_cluster);
   }
@@ -193,43 +220,41 @@ std::vector<Patch> Shadow::patches() const {
     }
     patches.push_back({offset, std::move(bytes), std::move(old_bytes)});
   };
-  // The metadata a piece at a time, into one buffer: most of a large FAT is as it was.
+  // The metadata a piece at a time, as it is now against the volume's, which
+  // nothing changes while the image is held: most of a large FAT is as it was.
   std::map<std::uint64_t, std::string> changed;  // the sectors that differ, as they are now
   std::string piece;
-  for (std::uint64_t at = 0; at < metadata_.size(); at += kPieceBytes) {
-    const std::size_t length = std::min<std::uint64_t>(kPieceBytes, metadata_.size() - at);
+  for (std::uint64_t at = 0; at < layout_.data_offset; at += kPieceBytes) {
+    const std::size_t length = std::min<std::uint64_t>(kPieceBytes, layout_.data_offset - at);
     readShadow(at, length, piece);
-    if (metadata_.compare(at, length, piece) == 0) continue;
+    const std::string was = disk_.read(volume_offset_ + at, length);
+    if (was == piece) continue;
     for (std::size_t in = 0; in < length; in += layout_.sector_bytes) {
-      if (metadata_.compare(at + in, layout_.sector_bytes, piece, in, layout_.sector_bytes) == 0)
-        continue;
+      if (was.compare(in, layout_.sector_bytes, piece, in, layout_.sector_bytes) == 0) continue;
       std::string now = piece.substr(in, layout_.sector_bytes);
-      add(at + in, now, metadata_.substr(at + in, layout_.sector_bytes));
+      add(at + in, now, was.substr(in, layout_.sector_bytes));
       changed.emplace(at + in, std::move(now));
     }
   }
   // A cluster's bytes can differ only where its entry in the first FAT does,
   // or where it was read: the FAT block by block, each as it was and is now.
-  const std::uint64_t entry_bits = layout_.type == FatType::fat12   ? 12
-                                   : layout_.type == FatType::fat16 ? 16
-                                                                    : 32;
   const std::uint32_t end = layout_.clusters + 2;
   std::string was_block, is_block;
   for (std::uint32_t first = 0; first < end; first += kBlockEntries) {
     const std::uint32_t last = std::min(end, first + kBlockEntries);
-    const std::uint64_t from = layout_.fat_offset + first * entry_bits / 8;
-    const std::uint64_t to = layout_.fat_offset + (last * entry_bits + 7) / 8;
-    was_block.assign(metadata_, from, to - from);
-    was_block.resize(to - from, '\0');  // a FAT that ends the metadata
+    const auto [from, to] = fatBlock(first);
+    const auto first_changed = changed.lower_bound(from - from % layout_.sector_bytes);
+    const bool same = first_changed == changed.end() || first_changed->first >= to;
+    // A block as it was, with no cluster read in it, holds nothing to write.
+    const auto first_read = clusters_.lower_bound(first);
+    if (same && (first_read == clusters_.end() || first_read->first >= last)) continue;
+    was_block = oldFatBlock(first);
     is_block = was_block;
-    bool same = true;
-    for (auto sector = changed.lower_bound(from - from % layout_.sector_bytes);
-         sector != changed.end() && sector->first < to; ++sector) {
+    for (auto sector = first_changed; sector != changed.end() && sector->first < to; ++sector) {
       const std::uint64_t start = std::max(from, sector->first);
       const std::uint64_t stop = std::min(to, sector->first + sector->second.size());
       is_block.replace(start - from, stop - start, sector->second, start - sector->first,
                        stop - start);
-      same = false;
     }
     for (std::uint32_t cluster = std::max<std::uint32_t>(first, 2); cluster < last; ++cluster) {
       if (same) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/block_device.h"
@@ -45,8 +46,9 @@ class Shadow {
   /// The bytes of each file at `path` as the shadow holds them now.
   [[nodiscard]] std::vector<std::string> fileBytes(const std::vector<std::string>& path) const;
 
-  /// What differs now from what was read: the metadata sectors, the clusters
-  /// that were read, and the clusters that the new FAT takes that were free.
+  /// What differs now from the volume, which nothing changes while the image
+  /// is held: the metadata sectors, the clusters that were read, and the
+  /// clusters that the new FAT takes that were free.
   /// Raises a refusal when a cluster in use that was not read has changed
   /// its place in a chain (nothing of it could be written back safely).
   [[nodiscard]] std::vector<Patch> patches() const;
@@ -55,7 +57,11 @@ class Shadow {
   using Visit = std::function<void(const DirectoryEntry&)>;
   void readDirectories();
   void readChain(std::uint32_t first);
+  // The chain from `first` in the FAT as it was (the run's changes are not followed).
   [[nodiscard]] std::vector<std::uint32_t> chain(std::uint32_t first) const;
+  // The bytes of the FAT block of the entries from `first` on, and what they held.
+  [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> fatBlock(std::uint32_t first) const;
+  [[nodiscard]] std::string oldFatBlock(std::uint32_t first) const;
   // Calls `visit` for every entry at `path`.
   void walk(const std::vector<std::string>& path, const Visit& visit) const;
   [[nodiscard]] std::string shadowBytes(std::uint64_t offset, std::size_t length) const;
@@ -67,8 +73,8 @@ class Shadow {
   std::string label_;
   FatLayout layout_;
   posix::FileDescriptor file_;
-  std::string metadata_;                           // what was read before the data area
-  std::map<std::uint32_t, std::string> clusters_;  // each cluster read, as it was
+  std::map<std::uint32_t, std::string> clusters_;            // each cluster read, as it was
+  mutable std::map<std::uint32_t, std::string> fat_blocks_;  // the old FAT, by first entry
   std::map<std::uint32_t, std::vector<DirectoryEntry>>
       directories_;  // by first cluster; 0 the root
 };
