@@ -307,10 +307,10 @@ void DiskImage::writeBack(const std::vector<Change>& changes,
     refuseCheckedFirst(check.get(), error, failed);
   }
   first_verdict();
-  putInPlace(patches, *check);
+  putInPlace(patches, std::move(check));
 }
 
-void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
+void DiskImage::putInPlace(const std::vector<Patch>& patches, std::unique_ptr<FatCheck> check) {
   const std::string failed = "; " + path_ + " is left as it was";
   std::vector<JournalRecord> records;
   for (const Patch& patch : patches) {
@@ -321,11 +321,11 @@ void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
   try {
     if (writes) writeJournal(journal_, identity(), records);
   } catch (const posix::Refusal& error) {
-    refuseCheckedFirst(&check, error, failed);
+    refuseCheckedFirst(check.get(), error, failed);
   }
   if (writes) killPoint("journal-written");
   try {
-    check.verdict();
+    check->verdict();
     refuseIfChanged();  // an emulator that wrote while the check ran
   } catch (const posix::Refusal& error) {
     if (writes) {
@@ -339,9 +339,14 @@ void DiskImage::putInPlace(const std::vector<Patch>& patches, FatCheck& check) {
     throw posix::Refusal(error.what() + failed);
   }
   if (!writes) return;
-  // Nothing reads the shadow from here on: on a large volume its file and
-  // copies take a while to let go, which they do while the patches go in.
-  shadow_going_.emplace([going = std::move(shadow_)]() mutable { going.reset(); });
+  // Nothing reads the shadow from here on: on a large volume its file (held
+  // by the check too) and copies take a while to let go, which they do while
+  // the patches go in.
+  shadow_going_.emplace([going = std::move(shadow_),
+                         checked = std::shared_ptr<FatCheck>(std::move(check))]() mutable {
+    checked.reset();
+    going.reset();
+  });
   try {
     for (std::size_t i = 0; i < patches.size(); ++i) {
       disk_->write(where_.offset_bytes + patches[i].offset, patches[i].bytes);

@@ -80,7 +80,7 @@ class DiskImage {
   void rollBack(const std::vector<JournalRecord>& records);
   [[nodiscard]] JournalIdentity identity() const;
   void refuseIfChanged() const;
-  void putInPlace(const std::vector<Patch>& patches, FatCheck& check);
+  void putInPlace(const std::vector<Patch>& patches, std::unique_ptr<FatCheck> check);
 
   std::string path_;       // as the setting names it, for messages
   std::string real_path_;  // the file itself, links followed
