@@ -269,8 +269,8 @@ std::unique_ptr<FatCheck> FatTools::startCheck() const {
 FatCheck::FatCheck(posix::FileDescriptor file, std::string label)
     : file_(std::move(file)),
       label_(std::move(label)),
-      fsck_({"fsck.fat", "-n", "/proc/self/fd/" + std::to_string(file_.get())}, {fsckTunables()},
-            file_.get()) {}
+      fsck_({"fsck.fat", "-n", "/proc/self/fd/" + std::to_string(file_.get())},
+            {fsckTunables()}, file_.get()) {}
 
 void FatCheck::verdict(std::string_view advice) {
   const ToolResult result = fsck_.wait();

@@ -52,7 +52,8 @@ void removeLeftFolders(std::string_view prefix, std::string_view program) {
   removeAbandoned(usableTemporaryFolder(), prefix, program);
 }
 
-PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program, bool remove_left) {
+PrivateFolder::PrivateFolder(std::string_view prefix, std::string_view program,
+                             bool remove_left) {
   const std::string parent = usableTemporaryFolder();
   if (remove_left) removeAbandoned(parent, prefix, program);
   const std::string made =
