@@ -10,7 +10,7 @@
 #include "app/exit_status.h"
 #include "app/failure_trap.h"
 #include "app/help.h"
-#include "app/shown_once_checked.h"
+#include "app/show_gate.h"
 #include "app/status_file.h"
 #include "console/diagnostic.h"
 #include "console/standard_console.h"

@@ -1,4 +1,4 @@
-#include "app/shown_once_checked.h"
+#include "app/show_gate.h"
 
 namespace rotela::app {
 
