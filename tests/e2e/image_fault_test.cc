@@ -221,16 +221,17 @@ TEST(ImageChanged, WhileTheNewImageIsMade) {
 // and the rotation runs on their copies, the second while the journal is
 // made. One that finds faults, or is killed, after that work is done, still
 // refuses the run with what it says, before the rotation shows anything (no
-// banner; in a quiet run, which runs in full beside it, not even a note of
-// its own) or before anything is written (the second), and leaves the image
-// as it was and no journal behind.
+// banner; in a quiet run, which runs in full beside it, not even a note or an
+// alert of its own) or before anything is written (the second), and leaves
+// the image as it was and no journal behind.
 struct FailedCheck {
   const char* name;
   int call;          ///< which check fails
   const char* how;   ///< what the fake fsck.fat does instead of checking
   const char* said;  ///< what the message says it found
   bool quiet = false;
-  const char* sound = nullptr;  ///< a ROTELA_SOUND that the run notes as wrong
+  const char* sound = nullptr;  ///< ROTELA_SOUND; "log" for a log of the tones
+  bool no_win_cnf = false;      ///< a drive on which the rotation fails, with an alert
 };
 
 void PrintTo(const FailedCheck& c, std::ostream* out) { *out << c.name; }
@@ -242,6 +243,7 @@ TEST_P(CheckFails, TheRunIsRefusedAndTheImageLeftAsItWas) {
   // With a backup there, a quiet rotation has nothing to say.
   std::map<std::string, std::string> files = driveFiles();
   files["WINDOWS/WINCOM.SAV"] = "the first WIN.COM";
+  if (c.no_win_cnf) files.erase("WINDOWS/SYSTEM/WIN.CNF");
   FatImage image(ImageLayout::floppy, files);
   TempDir bin, logs, tmp;
   writeFile(bin.path() + "/fsck.fat", "#!/bin/sh\necho >> '" + logs.path() +
@@ -259,7 +261,9 @@ TEST_P(CheckFails, TheRunIsRefusedAndTheImageLeftAsItWas) {
   options.env["PATH"] = bin.path() + ":" + std::getenv("PATH");
   options.env["ROTELA_STATUS"] = logs.path() + "/status";
   options.env["COMSPEC"] = bin.path() + "/comspec";
-  if (c.sound) options.env["ROTELA_SOUND"] = c.sound;
+  const std::string tones = logs.path() + "/tones";
+  if (c.sound)
+    options.env["ROTELA_SOUND"] = std::string(c.sound) == "log" ? "log:" + tones : c.sound;
   const std::string before = image.bytes();
   const ProcessResult run = runProcess(
       c.quiet ? rotelaQuiet() : std::vector{binaryDir() + "/rotela"}, {".", options.env, ""});
@@ -267,6 +271,7 @@ TEST_P(CheckFails, TheRunIsRefusedAndTheImageLeftAsItWas) {
   if (c.call == 1) {
     EXPECT_EQ(run.output, "") << "the rotation showed something";
   }
+  EXPECT_FALSE(exists(tones)) << "the alert sounded";
   if (c.quiet && !c.sound) {
     EXPECT_EQ(readFile(logs.path() + "/events").value_or("").substr(0, 8), "command\n")
         << "the rotation waited for the check";
@@ -293,6 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedCheck{"FirstFindsFaultsBeforeTheRunsOwnNote", 1,
                                 "echo fsck.fat 4.2; echo 'FATs differ'; exit 1", "FATs differ",
                                 true, "chirp"},
+                    FailedCheck{"FirstFindsFaultsBeforeTheRunsOwnAlert", 1,
+                                "echo fsck.fat 4.2; echo 'FATs differ'; exit 1", "FATs differ",
+                                true, "log", true},
                     FailedCheck{"SecondFindsFaults", 2,
                                 "echo fsck.fat 4.2; echo 'FATs differ'; exit 1", "FATs differ"},
                     FailedCheck{"SecondKilled", 2, "kill -9 $$", "ended by signal 9"}),
