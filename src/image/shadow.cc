@@ -20,6 +20,14 @@ constexpr std::size_t kPieceBytes = 64 << 10;
 constexpr std::size_t kCopyBytes = 256 << 10;
 constexpr std::uint32_t kBlockEntries = 4096;
 
+constexpr std::size_t kPageBytes = 4096;
+
+// Each byte the same as the next, and the first a zero: memcmp's speed.
+bool isZeros(std::string_view bytes) {
+  return bytes.empty() ||
+         (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
 // Why the temporary folder took no more of the copy, in a few words.
 std::string whyNotKept(int error_number, const std::string& what) {
   return error_number == ENOSPC || error_number == EDQUOT ? "it is full" : what;
@@ -40,25 +48,39 @@ Shadow::Shadow(BlockDevice& disk, std::uint64_t volume_offset, std::uint64_t vol
   // file system is slow to read where its holes begin (ext4 takes
   // milliseconds for a read of a directory there).
   std::optional<posix::FileDescriptor> file = posix::openMemoryFile("rotela-shadow");
-  if (!file) file = posix::openUnnamedAt(folder_fd, ".");
+  if (!file) {
+    file = posix::openUnnamedAt(folder_fd, ".");
+    kept_in_ = "in the temporary folder";
+  }
   if (!file || !posix::truncateFile(file->get(), static_cast<off_t>(layout_.volume_bytes))) {
-    throw posix::Refusal("cannot make a private copy of the file system of " + label_ +
-                         " in the temporary folder: " + whyNotKept(errno, std::strerror(errno)));
+    throw posix::Refusal("cannot make a private copy of the file system of " + label_ + " " +
+                         kept_in_ + ": " + whyNotKept(errno, std::strerror(errno)));
   }
   file_ = std::move(*file);
-  // A piece at a time: a large FAT is not held in memory twice.
+  // A piece at a time: a large FAT is not held in memory twice. Its free
+  // part (zeros) stays a hole, which takes no room and reads as zeros.
   for (std::uint64_t at = 0; at < layout_.data_offset; at += kCopyBytes) {
     const std::string piece = disk_.read(
         volume_offset_ + at, std::min<std::uint64_t>(kCopyBytes, layout_.data_offset - at));
-    try {
-      posix::writeAt(file_.get(), piece, at);
-    } catch (const posix::SystemError& error) {
-      throw posix::Refusal(
-          "cannot keep the file system of " + label_ +
-          " in the temporary folder: " + whyNotKept(error.errorNumber(), error.what()));
+    const std::string_view bytes = piece;
+    // Each run of pages with something in them, in one write.
+    for (std::size_t start = 0; start < bytes.size(); start += kPageBytes) {
+      std::size_t end = start;
+      while (end < bytes.size() && !isZeros(bytes.substr(end, kPageBytes))) end += kPageBytes;
+      if (end > start) writeShadow(bytes.substr(start, end - start), at + start);
+      start = end;
     }
   }
   readDirectories();
+}
+
+void Shadow::writeShadow(std::string_view bytes, std::uint64_t offset) {
+  try {
+    posix::writeAt(file_.get(), bytes, offset);
+  } catch (const posix::SystemError& error) {
+    throw posix::Refusal("cannot keep the file system of " + label_ + " " + kept_in_ + ": " +
+                         whyNotKept(error.errorNumber(), error.what()));
+  }
 }
 
 std::pair<std::uint64_t, std::uint64_t> Shadow::fatBlock(std::uint32_t first) const {
@@ -106,13 +128,7 @@ void Shadow::readChain(std::uint32_t first) {
     const std::uint64_t offset = layout_.clusterOffset(clusters[start]);
     const std::string bytes =
         disk_.read(volume_offset_ + offset, (end - start) * std::size_t{layout_.cluster_bytes});
-    try {
-      posix::writeAt(file_.get(), bytes, offset);
-    } catch (const posix::SystemError& error) {
-      throw posix::Refusal(
-          "cannot keep the file system of " + label_ +
-          " in the temporary folder: " + whyNotKept(error.errorNumber(), error.what()));
-    }
+    writeShadow(bytes, offset);
     for (std::size_t i = start; i < end; ++i)
       clusters_[clusters[i]] =
           bytes.substr((i - start) * layout_.cluster_bytes, layout_.cluster_bytes);

@@ -65,6 +65,7 @@ class Shadow {
   // Calls `visit` for every entry at `path`.
   void walk(const std::vector<std::string>& path, const Visit& visit) const;
   [[nodiscard]] std::string shadowBytes(std::uint64_t offset, std::size_t length) const;
+  void writeShadow(std::string_view bytes, std::uint64_t offset);
   // The same into `bytes`, whose room is used again.
   void readShadow(std::uint64_t offset, std::size_t length, std::string& bytes) const;
 
@@ -73,6 +74,7 @@ class Shadow {
   std::string label_;
   FatLayout layout_;
   posix::FileDescriptor file_;
+  std::string kept_in_ = "in memory";                        // where the shadow is, for messages
   std::map<std::uint32_t, std::string> clusters_;            // each cluster read, as it was
   mutable std::map<std::uint32_t, std::string> fat_blocks_;  // the old FAT, by first entry
   std::map<std::uint32_t, std::vector<DirectoryEntry>>
