@@ -101,10 +101,8 @@ FatLayout readFatLayout(std::string_view sector, const std::string& label) {
   } else if (root_entries == 0) {
     return bad("it has no root directory");
   }
-  const std::uint64_t entry_bits = layout.type == FatType::fat12   ? 12
-                                   : layout.type == FatType::fat16 ? 16
-                                                                   : 32;
-  if ((clusters + 2) * entry_bits / 8 > layout.fat_bytes) return bad("its FAT is too small");
+  if ((clusters + 2) * layout.entryBits() / 8 > layout.fat_bytes)
+    return bad("its FAT is too small");
   return layout;
 }
 

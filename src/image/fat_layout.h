@@ -33,6 +33,10 @@ struct FatLayout {
   [[nodiscard]] bool isCluster(std::uint32_t value) const {
     return value >= 2 && value < clusters + 2;
   }
+  /// The bits of one FAT entry: 12, 16 or 32.
+  [[nodiscard]] std::uint64_t entryBits() const {
+    return type == FatType::fat12 ? 12 : type == FatType::fat16 ? 16 : 32;
+  }
 };
 
 /// The layout that `boot_sector` describes; raises a refusal (naming

@@ -84,9 +84,7 @@ void Shadow::writeShadow(std::string_view bytes, std::uint64_t offset) {
 }
 
 std::pair<std::uint64_t, std::uint64_t> Shadow::fatBlock(std::uint32_t first) const {
-  const std::uint64_t entry_bits = layout_.type == FatType::fat12   ? 12
-                                   : layout_.type == FatType::fat16 ? 16
-                                                                    : 32;
+  const std::uint64_t entry_bits = layout_.entryBits();
   const std::uint64_t last = std::min(layout_.clusters + 2, first + kBlockEntries);
   return {layout_.fat_offset + first * entry_bits / 8,
           layout_.fat_offset + (last * entry_bits + 7) / 8};
