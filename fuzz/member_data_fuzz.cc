@@ -3,7 +3,7 @@
 // (bits 4 and 5) and the size of the pieces (bits 6 and 7), the next two a
 // stated size (times 16); the rest is the compressed data. Any input is
 // decoded or refused as damaged or cut short, and never makes more than the
-// stated size (Reduce, Implode) or its bound (Shrink: 8 KiB a code).
+// stated size and one run (Reduce, Implode) or its bound (Shrink: 8 KiB a code).
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +14,10 @@ namespace {
 constexpr std::uint16_t kMethods[] = {1, 2, 3, 4, 5, 6, 12, 8};
 // Shrink makes at most one table string (below 8 KiB) per 9-bit code.
 constexpr std::uint64_t kShrinkBytesPerInputByte = 8192;
+
+// The longest run one step can make: Reduce's with factor 1 (7 bits of
+// length, one more byte, and 3), longer than Implode's (at most 321).
+constexpr std::uint64_t kLongestRunBytes = 127 + 255 + 3;
 
 // Enough of a long output to have seen it work: the rest is more of the same.
 constexpr std::uint64_t kEnoughBytes = std::uint64_t{1} << 24;
@@ -41,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     decodeMemberData(method, flags, stated, in, [&](std::string_view bytes) {
       made += bytes.size();
-      // A step may pass the stated size by one run (at most 321 bytes);
-      // Deflate and BZip2 end where their data says and are held to no size.
-      if (method != 8 && method != 12 && made > bound + 321) __builtin_trap();
+      // A step may pass the stated size by one run (the extraction then
+      // refuses the data as making more than stated); Deflate and BZip2 end
+      // where their data says and are held to no size.
+      if (method != 8 && method != 12 && made > bound + kLongestRunBytes) __builtin_trap();
       if (made > kEnoughBytes) throw Enough();
     });
   } catch (const DataError&) {
